@@ -1,0 +1,26 @@
+// Any bytes as a model template: the line reader, the loader and the skin file generator must
+// neither crash nor write past the tables.
+#include "app/Error.h"
+#include "app/Platform.h"
+#include "skins/ModelTemplate.h"
+#include "skins/SkinFiles.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    try {
+        const auto lines = fl::splitLines(text);
+        fl::WizardState state;
+        fl::loadModelTemplateLines(state, lines, "fuzz.cfg");
+        for (int i = 0; i < fl::kTableSize; ++i)
+            state.ImageFile[i] = "image" + std::to_string(i) + ".tga";
+        for (int k = 0; k < fl::kTableSize && !state.PartCode[k].empty(); ++k)
+            fl::skinFileLines(state, k, lines);
+    } catch (const fl::Error&) {
+        // Refusing a template is a fine answer.
+    }
+    return 0;
+}

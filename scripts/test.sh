@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything with AddressSanitizer and UBSan (and the fuzzers,
+# with clang), and runs every test.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+source "$top/scripts/lib.sh"
+
+install_packages "${BUILD_PACKAGES[@]}" clang libclang-rt-14-dev libbenchmark-dev xvfb xauth zip unzip
+cmake -S "$top" -B "$top/build-test" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_CXX_COMPILER=clang++ -DFENNERLODE_TESTS=ON -DFENNERLODE_SANITIZE=ON -DFENNERLODE_FUZZ=ON >/dev/null
+cmake --build "$top/build-test"
+cd "$top/build-test"
+ctest --output-on-failure -j"$(nproc)"

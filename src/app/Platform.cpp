@@ -1,0 +1,501 @@
+#include "app/Platform.h"
+
+#include "app/Error.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fl {
+
+namespace {
+
+// Text files the wizard parses are small; anything this large is not one of them.
+constexpr std::size_t kMaxTextFileSize = 64u << 20;
+
+char lowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool isSeparator(char c)
+{
+    return c == kSeparator || c == '/';
+}
+
+std::string stripTrailingSeparators(std::string path)
+{
+    while (path.size() > 1 && isSeparator(path.back()))
+        path.pop_back();
+    return path;
+}
+
+// Splits "a/b/c" into its folder ("a/b", or "" for a bare name, "/" for a root entry) and name.
+void splitParent(const std::string& path, std::string& parent, std::string& name)
+{
+    const auto pos = path.find_last_of("/");
+    if (pos == std::string::npos) {
+        parent.clear();
+        name = path;
+    } else {
+        parent = pos == 0 ? std::string("/") : path.substr(0, pos);
+        name = path.substr(pos + 1);
+    }
+}
+
+enum class Kind { Missing, File, Folder, Other };
+
+Kind kindOf(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return Kind::Missing;
+    if (S_ISREG(st.st_mode))
+        return Kind::File;
+    if (S_ISDIR(st.st_mode))
+        return Kind::Folder;
+    return Kind::Other;
+}
+
+bool exists(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Raw entry names of a folder, in byte order, without "." and "..". Empty when unreadable.
+std::vector<std::string> rawEntries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The stored entry of folder that matches name: exact first, else the first case-blind match
+// (in byte order) that accept() takes. Empty when there is none.
+template <typename Accept>
+std::string matchEntry(const std::string& folder, const std::string& name, Accept accept)
+{
+    const std::string exact = folder.empty() ? name : joinPath(folder, name);
+    if (exists(exact) && accept(exact))
+        return name;
+    for (const auto& entry : rawEntries(folder)) {
+        if (equalsIgnoringCase(entry, name) && accept(folder.empty() ? entry : joinPath(folder, entry)))
+            return entry;
+    }
+    return {};
+}
+
+// Finds the last component of path among entries of the kinds accept() takes.
+template <typename Accept>
+std::string findEntry(const std::string& path, Accept accept)
+{
+    const std::string trimmed = stripTrailingSeparators(path);
+    if (trimmed.empty())
+        return {};
+    if (trimmed == "/")
+        return "/";
+    std::string parent, name;
+    splitParent(trimmed, parent, name);
+    if (name == "." || name == "..")
+        return kindOf(trimmed) == Kind::Folder ? name : std::string();
+    const std::string folder = parent.empty() ? parent : resolvePath(parent);
+    if (!folder.empty() && kindOf(folder) != Kind::Folder)
+        return {};
+    return matchEntry(folder, name, accept);
+}
+
+[[noreturn]] void fail(const std::string& operation, const std::string& path, int errnum)
+{
+    throw Error(operation, path, systemReason(errnum));
+}
+
+void writeAll(int fd, std::string_view bytes, const std::string& path)
+{
+    const char* data = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail("Writing the file", path, errno);
+        }
+        data += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
+
+std::string randomSuffix()
+{
+    static std::mt19937 generator{std::random_device{}()};
+    static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string suffix;
+    for (int i = 0; i < 8; ++i)
+        suffix += digits[generator() % (sizeof digits - 1)];
+    return suffix;
+}
+
+void writeAtomically(const std::string& path, std::string_view bytes)
+{
+    const std::string target = resolvePath(path);
+    struct stat old {};
+    const bool hadOld = ::stat(target.c_str(), &old) == 0;
+    if (hadOld) {
+        if (S_ISDIR(old.st_mode))
+            fail("Writing the file", path, EISDIR);
+        // A read-only file is not replaced behind the user's back.
+        if (::access(target.c_str(), W_OK) != 0)
+            fail("Writing the file", path, errno);
+    }
+
+    std::string folder, name;
+    splitParent(target, folder, name);
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = joinPath(folder, "." + name + "." + randomSuffix() + ".tmp");
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            fail("Writing the file", path, errno);
+    }
+    if (fd < 0)
+        fail("Writing the file", path, EEXIST);
+
+    try {
+        writeAll(fd, bytes, path);
+        if (hadOld)
+            ::fchmod(fd, old.st_mode & 07777);
+        if (::fsync(fd) != 0)
+            fail("Writing the file", path, errno);
+    } catch (...) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        throw;
+    }
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(temp.c_str());
+        fail("Writing the file", path, err);
+    }
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(temp.c_str());
+        fail("Writing the file", path, err);
+    }
+}
+
+std::string readFile(const std::string& path, std::size_t maxBytes, bool refuseLarger)
+{
+    const std::string resolved = resolvePath(path);
+    const int fd = ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        fail("Reading the file", path, errno);
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        fail("Reading the file", path, EISDIR);
+    }
+    std::string bytes;
+    char buffer[65536];
+    while (bytes.size() < maxBytes) {
+        const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, maxBytes - bytes.size()));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int err = errno;
+            ::close(fd);
+            fail("Reading the file", path, err);
+        }
+        if (n == 0)
+            break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (refuseLarger && bytes.size() == maxBytes) {
+        char extra;
+        if (::read(fd, &extra, 1) == 1) {
+            ::close(fd);
+            throw Error("Reading the file", path, "the file is too large to be a text file of the wizard");
+        }
+    }
+    ::close(fd);
+    return bytes;
+}
+
+} // namespace
+
+std::string foldCase(std::string_view text)
+{
+    std::string folded(text);
+    for (char& c : folded)
+        c = lowerAscii(c);
+    return folded;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (lowerAscii(a[i]) != lowerAscii(b[i]))
+            return false;
+    }
+    return true;
+}
+
+std::string joinPath(std::string_view folder, std::string_view name)
+{
+    if (folder.empty())
+        return std::string(name);
+    while (!name.empty() && isSeparator(name.front()))
+        name.remove_prefix(1);
+    std::string joined(folder);
+    if (name.empty())
+        return joined;
+    if (!isSeparator(joined.back()))
+        joined += kSeparator;
+    joined += name;
+    return joined;
+}
+
+std::string currentDirectory()
+{
+    std::vector<char> buffer(PATH_MAX);
+    while (!::getcwd(buffer.data(), buffer.size())) {
+        if (errno != ERANGE)
+            fail("Reading the current folder", ".", errno);
+        buffer.resize(buffer.size() * 2);
+    }
+    return buffer.data();
+}
+
+void setCurrentDirectory(const std::string& path)
+{
+    if (::chdir(resolvePath(path).c_str()) != 0)
+        fail("Changing to the folder", path, errno);
+}
+
+std::string resolvePath(const std::string& path)
+{
+    if (path.empty())
+        return path;
+    std::string resolved = isSeparator(path.front()) ? "/" : "";
+    bool found = true;
+    std::size_t start = 0;
+    while (start < path.size()) {
+        std::size_t end = start;
+        while (end < path.size() && !isSeparator(path[end]))
+            ++end;
+        const std::string component = path.substr(start, end - start);
+        start = end + 1;
+        if (component.empty())
+            continue;
+        std::string stored = component;
+        if (found && component != "." && component != "..") {
+            stored = matchEntry(resolved, component, [](const std::string&) { return true; });
+            if (stored.empty()) {
+                found = false;
+                stored = component;
+            }
+        }
+        resolved = resolved.empty() ? stored : joinPath(resolved, stored);
+    }
+    return resolved;
+}
+
+std::string findFile(const std::string& path)
+{
+    if (!path.empty() && isSeparator(path.back()))
+        return {};
+    return findEntry(path, [](const std::string& p) { return kindOf(p) == Kind::File; });
+}
+
+std::string findFolder(const std::string& path)
+{
+    return findEntry(path, [](const std::string& p) { return kindOf(p) != Kind::Missing; });
+}
+
+bool folderExists(const std::string& path)
+{
+    return !findEntry(path, [](const std::string& p) { return kindOf(p) == Kind::Folder; }).empty();
+}
+
+std::vector<std::string> listFolder(const std::string& path, bool folders)
+{
+    const std::string resolved = resolvePath(path);
+    if (kindOf(resolved) != Kind::Folder)
+        fail("Reading the folder", path, ENOTDIR);
+    if (::access(resolved.c_str(), R_OK | X_OK) != 0)
+        fail("Reading the folder", path, errno);
+    std::vector<std::string> names;
+    for (auto& name : rawEntries(resolved)) {
+        if ((kindOf(joinPath(resolved, name)) == Kind::Folder) == folders)
+            names.push_back(std::move(name));
+    }
+    std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return foldCase(a) < foldCase(b);
+    });
+    return names;
+}
+
+void createFolder(const std::string& path)
+{
+    if (::mkdir(resolvePath(path).c_str(), 0777) != 0)
+        fail("Creating the folder", path, errno);
+}
+
+void copyFile(const std::string& source, const std::string& target)
+{
+    std::string bytes;
+    try {
+        bytes = readBytes(source);
+        writeBytes(target, bytes);
+    } catch (const Error& error) {
+        throw Error("Copying the file", source + " to " + target, error.reason());
+    }
+}
+
+void writeTextFile(const std::string& path, const std::vector<std::string>& lines)
+{
+    std::string bytes;
+    for (const auto& line : lines) {
+        bytes += line;
+        bytes += "\r\n";
+    }
+    writeAtomically(path, bytes);
+}
+
+void writeBytes(const std::string& path, std::string_view bytes)
+{
+    writeAtomically(path, bytes);
+}
+
+std::string readBytes(const std::string& path)
+{
+    return readFile(path, SIZE_MAX, false);
+}
+
+std::string readBytesPrefix(const std::string& path, std::size_t maxBytes)
+{
+    return readFile(path, maxBytes, false);
+}
+
+std::vector<std::string> splitLines(std::string_view text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = start;
+        while (end < text.size() && text[end] != '\r' && text[end] != '\n')
+            ++end;
+        if (end - start > kMaxLineLength)
+            throw Error("Reading the lines", "", "a line is longer than " + std::to_string(kMaxLineLength) + " bytes");
+        lines.emplace_back(text.substr(start, end - start));
+        if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n')
+            ++end;
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::vector<std::string> readLines(const std::string& path)
+{
+    const std::string bytes = readFile(path, kMaxTextFileSize, true);
+    try {
+        return splitLines(bytes);
+    } catch (const Error& error) {
+        throw Error("Reading the file", path, error.reason());
+    }
+}
+
+void startProcess(const std::string& program, const std::vector<std::string>& args,
+                  const std::string& workingDirectory)
+{
+    const std::string file = resolvePath(program);
+    const std::string folder = resolvePath(workingDirectory);
+    if (kindOf(file) != Kind::File)
+        fail("Starting the program", program, ENOENT);
+    if (kindOf(folder) != Kind::Folder)
+        fail("Starting the program", workingDirectory, ENOENT);
+
+    // Everything the children need is made before fork: after it only async-signal-safe calls.
+    std::vector<std::string> strings;
+    strings.push_back(file);
+    strings.insert(strings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& s : strings)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        fail("Starting the program", program, errno);
+
+    // Fork twice so that the program is not our child: nobody waits for it and it leaves no
+    // zombie behind.
+    const pid_t middle = ::fork();
+    if (middle < 0) {
+        const int err = errno;
+        ::close(report[0]);
+        ::close(report[1]);
+        fail("Starting the program", program, err);
+    }
+    if (middle == 0) {
+        ::close(report[0]);
+        if (::fork() != 0)
+            ::_exit(0);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::setsid();
+        int err = 0;
+        if (::chdir(folder.c_str()) != 0) {
+            err = errno;
+        } else {
+            const int devnull = ::open("/dev/null", O_RDWR);
+            if (devnull >= 0) {
+                ::dup2(devnull, STDIN_FILENO);
+                if (devnull != STDIN_FILENO)
+                    ::close(devnull);
+            }
+            ::execv(file.c_str(), argv.data());
+            err = errno;
+        }
+        const ssize_t ignored = ::write(report[1], &err, sizeof err);
+        (void)ignored;
+        ::_exit(127);
+    }
+    ::close(report[1]);
+    int status = 0;
+    while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
+    }
+    int err = 0;
+    ssize_t n;
+    while ((n = ::read(report[0], &err, sizeof err)) < 0 && errno == EINTR) {
+    }
+    ::close(report[0]);
+    if (n == static_cast<ssize_t>(sizeof err))
+        fail("Starting the program", program, err);
+}
+
+} // namespace fl

@@ -1,0 +1,79 @@
+#pragma once
+
+// The one platform layer. Every path the wizard opens, creates, copies or tests goes through
+// here, and each existing component of it is matched ignoring letter case (an exact match wins,
+// otherwise the first case-blind match in name order), as the wizard's users expect from a game
+// whose files come in every letter case. New components are created as given.
+// Every failure throws fl::Error.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fl {
+
+// The native folder separator.
+#ifdef _WIN32
+inline constexpr char kSeparator = '\\';
+#else
+inline constexpr char kSeparator = '/';
+#endif
+
+// Joins a folder and a name with exactly one separator. Every join of the wizard uses it.
+std::string joinPath(std::string_view folder, std::string_view name);
+
+// Joins several components in order.
+template <typename... Rest>
+std::string joinPath(std::string_view folder, std::string_view name, Rest&&... rest)
+{
+    return joinPath(joinPath(folder, name), std::forward<Rest>(rest)...);
+}
+
+std::string currentDirectory();
+void setCurrentDirectory(const std::string& path);
+
+// The path as stored on disk: each existing component replaced by its case-blind match.
+// Components that do not exist (and all after them) are kept as given.
+std::string resolvePath(const std::string& path);
+
+// The stored name (without folder) of the regular file that matches path, or empty text.
+std::string findFile(const std::string& path);
+// The same with folders included: the stored name of the matching file or folder, or empty
+// text. A trailing separator is allowed.
+std::string findFolder(const std::string& path);
+// True when path names an existing folder (case-blind).
+bool folderExists(const std::string& path);
+
+// The stored names of the entries of a folder, sorted ignoring letter case.
+std::vector<std::string> listFolder(const std::string& path, bool folders);
+
+void createFolder(const std::string& path);
+// The target is created or replaced (atomically).
+void copyFile(const std::string& source, const std::string& target);
+
+// Writes the file whole, each line ending in CR LF, through a temporary file in the same folder
+// that is renamed over the target: a failed write leaves the old file as it was.
+void writeTextFile(const std::string& path, const std::vector<std::string>& lines);
+void writeBytes(const std::string& path, std::string_view bytes);
+std::string readBytes(const std::string& path);
+// At most maxBytes from the start of the file.
+std::string readBytesPrefix(const std::string& path, std::size_t maxBytes);
+
+// Lines split where CR LF, a lone LF or a lone CR ends them; the last line may lack an end.
+// A line longer than kMaxLineLength is refused, so that any bytes are safe to read.
+inline constexpr std::size_t kMaxLineLength = 1 << 20;
+std::vector<std::string> splitLines(std::string_view text);
+std::vector<std::string> readLines(const std::string& path);
+
+// Starts a program without a window and without waiting, from an argument vector (never a
+// shell), in the given working directory. program is a path to the program file; args are the
+// arguments after the program name.
+void startProcess(const std::string& program, const std::vector<std::string>& args,
+                  const std::string& workingDirectory);
+
+// ASCII letters folded to lower case, for case-blind comparisons of file names.
+std::string foldCase(std::string_view text);
+bool equalsIgnoringCase(std::string_view a, std::string_view b);
+
+} // namespace fl

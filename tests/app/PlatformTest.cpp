@@ -1,0 +1,224 @@
+#include "app/Error.h"
+#include "app/Platform.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <thread>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+using fl::test::slurp;
+using fl::test::TempDir;
+
+namespace {
+
+std::vector<std::string> entries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool waitFor(const std::string& path)
+{
+    for (int i = 0; i < 500; ++i) {
+        if (fs::exists(path))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(JoinPath, JoinsWithExactlyOneSeparator)
+{
+    struct Case {
+        const char* folder;
+        const char* name;
+        const char* joined;
+    };
+    for (const auto& c : std::vector<Case>{{"a", "b", "a/b"},
+                                           {"a/", "b", "a/b"},
+                                           {"/", "b", "/b"},
+                                           {"a", "/b", "a/b"},
+                                           {"", "b", "b"},
+                                           {"", "/b", "/b"},
+                                           {"a", "", "a"}}) {
+        EXPECT_EQ(fl::joinPath(c.folder, c.name), c.joined) << c.folder << " + " << c.name;
+    }
+    EXPECT_EQ(fl::joinPath("q3", "models", "players", "walker"), "q3/models/players/walker");
+}
+
+TEST(CaseBlindPaths, EveryExistingComponentMatchesItsStoredName)
+{
+    TempDir dir;
+    dir.write("Baseq3/MODELS/Players/walker/Head_Red.skin", "x");
+
+    EXPECT_EQ(fl::findFile(dir.path() + "/baseq3/models/players/WALKER/head_red.SKIN"), "Head_Red.skin");
+    EXPECT_EQ(fl::resolvePath(dir.path() + "/baseq3/models/players/walker/new/File.txt"),
+              dir.path() + "/Baseq3/MODELS/Players/walker/new/File.txt");
+    EXPECT_TRUE(fl::folderExists(dir.path() + "/BASEQ3/models/players/"));
+    EXPECT_EQ(fl::findFolder(dir.path() + "/baseq3/models/players/"), "Players");
+    EXPECT_EQ(fl::findFile(dir.path() + "/baseq3/models/missing"), "");
+}
+
+TEST(CaseBlindPaths, ExactMatchWinsThenFirstInNameOrder)
+{
+    TempDir dir;
+    dir.write("vanto.cfg", "exact");
+    dir.write("VANTO.CFG", "upper");
+    dir.write("Vanto.cfg", "mixed");
+    EXPECT_EQ(fl::findFile(dir.path() + "/vanto.cfg"), "vanto.cfg");
+    EXPECT_EQ(fl::findFile(dir.path() + "/vanto.CFG"), "VANTO.CFG");
+}
+
+TEST(CaseBlindPaths, FileSearchSkipsFoldersFolderSearchTakesBoth)
+{
+    TempDir dir;
+    dir.make("thing");
+    dir.write("THING", "file");
+    dir.make("folder");
+    EXPECT_EQ(fl::findFile(dir.path() + "/thing"), "THING");
+    EXPECT_EQ(fl::findFolder(dir.path() + "/thing"), "thing");
+    EXPECT_EQ(fl::findFile(dir.path() + "/folder"), "");
+    EXPECT_EQ(fl::findFolder(dir.path() + "/FOLDER"), "folder");
+    EXPECT_TRUE(fl::folderExists(dir.path() + "/THING/"));
+    dir.write("onlyfile", "");
+    EXPECT_FALSE(fl::folderExists(dir.path() + "/ONLYFILE"));
+}
+
+TEST(CaseBlindPaths, RelativeNamesResolveAgainstTheCurrentDirectory)
+{
+    TempDir dir(true);
+    dir.write("CFGFILES/Walker.CFG", "x");
+    EXPECT_EQ(fl::findFile(fl::joinPath("cfgfiles", "walker.cfg")), "Walker.CFG");
+    EXPECT_EQ(fl::readBytes("cfgfiles/walker.cfg"), "x");
+}
+
+TEST(TextFiles, WritesCrLfAndReplacesTheStoredNameInAnyCase)
+{
+    TempDir dir;
+    dir.write("bots/bob_c.c", "old");
+    fl::writeTextFile(dir.path() + "/bots/Bob_c.c", {"one", "", "three"});
+    EXPECT_EQ(entries(dir.path() + "/bots"), std::vector<std::string>{"bob_c.c"});
+    EXPECT_EQ(slurp(dir.path() + "/bots/bob_c.c"), "one\r\n\r\nthree\r\n");
+
+    fl::writeTextFile(dir.path() + "/empty.txt", {});
+    EXPECT_EQ(slurp(dir.path() + "/empty.txt"), "");
+}
+
+TEST(TextFiles, FailedWriteLeavesTheOldFileAndNoTemporaryFile)
+{
+    TempDir dir;
+    const std::string path = dir.write("keep.txt", "old content");
+    // A file size limit makes the write itself fail, even for root.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tiny = saved;
+    tiny.rlim_cur = 16;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    EXPECT_THROW(fl::writeTextFile(path, {std::string(100, 'x')}), fl::Error);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(slurp(path), "old content");
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"keep.txt"});
+}
+
+TEST(TextFiles, FailuresCarryOperationPathAndReason)
+{
+    TempDir dir;
+    const std::string missing = dir.path() + "/no/such/folder/file.txt";
+    try {
+        fl::writeTextFile(missing, {"x"});
+        FAIL() << "no error";
+    } catch (const fl::Error& error) {
+        EXPECT_EQ(error.operation(), "Writing the file");
+        EXPECT_EQ(error.path(), missing);
+        EXPECT_EQ(error.reason(), "No such file or directory");
+        EXPECT_NE(std::string(error.what()).find(missing), std::string::npos);
+    }
+    EXPECT_THROW(fl::readLines(dir.path() + "/missing.cfg"), fl::Error);
+    EXPECT_THROW(fl::createFolder(dir.path()), fl::Error);
+    EXPECT_THROW(fl::copyFile(dir.path() + "/missing", dir.path() + "/target"), fl::Error);
+}
+
+TEST(TextFiles, LinesEndAtCrLfLoneLfOrLoneCr)
+{
+    struct Case {
+        std::string text;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\nb\rc\r\nd", {"a", "b", "c", "d"}},
+        {"\r\n\r\n", {"", ""}},
+        {"a\n\rb", {"a", "", "b"}},
+        {"a\r\r\nb", {"a", "", "b"}},
+        {std::string("x\0y\n", 4), {std::string("x\0y", 3)}},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        EXPECT_EQ(fl::splitLines(c.text), c.lines);
+        EXPECT_EQ(fl::readLines(dir.write("t.txt", c.text)), c.lines);
+    }
+}
+
+TEST(TextFiles, AHugeLineIsRefused)
+{
+    TempDir dir;
+    const std::string path = dir.write("huge.cfg", std::string(fl::kMaxLineLength + 1, 'a'));
+    EXPECT_THROW(fl::readLines(path), fl::Error);
+}
+
+TEST(Folders, CreateCopyAndList)
+{
+    TempDir dir;
+    fl::createFolder(dir.path() + "/botfiles");
+    fl::createFolder(dir.path() + "/BOTFILES/bots");
+    EXPECT_TRUE(fs::is_directory(dir.path() + "/botfiles/bots"));
+
+    dir.write("src.bin", std::string("a\0b\r\n", 5));
+    dir.write("botfiles/bots/TARGET.BIN", "old");
+    fl::copyFile(dir.path() + "/SRC.bin", dir.path() + "/botfiles/bots/target.bin");
+    EXPECT_EQ(slurp(dir.path() + "/botfiles/bots/TARGET.BIN"), std::string("a\0b\r\n", 5));
+
+    dir.make("zeta");
+    dir.make(".hidden");
+    dir.make("Alpha");
+    dir.write("beta.txt", "");
+    EXPECT_EQ(fl::listFolder(dir.path(), true), (std::vector<std::string>{".hidden", "Alpha", "botfiles", "zeta"}));
+    EXPECT_EQ(fl::listFolder(dir.path(), false), (std::vector<std::string>{"beta.txt", "src.bin"}));
+}
+
+TEST(StartProcess, RunsTheProgramInItsFolderWithArgumentsKeptWhole)
+{
+    TempDir dir;
+    const std::string work = dir.make("Work Folder");
+    // Blanks and option-like text stay one argument each; nothing goes through a shell.
+    fl::startProcess("/usr/bin/touch", {"--", "a b; rm -rf x", "-rP"}, dir.path() + "/work folder");
+    ASSERT_TRUE(waitFor(work + "/-rP"));
+    EXPECT_TRUE(waitFor(work + "/a b; rm -rf x"));
+}
+
+TEST(StartProcess, AProgramThatCannotStartThrows)
+{
+    TempDir dir;
+    EXPECT_THROW(fl::startProcess(dir.path() + "/wzzip", {}, dir.path()), fl::Error);
+    const std::string notExecutable = dir.write("wzzip", "not a program");
+    ::chmod(notExecutable.c_str(), 0644);
+    EXPECT_THROW(fl::startProcess(notExecutable, {}, dir.path()), fl::Error);
+    EXPECT_THROW(fl::startProcess("/usr/bin/touch", {"x"}, dir.path() + "/missing"), fl::Error);
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "app/WizardState.h"
+
+#include <string>
+#include <vector>
+
+namespace fl {
+
+// Writes the archive list into Baseq3Path and starts the archiver there, without waiting.
+void PackageSkin(const WizardState& state, bool addToExisting, bool withBotFiles, bool withReadme);
+
+// The lines of Baseq3Path/zipfilelist, and writing it.
+std::vector<std::string> zipListLines(const WizardState& state, bool withBotFiles, bool withReadme);
+void WriteZipList(const WizardState& state, bool withBotFiles, bool withReadme);
+
+// Starts WinzipPath/wzzip with the arguments for a new archive or for PakFile.
+void RunArchiver(const WizardState& state, bool addToExisting);
+std::string archiverProgram(const WizardState& state);
+std::vector<std::string> archiverArguments(const WizardState& state, bool addToExisting);
+
+} // namespace fl

@@ -62,6 +62,8 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // The chain is always open: no expand arrows.
+    void drawBranches(QPainter*, const QRect&, const QModelIndex&) const override {}
 
 private:
     void openItem(QTreeWidgetItem* item);

@@ -59,21 +59,29 @@ void settle()
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// Times showing the screen; closing it is not counted.
+template <typename Show>
+void timeOpening(benchmark::State& state, ui::Screens& screens, const char* name, Show show)
+{
+    for (auto _ : state) {
+        show();
+        state.PauseTiming();
+        const bool opened = screens.screen(name) != nullptr;
+        screens.close(name);
+        settle();
+        state.ResumeTiming();
+        if (!opened) {
+            state.SkipWithError("the screen did not open");
+            break;
+        }
+    }
+}
+
 void openMainform(benchmark::State& state)
 {
     Game game(static_cast<int>(state.range(0)), 5000);
     ui::Screens screens(std::make_unique<ui::RecordedMessages>());
-    for (auto _ : state) {
-        screens.showMainform();
-        state.PauseTiming();
-        if (!screens.screen("Mainform")) {
-            state.SkipWithError("Mainform did not open");
-            break;
-        }
-        screens.close("Mainform");
-        settle();
-        state.ResumeTiming();
-    }
+    timeOpening(state, screens, "Mainform", [&] { screens.showMainform(); });
 }
 
 void openAddimage(benchmark::State& state)
@@ -84,17 +92,7 @@ void openAddimage(benchmark::State& state)
     screens.state().ModelName = "model0";
     screens.state().SkinName = "red";
     screens.state().ModelCfgPath = joinPath("cfgfiles", "model0.cfg");
-    for (auto _ : state) {
-        screens.showAddimage();
-        state.PauseTiming();
-        if (!screens.screen("Addimage")) {
-            state.SkipWithError("Addimage did not open");
-            break;
-        }
-        screens.close("Addimage");
-        settle();
-        state.ResumeTiming();
-    }
+    timeOpening(state, screens, "Addimage", [&] { screens.showAddimage(); });
 }
 
 } // namespace

@@ -13,11 +13,6 @@ namespace fl::ui {
 
 namespace {
 
-QString qs(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
 // A number as the prompts show it: a blank, then its digits.
 QString numberText(int number)
 {
@@ -42,8 +37,8 @@ Addimage::Addimage(Screens& screens)
 QString Addimage::ImagePrompt(PromptForm form) const
 {
     const WizardState& s = state();
-    const QString model = qs(s.ModelName);
-    const QString desc = qs(s.ImageDesc[s.ImageIndex]);
+    const QString model = qstr(s.ModelName);
+    const QString desc = qstr(s.ImageDesc[s.ImageIndex]);
     if (form == PromptForm::Single)
         return QStringLiteral("Please select the image file for the ") + model + QStringLiteral(" models ") + desc;
     return QStringLiteral("This model requires") + numberText(Imagecount)

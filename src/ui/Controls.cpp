@@ -21,11 +21,6 @@ namespace fl::ui {
 
 namespace {
 
-QString qs(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
 // An absolute, clean path without a trailing separator (except at the root), each existing
 // component in its stored letter case.
 std::string normalFolder(const std::string& path)
@@ -197,18 +192,18 @@ void DirList::fill(const std::vector<std::string>& subfolders)
         const auto pos = folder.find_last_of(kSeparator);
         const std::string name = folder == "/" ? folder : folder.substr(pos + 1);
         auto* item = parentItem ? new QTreeWidgetItem(parentItem) : new QTreeWidgetItem(this);
-        item->setText(0, qs(name));
+        item->setText(0, qstr(name));
         item->setIcon(0, open);
-        item->setData(0, Qt::UserRole, qs(folder));
+        item->setData(0, Qt::UserRole, qstr(folder));
         parentItem = item;
     }
     QList<QTreeWidgetItem*> children;
     children.reserve(static_cast<int>(subfolders.size()));
     for (const auto& name : subfolders) {
         auto* item = new QTreeWidgetItem;
-        item->setText(0, qs(name));
+        item->setText(0, qstr(name));
         item->setIcon(0, closed);
-        item->setData(0, Qt::UserRole, qs(joinPath(path_, name)));
+        item->setData(0, Qt::UserRole, qstr(joinPath(path_, name)));
         children.append(item);
     }
     parentItem->addChildren(children);
@@ -260,7 +255,7 @@ DriveList::DriveList(QWidget* parent)
     : QComboBox(parent)
 {
     for (const auto& root : driveRoots())
-        addItem(qs(root), qs(root));
+        addItem(qstr(root), qstr(root));
     showDriveOf(currentDirectory());
     connect(this, QOverload<int>::of(&QComboBox::activated), this, [this](int index) {
         if (index == current_)
@@ -359,7 +354,7 @@ void FileList::refill(const std::vector<std::string>& files)
         if (name.empty() || name.front() == '.')
             continue;
         if (std::any_of(patterns_.begin(), patterns_.end(), [&](const std::string& p) { return wildcardMatch(p, name); }))
-            shown.append(qs(name));
+            shown.append(qstr(name));
     }
     clear();
     addItems(shown);
@@ -378,7 +373,7 @@ void FileList::setFileName(const std::string& name)
         setCurrentItem(nullptr);
         return;
     }
-    const auto found = findItems(qs(name), Qt::MatchExactly);
+    const auto found = findItems(qstr(name), Qt::MatchExactly);
     if (!found.isEmpty())
         setCurrentItem(found.front());
 }

@@ -23,6 +23,12 @@ class QWidget;
 
 namespace fl::ui {
 
+// Text of the logic (UTF-8) for Qt.
+inline QString qstr(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
 // Pixels for a length in twips (1440 per inch) at the widget's logical DPI.
 int twipsToPixels(int twips, int dpi);
 

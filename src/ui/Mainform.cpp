@@ -15,15 +15,6 @@
 
 namespace fl::ui {
 
-namespace {
-
-QString qs(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
-} // namespace
-
 bool skinNameChangesPath(const QString& name)
 {
     for (const QChar c : name) {
@@ -74,7 +65,7 @@ void Mainform::load()
         handToSetup();
         return;
     }
-    PlayerPath = qs(playerPath);
+    PlayerPath = qstr(playerPath);
     PlayerPathLength = static_cast<int>(PlayerPath.size());
 
     // A model that is not there (such as "None Selected" after Setup ran again) opens the list at
@@ -86,7 +77,7 @@ void Mainform::load()
         handToSetup();
         return;
     }
-    Text1->setText(qs(s.SkinName));
+    Text1->setText(qstr(s.SkinName));
 }
 
 void Mainform::handToSetup()
@@ -97,7 +88,7 @@ void Mainform::handToSetup()
 
 void Mainform::DeriveModelName()
 {
-    const QString P = qs(Dir1->path());
+    const QString P = qstr(Dir1->path());
     const int L = static_cast<int>(P.size());
     const bool F = P.contains(QStringLiteral("players"), Qt::CaseSensitive);
     int n = 0;
@@ -118,7 +109,7 @@ void Mainform::DeriveModelName()
 void Mainform::next()
 {
     WizardState& s = state();
-    const QString P = qs(Dir1->path());
+    const QString P = qstr(Dir1->path());
     const int L = static_cast<int>(P.size());
     const bool F = P.contains(QStringLiteral("players"), Qt::CaseSensitive);
     if (F && L > PlayerPathLength) {
@@ -126,7 +117,7 @@ void Mainform::next()
         const bool found = !findFile(s.ModelCfgPath).empty();
         s.SkinName = Text1->text().toStdString();
         if (!found) {
-            messages().warn(this, QStringLiteral("Error encountered while trying to open ") + qs(s.ModelCfgPath),
+            messages().warn(this, QStringLiteral("Error encountered while trying to open ") + qstr(s.ModelCfgPath),
                             QStringLiteral("Model config file not found"));
         } else if (s.SkinName.empty()) {
             messages().warn(this, QStringLiteral("Please type a name for your skin "), QStringLiteral("No name"));

@@ -21,11 +21,6 @@ const char* const kExplanation =
     "PK3 files: the start directory, unless you have moved it.  "
     "Finally, the boxes on the right are used when the readme files are generated.";
 
-QString qs(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
 } // namespace
 
 Setup::Setup(Screens& screens)
@@ -69,9 +64,9 @@ void Setup::load()
     // A stored folder that is gone leaves its list at the start directory.
     guarded([&] { Dir1->setPath(state().Baseq3Path); });
     guarded([&] { Dir2->setPath(state().WinzipPath); });
-    Text1->setText(qs(state().AuthorName));
-    Text2->setText(qs(state().AuthorEmail));
-    Text3->setText(qs(state().AuthorWeb));
+    Text1->setText(qstr(state().AuthorName));
+    Text2->setText(qstr(state().AuthorEmail));
+    Text3->setText(qstr(state().AuthorWeb));
 }
 
 void Setup::driveChanged(DriveList* drive, DirList* dir)

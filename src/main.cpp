@@ -1,4 +1,7 @@
+#include "app/Error.h"
+#include "app/FirstScreenReport.h"
 #include "app/StartUp.h"
+#include "app/UserStartDirectory.h"
 #include "app/WizardState.h"
 
 #include <iostream>
@@ -16,7 +19,19 @@ public:
 
 int main()
 {
+    try {
+        fl::enterUserStartDirectory();
+    } catch (const fl::Error& error) {
+        std::cerr << "fennerlode: cannot prepare the start folder.\n" << error.what() << '\n';
+        return 1;
+    }
+
     fl::WizardState state;
+    if (fl::firstScreenReportRequested()) {
+        fl::FirstScreenReport report(std::cout);
+        fl::StartUp(state, report);
+        return 0;
+    }
     ReportingScreens screens;
     fl::StartUp(state, screens);
     return 0;

@@ -19,6 +19,8 @@ public:
 
 int main()
 {
+    // Installed, the wizard works in a start directory of the user's own; from a build tree it
+    // stays in the current directory.
     try {
         fl::enterUserStartDirectory();
     } catch (const fl::Error& error) {
@@ -27,6 +29,7 @@ int main()
     }
 
     fl::WizardState state;
+    // Test hook (see FirstScreenReport.h).
     if (fl::firstScreenReportRequested()) {
         fl::FirstScreenReport report(std::cout);
         fl::StartUp(state, report);

@@ -9,6 +9,13 @@ namespace fl {
 
 namespace {
 
+// The name of the per-user start directory below the user's data folder.
+constexpr const char* kUserFolderName = "fennerlode";
+// The start directory's data folders that the installed data seeds.
+constexpr const char* kSeededFolders[] = {"cfgfiles", "aifiles"};
+// The archiver's file name in the start directory.
+constexpr const char* kArchiverName = "wzzip";
+
 bool isAbsolute(const char* path)
 {
     return path && path[0] == kSeparator;
@@ -52,7 +59,7 @@ void createFolders(const std::string& path)
     createFolder(path);
 }
 
-// Copies every file below source that target lacks, folders included.
+// Copies every file below source, subfolders included, that target lacks.
 void seedFolder(const std::string& source, const std::string& target)
 {
     createFolders(target);

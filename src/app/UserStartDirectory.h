@@ -9,13 +9,6 @@
 
 namespace fl {
 
-// The name of the per-user start directory below the user's data folder.
-inline constexpr const char* kUserFolderName = "fennerlode";
-// The start directory's data folders that the installed data seeds.
-inline constexpr const char* kSeededFolders[] = {"cfgfiles", "aifiles"};
-// The archiver's file name, in its installed folder and in the start directory.
-inline constexpr const char* kArchiverName = "wzzip";
-
 // What an installed wizard brings along.
 struct InstalledFiles {
     std::string dataFolder; // holds cfgfiles and aifiles

@@ -19,7 +19,12 @@ constexpr std::string_view kDefaultSkinSuffix = "_default.skin";
 
 [[noreturn]] void refuse(const std::string& model, const std::string& reason)
 {
-    throw Error("Making the template", model, reason);
+    throw Error("Making the template", "models/players/" + model, reason);
+}
+
+std::string counted(std::size_t count, const std::string& what)
+{
+    return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
 }
 
 bool isPrintable(std::string_view text)
@@ -279,8 +284,8 @@ TemplateResult makeModelTemplate(const std::string& gameFolder, const std::strin
         writeTextFile(target, lines);
         const auto images = std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l[0] == '#'; });
         return {TemplateOutcome::Written,
-                outcomeLine(model, "written " + target + " (" + std::to_string(parts.size()) + " parts, "
-                                       + std::to_string(images) + (images == 1 ? " image" : " images") + ", from "
+                outcomeLine(model, "written " + target + " (" + counted(parts.size(), "part") + ", "
+                                       + counted(static_cast<std::size_t>(images), "image") + ", from "
                                        + (parts[0].fromModel ? "the .md3 files" : "the default skins") + ")")};
     } catch (const Error& error) {
         return {TemplateOutcome::Failed, outcomeLine(model, "skipped: " + error.reason() + " (" + error.path() + ")")};

@@ -31,8 +31,11 @@ std::map<std::string, std::vector<SkinEntry>> defaultSkins(const std::string& fo
         const std::string path = joinPath(folder, part + ".md3");
         const Md3Names names = readMd3Names(readBytes(path), path);
         auto& entries = parts[part];
-        for (const auto& surface : names.surfaces)
-            entries.push_back({surface, "md3:" + part, false});
+        // Surfaces a .skin file cannot name.
+        for (const auto& surface : names.surfaces) {
+            if (!surface.empty() && surface.find("tag_") == std::string::npos)
+                entries.push_back({surface, "md3:" + part, false});
+        }
         for (const auto& tag : names.tags) {
             if (tag.find("tag_") != std::string::npos)
                 entries.push_back({tag, {}, true});

@@ -99,7 +99,7 @@ TEST(TemplateMaker, ReadsLooseSkinsIntoATemplate)
 TEST(TemplateMaker, FallsBackToTheSurfacesOfTheModelFiles)
 {
     Game g;
-    g.write("drow", "head.md3", md3Bytes({"h_head"}));
+    g.write("drow", "head.md3", md3Bytes({"h_head", "", "h_tag_xy"}));
     g.write("drow", "UPPER.MD3", md3Bytes({"u_torso", "u_rings_1"}, {"tag_head", "tag_weapon", "weapon"}));
     g.write("drow", "lower.md3", md3Bytes({"l_legs"}, {"tag_torso"}));
     g.write("drow", "upper_blue.skin", "u_torso,models/players/drow/blue.tga\r\n");

@@ -6,7 +6,6 @@
 #include "fennerlode-templates/Md3Reader.h"
 
 #include <algorithm>
-#include <cctype>
 #include <ostream>
 #include <set>
 
@@ -90,9 +89,12 @@ std::vector<ModelPart> partsFromModels(const std::string& folder)
         part.name = name;
         part.source = file;
         part.fromModel = true;
-        for (const auto& surface : names.surfaces)
-            part.entries.push_back({surface, {}, false});
-        // A tag without "tag_" in its name would read as a surface: the game needs no line for it.
+        // A .skin file cannot give a path to a surface without a name or with "tag_" in it (read
+        // as a tag), and a tag without "tag_" would read as a surface: such names get no line.
+        for (const auto& surface : names.surfaces) {
+            if (!surface.empty() && surface.find("tag_") == std::string::npos)
+                part.entries.push_back({surface, {}, false});
+        }
         for (const auto& tag : names.tags) {
             if (tag.find("tag_") != std::string::npos)
                 part.entries.push_back({tag, {}, true});

@@ -1,6 +1,9 @@
-// The wizard's program: starts Qt and hands over to StartUp.
+// The wizard's program: prepares its start directory, starts Qt and hands over to StartUp.
 
+#include "app/Error.h"
+#include "app/FirstScreenReport.h"
 #include "app/StartUp.h"
+#include "app/UserStartDirectory.h"
 #include "ui/Screen.h"
 #include "ui/Screens.h"
 
@@ -8,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <memory>
 
 namespace {
@@ -19,12 +23,11 @@ const char* const kNoDisplay =
 // Qt ends the process with abort() when no window system answers; say plainly what is wrong.
 void failWithoutDisplay(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
-    if (type != QtFatalMsg) {
-        std::fprintf(stderr, "%s\n", qPrintable(message));
-        return;
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+    if (type == QtFatalMsg) {
+        std::fputs(kNoDisplay, stderr);
+        std::_Exit(EXIT_FAILURE);
     }
-    std::fprintf(stderr, "%s\n%s", qPrintable(message), kNoDisplay);
-    std::_Exit(EXIT_FAILURE);
 }
 
 bool displayNamed()
@@ -45,6 +48,23 @@ bool displayNamed()
 
 int main(int argc, char** argv)
 {
+    // Installed, the wizard works in a start directory of the user's own; from a build tree it
+    // stays in the current directory.
+    try {
+        fl::enterUserStartDirectory();
+    } catch (const fl::Error& error) {
+        std::cerr << "fennerlode: cannot prepare the start folder.\n" << error.what() << '\n';
+        return EXIT_FAILURE;
+    }
+
+    // Test hook (see FirstScreenReport.h).
+    if (fl::firstScreenReportRequested()) {
+        fl::WizardState state;
+        fl::FirstScreenReport report(std::cout);
+        fl::StartUp(state, report);
+        return EXIT_SUCCESS;
+    }
+
     if (!displayNamed()) {
         std::fputs(kNoDisplay, stderr);
         return EXIT_FAILURE;

@@ -14,6 +14,7 @@ install_packages() {
 }
 
 # What building the wizard needs on a fresh Debian 12.
-BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libzip-dev libgtest-dev fonts-dejavu-core)
+BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins libzip-dev libgtest-dev fonts-dejavu-core
+    fonts-dejavu-extra)
 # What building the Debian package needs on top (cpack finds the library dependencies with these).
 PACKAGE_PACKAGES=(dpkg-dev file)

@@ -1,23 +1,52 @@
+// The wizard's program: prepares its start directory, starts Qt and hands over to StartUp.
+
 #include "app/Error.h"
 #include "app/FirstScreenReport.h"
 #include "app/StartUp.h"
 #include "app/UserStartDirectory.h"
-#include "app/WizardState.h"
+#include "ui/Screen.h"
+#include "ui/Screens.h"
 
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <memory>
 
 namespace {
 
-// Until the screens exist the program names the screen it would open.
-class ReportingScreens : public fl::FirstScreens {
-public:
-    void showSetup() override { std::cout << "Fennerlode would open the Setup screen.\n"; }
-    void showMainform() override { std::cout << "Fennerlode would open the model selection screen.\n"; }
-};
+const char* const kNoDisplay =
+    "fennerlode: no display to open the wizard on.\n"
+    "Fennerlode is a desktop program: start it in a graphical session (DISPLAY or WAYLAND_DISPLAY set).\n";
+
+// Qt ends the process with abort() when no window system answers; say plainly what is wrong.
+void failWithoutDisplay(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+    if (type == QtFatalMsg) {
+        std::fputs(kNoDisplay, stderr);
+        std::_Exit(EXIT_FAILURE);
+    }
+}
+
+bool displayNamed()
+{
+#ifdef __linux__
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value && *value)
+            return true;
+    }
+    return false;
+#else
+    return true;
+#endif
+}
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     // Installed, the wizard works in a start directory of the user's own; from a build tree it
     // stays in the current directory.
@@ -25,17 +54,29 @@ int main()
         fl::enterUserStartDirectory();
     } catch (const fl::Error& error) {
         std::cerr << "fennerlode: cannot prepare the start folder.\n" << error.what() << '\n';
-        return 1;
+        return EXIT_FAILURE;
     }
 
-    fl::WizardState state;
     // Test hook (see FirstScreenReport.h).
     if (fl::firstScreenReportRequested()) {
+        fl::WizardState state;
         fl::FirstScreenReport report(std::cout);
         fl::StartUp(state, report);
-        return 0;
+        return EXIT_SUCCESS;
     }
-    ReportingScreens screens;
-    fl::StartUp(state, screens);
-    return 0;
+
+    if (!displayNamed()) {
+        std::fputs(kNoDisplay, stderr);
+        return EXIT_FAILURE;
+    }
+    const QtMessageHandler previous = qInstallMessageHandler(failWithoutDisplay);
+    QApplication app(argc, argv);
+    qInstallMessageHandler(previous);
+
+    fl::ui::applyLook();
+    QApplication::setQuitOnLastWindowClosed(false);
+    fl::ui::Screens screens(std::make_unique<fl::ui::QtMessageBoxes>());
+    QObject::connect(&screens, &fl::ui::Screens::lastScreenClosed, &app, &QCoreApplication::quit);
+    fl::StartUp(screens.state(), screens);
+    return app.exec();
 }

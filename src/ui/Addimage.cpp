@@ -1,0 +1,108 @@
+#include "ui/Addimage.h"
+
+#include "ui/Screens.h"
+
+#include "app/Platform.h"
+#include "skins/ModelTemplate.h"
+#include "skins/SkinFiles.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace fl::ui {
+
+namespace {
+
+// A number as the prompts show it: a blank, then its digits.
+QString numberText(int number)
+{
+    return QLatin1Char(' ') + QString::number(number);
+}
+
+} // namespace
+
+Addimage::Addimage(Screens& screens)
+    : Screen(screens, kName, QStringLiteral("Select image files"), 3990, 5415)
+{
+    Label1 = placeLabel(this, "Label1", QStringLiteral("Select image file"), 90, 60, 3735, 885);
+    File1 = place<FileList>(this, "File1", 480, 1050, 2895, 3405);
+    File1->setPattern("*.tga;*.jpg; *.TGA; *.JPG");
+    auto* command1 = place<QPushButton>(this, "Command1", 2400, 4770, 1185, 465, QStringLiteral("Next >>"));
+    auto* command2 = place<QPushButton>(this, "Command2", 450, 4770, 1185, 465, QStringLiteral("<< Back"));
+
+    connect(command1, &QPushButton::clicked, this, &Addimage::next);
+    connect(command2, &QPushButton::clicked, this, &Addimage::back);
+}
+
+QString Addimage::ImagePrompt(PromptForm form) const
+{
+    const WizardState& s = state();
+    const QString model = qstr(s.ModelName);
+    const QString desc = qstr(s.ImageDesc[s.ImageIndex]);
+    if (form == PromptForm::Single)
+        return QStringLiteral("Please select the image file for the ") + model + QStringLiteral(" models ") + desc;
+    return QStringLiteral("This model requires") + numberText(Imagecount)
+           + QStringLiteral(" image files. Please select the image file for the ") + model
+           + QStringLiteral(" models ") + desc
+           + (form == PromptForm::NumberedFirst ? QStringLiteral(" (File ") : QStringLiteral("(File "))
+           + numberText(s.ImageIndex + 1) + QStringLiteral(" of ") + numberText(Imagecount)
+           + QStringLiteral(").");
+}
+
+void Addimage::load()
+{
+    screens().close(QStringLiteral("Mainform"));
+    WizardState& s = state();
+    ImagePath = modelFolder(s);
+    // A model folder or template that cannot be used sends the user back to choose again.
+    const bool opened = guarded([&] {
+        File1->setPath(ImagePath);
+        File1->setFileName("");
+        LoadModelTemplate(s);
+    });
+    if (!opened) {
+        screens().showMainform();
+        unload();
+        return;
+    }
+    s.ImageIndex = 0;
+    if (s.ImageCode[1] != kFreeImageCode) {
+        Imagecount = 0;
+        for (int j = 0; j < kTableSize; ++j) {
+            if (s.ImageCode[j] != kFreeImageCode)
+                Imagecount = static_cast<std::int16_t>(j + 1);
+        }
+        Label1->setText(ImagePrompt(PromptForm::NumberedFirst));
+    } else {
+        Label1->setText(ImagePrompt(PromptForm::Single));
+    }
+}
+
+void Addimage::next()
+{
+    WizardState& s = state();
+    const std::string file = File1->fileName();
+    if (file.empty())
+        return;
+    s.ImageFile[s.ImageIndex] = file;
+    ++s.ImageIndex;
+    if (s.ImageIndex < kTableSize && s.ImageCode[s.ImageIndex] != kFreeImageCode) {
+        Label1->setText(ImagePrompt(PromptForm::NumberedNext));
+        return;
+    }
+    if (!guarded([&] { WriteSkinFiles(s, ImagePath); })) {
+        // Stay at the last image, so that Next tries again.
+        --s.ImageIndex;
+        return;
+    }
+    screens().showFinal();
+    unload();
+}
+
+void Addimage::back()
+{
+    screens().showMainform();
+    unload();
+}
+
+} // namespace fl::ui

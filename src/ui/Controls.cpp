@@ -1,0 +1,381 @@
+#include "ui/Controls.h"
+
+#include "app/Error.h"
+#include "app/Platform.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QSlider>
+#include <QStyle>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <filesystem>
+#include <set>
+
+namespace fl::ui {
+
+namespace {
+
+// An absolute, clean path without a trailing separator (except at the root), each existing
+// component in its stored letter case.
+std::string normalFolder(const std::string& path)
+{
+    std::filesystem::path p(path);
+    if (p.is_relative())
+        p = std::filesystem::path(currentDirectory()) / p;
+    std::string clean = p.lexically_normal().string();
+    while (clean.size() > 1 && clean.back() == kSeparator)
+        clean.pop_back();
+    return resolvePath(clean);
+}
+
+std::string parentOf(const std::string& path)
+{
+    const auto pos = path.find_last_of(kSeparator);
+    if (pos == std::string::npos || path == "/")
+        return {};
+    return pos == 0 ? std::string("/") : path.substr(0, pos);
+}
+
+bool underFolder(const std::string& path, const std::string& folder)
+{
+    if (folder == "/")
+        return !path.empty() && path.front() == '/';
+    return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0
+                              && path[folder.size()] == kSeparator);
+}
+
+// /proc/self/mounts escapes blanks and the like as \ooo.
+std::string unescapeMount(const std::string& text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 3 < text.size()) {
+            const std::string digits = text.substr(i + 1, 3);
+            if (std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '7'; })) {
+                out += static_cast<char>(std::stoi(digits, nullptr, 8));
+                i += 3;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+bool realVolume(const std::string& device, const std::string& type)
+{
+    static const std::set<std::string> network{"nfs", "nfs4", "cifs", "smb3", "smbfs", "fuse.sshfs", "9p"};
+    if (network.count(type))
+        return true;
+    // Block devices hold real volumes; snap packages' squashfs images are not the user's.
+    return device.rfind("/dev/", 0) == 0 && type != "squashfs";
+}
+
+} // namespace
+
+int twipsToPixels(int twips, int dpi)
+{
+    return static_cast<int>(std::lround(static_cast<double>(twips) * dpi / 1440.0));
+}
+
+void placeInTwips(QWidget* control, int left, int top, int width, int height)
+{
+    const QWidget* reference = control->parentWidget() ? control->parentWidget() : control;
+    const int dx = reference->logicalDpiX();
+    const int dy = reference->logicalDpiY();
+    const int x = twipsToPixels(left, dx);
+    const int y = twipsToPixels(top, dy);
+    control->setGeometry(x, y, twipsToPixels(left + width, dx) - x, twipsToPixels(top + height, dy) - y);
+}
+
+void setForeColor(QLabel* label, const QColor& color)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+}
+
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption)
+{
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
+}
+
+QSlider* makeSlider(QWidget* parent, const char* name)
+{
+    auto* slider = new QSlider(Qt::Horizontal, parent);
+    slider->setObjectName(name);
+    slider->setRange(0, 10);
+    slider->setSingleStep(1);
+    slider->setPageStep(5);
+    slider->setTickInterval(1);
+    slider->setTickPosition(QSlider::TicksBelow);
+    return slider;
+}
+
+// ---- DirList
+
+DirList::DirList(QWidget* parent)
+    : QTreeWidget(parent)
+{
+    setHeaderHidden(true);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setIndentation(10);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setExpandsOnDoubleClick(false);
+    connect(this, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { openItem(item); });
+    path_ = normalFolder(currentDirectory());
+    fill(listFolder(path_, true));
+}
+
+void DirList::setPath(const std::string& path)
+{
+    const std::string folder = normalFolder(path);
+    if (!folderExists(folder))
+        throw Error("Opening the folder", path, systemReason(ENOENT));
+    auto subfolders = listFolder(folder, true);
+    const bool change = folder != path_;
+    path_ = folder;
+    fill(subfolders);
+    if (change)
+        emit changed();
+}
+
+void DirList::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentItem()) {
+        openItem(currentItem());
+        event->accept();
+        return;
+    }
+    QTreeWidget::keyPressEvent(event);
+}
+
+void DirList::openItem(QTreeWidgetItem* item)
+{
+    if (!item)
+        return;
+    try {
+        setPath(item->data(0, Qt::UserRole).toString().toStdString());
+    } catch (const Error& error) {
+        if (reportError)
+            reportError(error);
+    }
+}
+
+void DirList::fill(const std::vector<std::string>& subfolders)
+{
+    setUpdatesEnabled(false);
+    clear();
+    const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
+    const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
+
+    std::vector<std::string> chain;
+    for (std::string p = path_; !p.empty(); p = parentOf(p))
+        chain.push_back(p);
+    std::reverse(chain.begin(), chain.end());
+
+    QTreeWidgetItem* parentItem = nullptr;
+    for (const auto& folder : chain) {
+        const auto pos = folder.find_last_of(kSeparator);
+        const std::string name = folder == "/" ? folder : folder.substr(pos + 1);
+        auto* item = parentItem ? new QTreeWidgetItem(parentItem) : new QTreeWidgetItem(this);
+        item->setText(0, qstr(name));
+        item->setIcon(0, open);
+        item->setData(0, Qt::UserRole, qstr(folder));
+        parentItem = item;
+    }
+    QList<QTreeWidgetItem*> children;
+    children.reserve(static_cast<int>(subfolders.size()));
+    for (const auto& name : subfolders) {
+        auto* item = new QTreeWidgetItem;
+        item->setText(0, qstr(name));
+        item->setIcon(0, closed);
+        item->setData(0, Qt::UserRole, qstr(joinPath(path_, name)));
+        children.append(item);
+    }
+    parentItem->addChildren(children);
+    expandAll();
+    setCurrentItem(parentItem);
+    scrollToItem(parentItem, QAbstractItemView::PositionAtTop);
+    setUpdatesEnabled(true);
+}
+
+// ---- DriveList
+
+std::vector<std::string> driveRoots()
+{
+    std::vector<std::string> roots{"/"};
+    const QString home = QDir::homePath();
+    if (!home.isEmpty() && home != "/")
+        roots.push_back(home.toStdString());
+    std::vector<std::string> mounts;
+    try {
+        for (const auto& line : readLines("/proc/self/mounts")) {
+            const QStringList fields = QString::fromStdString(line).split(' ');
+            if (fields.size() < 3)
+                continue;
+            const std::string device = fields[0].toStdString();
+            const std::string point = unescapeMount(fields[1].toStdString());
+            const std::string type = fields[2].toStdString();
+            if (!realVolume(device, type) || point == "/")
+                continue;
+            if (underFolder(point, "/proc") || underFolder(point, "/sys") || underFolder(point, "/dev")
+                || underFolder(point, "/boot"))
+                continue;
+            // Containers bind single files (such as /etc/hosts) from real volumes.
+            if (!folderExists(point))
+                continue;
+            mounts.push_back(point);
+        }
+    } catch (const Error&) {
+        // Without the mount table the list offers the root and the home folder.
+    }
+    std::sort(mounts.begin(), mounts.end());
+    for (const auto& point : mounts) {
+        if (std::find(roots.begin(), roots.end(), point) == roots.end())
+            roots.push_back(point);
+    }
+    return roots;
+}
+
+DriveList::DriveList(QWidget* parent)
+    : QComboBox(parent)
+{
+    for (const auto& root : driveRoots())
+        addItem(qstr(root), qstr(root));
+    showDriveOf(currentDirectory());
+    connect(this, QOverload<int>::of(&QComboBox::activated), this, [this](int index) {
+        if (index == current_)
+            return;
+        current_ = index;
+        emit changed();
+    });
+}
+
+std::string DriveList::drive() const
+{
+    return currentData().toString().toStdString();
+}
+
+void DriveList::showDriveOf(const std::string& path)
+{
+    int best = -1;
+    int bestLength = -1;
+    for (int i = 0; i < count(); ++i) {
+        const std::string root = itemData(i).toString().toStdString();
+        if (underFolder(path, root) && static_cast<int>(root.size()) > bestLength) {
+            best = i;
+            bestLength = static_cast<int>(root.size());
+        }
+    }
+    current_ = best;
+    setCurrentIndex(best);
+}
+
+// ---- FileList
+
+bool wildcardMatch(std::string_view pattern, std::string_view name)
+{
+    // Iterative matching with one backtrack point for the last '*'.
+    std::size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || lower(pattern[p]) == lower(name[n]))) {
+            ++p;
+            ++n;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            mark = n;
+        } else if (star != std::string_view::npos) {
+            p = star + 1;
+            n = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
+}
+
+FileList::FileList(QWidget* parent)
+    : QListWidget(parent)
+{
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setUniformItemSizes(true);
+    patterns_ = {"*"};
+}
+
+void FileList::setPath(const std::string& path)
+{
+    const std::string folder = normalFolder(path);
+    if (!folderExists(folder))
+        throw Error("Opening the folder", path, systemReason(ENOENT));
+    auto files = listFolder(folder, false);
+    path_ = folder;
+    refill(files);
+}
+
+void FileList::setPattern(const std::string& pattern)
+{
+    patterns_.clear();
+    std::size_t start = 0;
+    while (start <= pattern.size()) {
+        std::size_t end = pattern.find(';', start);
+        if (end == std::string::npos)
+            end = pattern.size();
+        std::string one = pattern.substr(start, end - start);
+        one.erase(0, one.find_first_not_of(' '));
+        if (!one.empty())
+            patterns_.push_back(one);
+        start = end + 1;
+    }
+    if (!path_.empty())
+        setPath(path_);
+}
+
+void FileList::refill(const std::vector<std::string>& files)
+{
+    QStringList shown;
+    for (const auto& name : files) {
+        if (name.empty() || name.front() == '.')
+            continue;
+        if (std::any_of(patterns_.begin(), patterns_.end(), [&](const std::string& p) { return wildcardMatch(p, name); }))
+            shown.append(qstr(name));
+    }
+    clear();
+    addItems(shown);
+}
+
+std::string FileList::fileName() const
+{
+    const auto selected = selectedItems();
+    return selected.isEmpty() ? std::string() : selected.front()->text().toStdString();
+}
+
+void FileList::setFileName(const std::string& name)
+{
+    if (name.empty()) {
+        clearSelection();
+        setCurrentItem(nullptr);
+        return;
+    }
+    const auto found = findItems(qstr(name), Qt::MatchExactly);
+    if (!found.isEmpty())
+        setCurrentItem(found.front());
+}
+
+} // namespace fl::ui

@@ -1,0 +1,128 @@
+#pragma once
+
+// The controls the screens are built from, on Qt Widgets: directory, drive and file lists, and
+// small helpers for labels, sliders and the twips the screens are laid out in.
+
+#include <QColor>
+#include <QComboBox>
+#include <QListWidget>
+#include <QTreeWidget>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fl {
+class Error;
+}
+
+class QLabel;
+class QSlider;
+class QWidget;
+
+namespace fl::ui {
+
+// Text of the logic (UTF-8) for Qt.
+inline QString qstr(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// Pixels for a length in twips (1440 per inch) at the widget's logical DPI.
+int twipsToPixels(int twips, int dpi);
+
+// Places a control from twips, relative to its parent, at the parent's logical DPI. Edges are
+// converted rather than sizes, so that neighbouring controls keep meeting where they met.
+void placeInTwips(QWidget* control, int left, int top, int width, int height);
+
+// The label colours the screens use besides the default one.
+inline const QColor kBlack{0, 0, 0};
+inline const QColor kRed{255, 0, 0};
+void setForeColor(QLabel* label, const QColor& color);
+// A label that wraps at word boundaries and shows its text as plain text.
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption);
+// A horizontal slider from 0 to 10, moved in steps of 1 and pages of 5.
+QSlider* makeSlider(QWidget* parent, const char* name);
+
+// The chain of folders from the root down to the open folder, then that folder's subfolders,
+// hidden ones included. Only opening a folder (double click, Enter) or setPath changes Path;
+// highlighting an entry does not.
+class DirList : public QTreeWidget {
+    Q_OBJECT
+public:
+    // Opens at the current directory.
+    explicit DirList(QWidget* parent);
+
+    // The open folder, without a trailing separator except at the root.
+    const std::string& path() const { return path_; }
+    // Opens a folder (matched ignoring letter case). A missing folder throws fl::Error and leaves
+    // the list as it was. Emits changed() when Path changes.
+    void setPath(const std::string& path);
+
+    // Told when a folder that the user opened cannot be read; the list then stays as it was.
+    std::function<void(const fl::Error&)> reportError;
+
+signals:
+    void changed();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    // The chain is always open: no expand arrows.
+    void drawBranches(QPainter*, const QRect&, const QModelIndex&) const override {}
+
+private:
+    void openItem(QTreeWidgetItem* item);
+    void fill(const std::vector<std::string>& subfolders);
+
+    std::string path_;
+};
+
+// The roots a user can reach: "/", the home folder and the mount points of real volumes.
+std::vector<std::string> driveRoots();
+
+// Picks one of driveRoots(); opens at the root that holds the current directory.
+class DriveList : public QComboBox {
+    Q_OBJECT
+public:
+    explicit DriveList(QWidget* parent);
+
+    std::string drive() const;
+    // Shows the root that holds path, without emitting changed().
+    void showDriveOf(const std::string& path);
+
+signals:
+    // The user picked another drive.
+    void changed();
+
+private:
+    int current_ = -1;
+};
+
+// The files of one folder whose names match Pattern, ignoring letter case.
+class FileList : public QListWidget {
+    Q_OBJECT
+public:
+    explicit FileList(QWidget* parent);
+
+    const std::string& path() const { return path_; }
+    // Lists another folder; a missing one throws fl::Error and leaves the list as it was.
+    void setPath(const std::string& path);
+    // One or more wildcards (* and ?) separated by ";", blanks after a ";" allowed.
+    void setPattern(const std::string& pattern);
+    // The selected file's bare name, or empty text when none is selected.
+    std::string fileName() const;
+    // Selects the named file; empty text clears the selection.
+    void setFileName(const std::string& name);
+
+private:
+    void refill(const std::vector<std::string>& files);
+
+    std::string path_;
+    std::vector<std::string> patterns_;
+};
+
+// Case-blind wildcard match: * any run of characters, ? one character.
+bool wildcardMatch(std::string_view pattern, std::string_view name);
+
+} // namespace fl::ui

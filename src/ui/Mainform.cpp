@@ -1,0 +1,144 @@
+#include "ui/Mainform.h"
+
+#include "ui/Screens.h"
+
+#include "app/Error.h"
+#include "app/Platform.h"
+#include "settings/Settings.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <cerrno>
+
+namespace fl::ui {
+
+bool skinNameChangesPath(const QString& name)
+{
+    for (const QChar c : name) {
+        if (QStringLiteral("\\/:*?\"<>|").contains(c) || c.category() == QChar::Other_Control)
+            return true;
+    }
+    return false;
+}
+
+Mainform::Mainform(Screens& screens)
+    : Screen(screens, kName, QStringLiteral("Quake 3 Arena Fennerlode - Model selection"), 7515, 4740)
+{
+    placeLabel(this, "Label1",
+               QStringLiteral("To link skin image files to a Quake 3 model, first select the model from the list "
+                              "shown.  If the player model directories are not shown, you will need to run the "
+                              "setup program again.  "),
+               210, 210, 3585, 915);
+    placeLabel(this, "Label2", QStringLiteral("Model:"), 210, 1320, 555, 255);
+    selectedmodel = placeLabel(this, "selectedmodel", QString::fromLatin1(kNoneSelected), 840, 1320, 2955, 255);
+    placeLabel(this, "Label3", QStringLiteral("You need to give your skin a name:"), 180, 1920, 3615, 315);
+    Text1 = place<QLineEdit>(this, "Text1", 150, 2340, 3645, 315);
+    auto* command2 = place<QPushButton>(this, "Command2", 180, 3960, 1095, 465, QStringLiteral("Cancel"));
+    auto* runsetup = place<QPushButton>(this, "runsetup", 1440, 3960, 1125, 465, QStringLiteral("Re-run Setup"));
+    auto* command1 = place<QPushButton>(this, "Command1", 2670, 3960, 1095, 465, QStringLiteral("Next >>"));
+    place<QGroupBox>(this, "Frame1", 4230, 210, 3075, 4365, QStringLiteral("Model selection"));
+    // Dir1 sits over Frame1 but belongs to the screen.
+    Dir1 = place<DirList>(this, "Dir1", 4380, 510, 2745, 3915);
+    // Escape does nothing on this screen: Cancel ends the program.
+    setDefaultButton(command1);
+
+    Dir1->reportError = [this](const fl::Error& error) { showError(error); };
+    connect(Dir1, &DirList::changed, this, &Mainform::DeriveModelName);
+    connect(command1, &QPushButton::clicked, this, &Mainform::next);
+    connect(command2, &QPushButton::clicked, this, &Mainform::unload);
+    connect(runsetup, &QPushButton::clicked, this, &Mainform::runSetup);
+}
+
+void Mainform::load()
+{
+    WizardState& s = state();
+    if (!guarded([&] { ReadSettings(s); })) {
+        handToSetup();
+        return;
+    }
+    const std::string playerPath = resolvePath(playerFolder(s));
+    if (!folderExists(playerPath)) {
+        showError(Error("Opening the player model folders", playerPath, systemReason(ENOENT)));
+        handToSetup();
+        return;
+    }
+    PlayerPath = qstr(playerPath);
+    PlayerPathLength = static_cast<int>(PlayerPath.size());
+
+    // A model that is not there (such as "None Selected" after Setup ran again) opens the list at
+    // the player folder, as no model does.
+    std::string folder = joinPath(playerPath, s.ModelName);
+    if (s.ModelName.empty() || !folderExists(folder))
+        folder = playerPath;
+    if (!guarded([&] { Dir1->setPath(folder); })) {
+        handToSetup();
+        return;
+    }
+    Text1->setText(qstr(s.SkinName));
+}
+
+void Mainform::handToSetup()
+{
+    unload();
+    screens().showSetup();
+}
+
+void Mainform::DeriveModelName()
+{
+    const QString P = qstr(Dir1->path());
+    const int L = static_cast<int>(P.size());
+    const bool F = P.contains(QStringLiteral("players"), Qt::CaseSensitive);
+    int n = 0;
+    if (L > PlayerPathLength) {
+        n = L - PlayerPathLength - 1;
+        setForeColor(selectedmodel, kBlack);
+    }
+    QString modelName = n > 0 ? P.right(n) : QString();
+    if (L <= PlayerPathLength) {
+        modelName = QString::fromLatin1(kNoneSelected);
+        setForeColor(selectedmodel, kRed);
+    }
+    state().ModelName = modelName.toStdString();
+    if (F)
+        selectedmodel->setText(modelName);
+}
+
+void Mainform::next()
+{
+    WizardState& s = state();
+    const QString P = qstr(Dir1->path());
+    const int L = static_cast<int>(P.size());
+    const bool F = P.contains(QStringLiteral("players"), Qt::CaseSensitive);
+    if (F && L > PlayerPathLength) {
+        s.ModelCfgPath = joinPath("cfgfiles", s.ModelName + ".cfg");
+        const bool found = !findFile(s.ModelCfgPath).empty();
+        s.SkinName = Text1->text().toStdString();
+        if (!found) {
+            messages().warn(this, QStringLiteral("Error encountered while trying to open ") + qstr(s.ModelCfgPath),
+                            QStringLiteral("Model config file not found"));
+        } else if (s.SkinName.empty()) {
+            messages().warn(this, QStringLiteral("Please type a name for your skin "), QStringLiteral("No name"));
+        } else if (skinNameChangesPath(Text1->text())) {
+            // The name becomes part of file names in the game's folders.
+            messages().warn(this,
+                            QStringLiteral("The skin name cannot contain \\ / : * ? \" < > | or control characters."),
+                            QStringLiteral("Invalid name"));
+        } else {
+            // The image selection screen closes this one as it opens.
+            screens().showAddimage();
+        }
+    } else if (L <= PlayerPathLength) {
+        messages().warn(this, QStringLiteral("Please select a model "), QStringLiteral("No model"));
+    }
+}
+
+void Mainform::runSetup()
+{
+    screens().showSetup();
+    unload();
+}
+
+} // namespace fl::ui

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "ui/Screen.h"
+
+class QLabel;
+class QLineEdit;
+
+namespace fl::ui {
+
+// The first step of every skin: the model, chosen by opening its folder, and the skin's name.
+class Mainform : public Screen {
+    Q_OBJECT
+public:
+    static constexpr const char* kName = "Mainform";
+    explicit Mainform(Screens& screens);
+
+    // What ModelName becomes when no model folder is open.
+    static constexpr const char* kNoneSelected = "None Selected";
+
+protected:
+    void load() override;
+
+private:
+    void DeriveModelName();
+    void next();
+    void runSetup();
+    // The opening cannot show the model folders: Setup opens in this screen's place.
+    void handToSetup();
+
+    QString PlayerPath;
+    int PlayerPathLength = 0;
+
+    QLabel* selectedmodel;
+    QLineEdit* Text1;
+    DirList* Dir1;
+};
+
+// True when a skin name would change the paths built from it (a folder separator, a drive
+// colon, a wildcard, a quote, a redirection or a control character).
+bool skinNameChangesPath(const QString& name);
+
+} // namespace fl::ui

@@ -1,0 +1,26 @@
+#include "ui/Messages.h"
+
+#include "app/Error.h"
+
+#include <QMessageBox>
+
+namespace fl::ui {
+
+void QtMessageBoxes::warn(QWidget* parent, const QString& text, const QString& title)
+{
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+void RecordedMessages::warn(QWidget*, const QString& text, const QString& title)
+{
+    messages.push_back({title.toStdString(), text.toStdString()});
+}
+
+void showFileError(MessageBoxes& messages, QWidget* parent, const fl::Error& error)
+{
+    messages.warn(parent, QString::fromStdString(error.what()), QStringLiteral("File error"));
+}
+
+} // namespace fl::ui

@@ -1,0 +1,49 @@
+#pragma once
+
+// The message box service: every warning of the wizard goes through it, so that tests can record
+// what a real user would see.
+
+#include <QString>
+
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace fl {
+class Error;
+}
+
+namespace fl::ui {
+
+class MessageBoxes {
+public:
+    virtual ~MessageBoxes() = default;
+    // A modal box with the text, an OK button, the exclamation icon and the title.
+    virtual void warn(QWidget* parent, const QString& text, const QString& title) = 0;
+};
+
+// The real one.
+class QtMessageBoxes : public MessageBoxes {
+public:
+    void warn(QWidget* parent, const QString& text, const QString& title) override;
+};
+
+// Keeps every message instead of showing it.
+class RecordedMessages : public MessageBoxes {
+public:
+    struct Message {
+        std::string title;
+        std::string text;
+        bool operator==(const Message& other) const { return title == other.title && text == other.text; }
+    };
+
+    void warn(QWidget* parent, const QString& text, const QString& title) override;
+
+    std::vector<Message> messages;
+};
+
+// The "File error" box: what failed, the path and the reason (or a refusal's own text).
+void showFileError(MessageBoxes& messages, QWidget* parent, const fl::Error& error);
+
+} // namespace fl::ui

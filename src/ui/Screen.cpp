@@ -1,0 +1,139 @@
+#include "ui/Screen.h"
+
+#include "ui/Screens.h"
+
+#include "app/Error.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyleFactory>
+
+namespace fl::ui {
+
+QFont screenFont()
+{
+    // The condensed face keeps the widest captions (the option buttons of the Finish screen)
+    // inside their boxes at 96 DPI.
+    QFont font(QStringLiteral("DejaVu Sans Condensed"));
+    font.setPointSizeF(7.5);
+    return font;
+}
+
+void applyLook()
+{
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setFont(screenFont());
+}
+
+QLabel* placeLabel(QWidget* parent, const char* name, const QString& caption, int left, int top, int width,
+                   int height)
+{
+    QLabel* label = makeLabel(parent, name, caption);
+    placeInTwips(label, left, top, width, height);
+    return label;
+}
+
+Screen::Screen(Screens& screens, const char* name, const QString& caption, int widthTwips, int heightTwips)
+    : screens_(screens)
+{
+    setObjectName(name);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(caption);
+    setFont(screenFont());
+    setFixedSize(twipsToPixels(widthTwips, logicalDpiX()), twipsToPixels(heightTwips, logicalDpiY()));
+}
+
+WizardState& Screen::state()
+{
+    return screens_.state();
+}
+
+const WizardState& Screen::state() const
+{
+    return screens_.state();
+}
+
+MessageBoxes& Screen::messages()
+{
+    return screens_.messages();
+}
+
+void Screen::open()
+{
+    load();
+    if (!unloaded_)
+        show();
+}
+
+void Screen::openModal()
+{
+    setWindowModality(Qt::ApplicationModal);
+    load();
+    if (unloaded_)
+        return;
+    QEventLoop loop;
+    connect(this, &Screen::unloaded, &loop, &QEventLoop::quit);
+    show();
+    loop.exec();
+}
+
+void Screen::unload()
+{
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    hide();
+    emit unloaded();
+    deleteLater();
+}
+
+void Screen::setDefaultButton(QPushButton* button)
+{
+    default_ = button;
+    button->setDefault(true);
+}
+
+void Screen::setCancelButton(QPushButton* button)
+{
+    cancel_ = button;
+}
+
+void Screen::showError(const fl::Error& error)
+{
+    showFileError(messages(), this, error);
+}
+
+void Screen::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        // A focused button takes Enter itself, as on every desktop.
+        if (auto* focused = qobject_cast<QPushButton*>(focusWidget())) {
+            focused->click();
+            return;
+        }
+        if (default_ && default_->isEnabled()) {
+            default_->click();
+            return;
+        }
+    } else if (key == Qt::Key_Escape && cancel_ && cancel_->isEnabled()) {
+        cancel_->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void Screen::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    if (!unloaded_) {
+        unloaded_ = true;
+        emit unloaded();
+    }
+}
+
+} // namespace fl::ui

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "app/Error.h"
+#include "ui/Controls.h"
+#include "ui/Messages.h"
+
+#include <QWidget>
+
+#include <utility>
+
+class QPushButton;
+
+namespace fl {
+struct WizardState;
+}
+
+namespace fl::ui {
+
+class Screens;
+
+// The font every screen uses: chosen so that no caption of the control tables is clipped.
+QFont screenFont();
+// The look of the whole program: one style and font on every desktop, so that the twips of the
+// control tables give the same picture everywhere.
+void applyLook();
+
+// A screen of the wizard: caption and client size from its table, controls placed in twips.
+// Closing discards it; showing it again builds a new one, whose load() runs again.
+class Screen : public QWidget {
+    Q_OBJECT
+public:
+    Screen(Screens& screens, const char* name, const QString& caption, int widthTwips, int heightTwips);
+
+    // Runs load() and shows the screen, unless load() already closed it.
+    void open();
+    // The same, modal: returns when the screen has closed.
+    void openModal();
+    // Closes and discards the screen (the window's close box does the same).
+    void unload();
+    bool isUnloaded() const { return unloaded_; }
+
+signals:
+    void unloaded();
+
+protected:
+    virtual void load() {}
+
+    Screens& screens() { return screens_; }
+    WizardState& state();
+    const WizardState& state() const;
+    MessageBoxes& messages();
+
+    // Enter clicks the default button, Escape the cancel button.
+    void setDefaultButton(QPushButton* button);
+    void setCancelButton(QPushButton* button);
+
+    // The standard "File error" message.
+    void showError(const fl::Error& error);
+    // Runs work; a thrown fl::Error becomes the "File error" message. True when it succeeded.
+    template <typename Work>
+    bool guarded(Work&& work)
+    {
+        try {
+            std::forward<Work>(work)();
+            return true;
+        } catch (const fl::Error& error) {
+            showError(error);
+            return false;
+        }
+    }
+
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    Screens& screens_;
+    QPushButton* default_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    bool unloaded_ = false;
+};
+
+// Creates a control of the given kind inside parent, names it and places it in twips.
+template <typename Control, typename... Args>
+Control* place(QWidget* parent, const char* name, int left, int top, int width, int height, Args&&... args)
+{
+    auto* control = new Control(std::forward<Args>(args)..., parent);
+    control->setObjectName(name);
+    placeInTwips(control, left, top, width, height);
+    return control;
+}
+
+// A word-wrapping label, named and placed in twips.
+QLabel* placeLabel(QWidget* parent, const char* name, const QString& caption, int left, int top, int width,
+                   int height);
+
+} // namespace fl::ui

@@ -1,0 +1,97 @@
+#include "ui/Screens.h"
+
+#include "ui/Addimage.h"
+#include "ui/Final.h"
+#include "ui/Mainform.h"
+#include "ui/Setup.h"
+
+#include <QTimer>
+
+#include <algorithm>
+
+namespace fl::ui {
+
+Screens::Screens(std::unique_ptr<MessageBoxes> messages)
+    : messages_(std::move(messages))
+{
+}
+
+Screens::~Screens()
+{
+    // Screens still open refer to this object; they go with it.
+    for (auto& screen : open_)
+        delete screen.data();
+}
+
+template <typename T>
+void Screens::show()
+{
+    // Showing an open screen only brings it to the front, as it does on every desktop.
+    if (Screen* already = screen(QString::fromLatin1(T::kName))) {
+        already->raise();
+        already->activateWindow();
+        return;
+    }
+    auto* screen = new T(*this);
+    open_.emplace_back(screen);
+    connect(screen, &Screen::unloaded, this, [this, screen] {
+        open_.erase(std::remove(open_.begin(), open_.end(), screen), open_.end());
+        // A hand-over shows the next screen before or after closing this one; look once the
+        // event that closed it is over.
+        QTimer::singleShot(0, this, &Screens::checkLastClosed);
+    });
+    screen->open();
+}
+
+void Screens::showSetup()
+{
+    show<Setup>();
+}
+
+void Screens::showMainform()
+{
+    show<Mainform>();
+}
+
+void Screens::showAddimage()
+{
+    show<Addimage>();
+}
+
+void Screens::showFinal()
+{
+    show<Final>();
+}
+
+void Screens::close(const QString& name)
+{
+    if (Screen* open = screen(name))
+        open->unload();
+}
+
+Screen* Screens::screen(const QString& name) const
+{
+    for (const auto& screen : open_) {
+        if (screen && !screen->isUnloaded() && screen->objectName() == name)
+            return screen;
+    }
+    return nullptr;
+}
+
+QStringList Screens::openScreens() const
+{
+    QStringList names;
+    for (const auto& screen : open_) {
+        if (screen && !screen->isUnloaded())
+            names.append(screen->objectName());
+    }
+    return names;
+}
+
+void Screens::checkLastClosed()
+{
+    if (openScreens().isEmpty())
+        emit lastScreenClosed();
+}
+
+} // namespace fl::ui

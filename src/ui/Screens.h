@@ -1,0 +1,54 @@
+#pragma once
+
+#include "app/StartUp.h"
+#include "app/WizardState.h"
+#include "ui/Messages.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+#include <vector>
+
+namespace fl::ui {
+
+class Screen;
+
+// The wizard's screens and how they hand over: owns the shared state and the message box
+// service, opens each screen afresh when it is shown, and tells when the last one has closed.
+class Screens : public QObject, public FirstScreens {
+    Q_OBJECT
+public:
+    explicit Screens(std::unique_ptr<MessageBoxes> messages);
+    ~Screens() override;
+
+    WizardState& state() { return state_; }
+    MessageBoxes& messages() { return *messages_; }
+
+    void showSetup() override;
+    void showMainform() override;
+    void showAddimage();
+    void showFinal();
+
+    // Closes the open screen of that name, if any.
+    void close(const QString& name);
+    // The open screen of that name, or null.
+    Screen* screen(const QString& name) const;
+    // The names of the open screens, in the order they opened.
+    QStringList openScreens() const;
+
+signals:
+    // No screen is open any more: the program ends.
+    void lastScreenClosed();
+
+private:
+    template <typename T>
+    void show();
+    void checkLastClosed();
+
+    WizardState state_;
+    std::unique_ptr<MessageBoxes> messages_;
+    std::vector<QPointer<Screen>> open_;
+};
+
+} // namespace fl::ui

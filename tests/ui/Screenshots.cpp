@@ -1,0 +1,76 @@
+// Renders the screens as a user sees them with the example game, for the README:
+//   ui_screenshots <folder>   writes setup.png, mainform.png and addimage.png there.
+
+#include "app/Platform.h"
+#include "settings/Settings.h"
+#include "support/TempDir.h"
+#include "ui/Screen.h"
+#include "ui/Screens.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using namespace fl;
+
+namespace {
+
+void save(ui::Screens& screens, const char* name, const fs::path& file)
+{
+    QApplication::processEvents();
+    ui::Screen* screen = screens.screen(QString::fromLatin1(name));
+    if (!screen || !screen->grab().save(QString::fromStdString(file.string()))) {
+        std::fprintf(stderr, "cannot save %s\n", file.c_str());
+        std::exit(1);
+    }
+}
+
+void press(ui::Screens& screens, const char* screen, const char* button)
+{
+    screens.screen(QString::fromLatin1(screen))->findChild<QPushButton*>(QString::fromLatin1(button))->click();
+    QApplication::processEvents();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: ui_screenshots <folder>\n");
+        return 2;
+    }
+    const fs::path out = fs::absolute(argv[1]);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ui::applyLook();
+
+    test::TempDir temp;
+    const fs::path start = fs::path(temp.path()) / "Fennerlode";
+    const fs::path game = fs::path(temp.path()) / "Quake3" / "baseq3";
+    fs::create_directories(game);
+    fs::copy(fs::path(FL_SOURCE_DIR) / "examples" / "baseq3", game, fs::copy_options::recursive);
+    fs::create_directories(start / "cfgfiles");
+    fs::copy_file(fs::path(FL_SOURCE_DIR) / "data" / "cfgfiles" / "walker.cfg", start / "cfgfiles" / "walker.cfg");
+    fs::current_path(start);
+    WriteSettings({game.string(), start.string(), "Ann", "ann@example.org", "example.org/ann"});
+
+    ui::Screens screens(std::make_unique<ui::RecordedMessages>());
+    screens.showSetup();
+    save(screens, "Setup", out / "setup.png");
+    press(screens, "Setup", "Command1");
+
+    screens.screen("Mainform")->findChild<ui::DirList*>("Dir1")->setPath(joinPath(game.string(), "models", "players", "walker"));
+    screens.screen("Mainform")->findChild<QLineEdit*>("Text1")->setText("red");
+    save(screens, "Mainform", out / "mainform.png");
+    press(screens, "Mainform", "Command1");
+
+    screens.screen("Addimage")->findChild<ui::FileList*>("File1")->setFileName("red_head.tga");
+    save(screens, "Addimage", out / "addimage.png");
+    fs::current_path(out);
+    return 0;
+}

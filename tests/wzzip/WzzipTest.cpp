@@ -52,7 +52,7 @@ struct Game {
     {
         dir.write("models/players/Walker/red_head.tga", std::string(3000, 'h'));
         dir.write("models/players/Walker/icon_red.TGA", "icon");
-        dir.write("models/players/Walker/photo.jpg", std::string(3000, 'j'));
+        dir.write("models/players/Walker/photo.png", std::string(3000, 'j'));
         dir.write("models/players/Walker/head_red.skin", "h_head,models/players/walker/red_head.tga\r\n");
         dir.write("botfiles/bots/red_c.c", "skill 1 {}\r\n");
         dir.write("botfiles/bots/sub/deep.txt", "deep");
@@ -87,7 +87,7 @@ TEST(Wzzip, CreatesFromTheWizardsList)
                                    "botfiles\\bots\\red_c.c\r\n"
                                    "models\\players\\walker\\red_head.tga\r\n"
                                    "\r\n"
-                                   "models\\players\\walker\\photo.jpg\r\n"
+                                   "models\\players\\walker\\photo.png\r\n"
                                    "models\\players\\walker\\head_red.skin\r\n"
                                    "models\\players\\walker\\ICON_RED.*\r\n");
     EXPECT_EQ(result.status, 0) << result.output;
@@ -95,7 +95,7 @@ TEST(Wzzip, CreatesFromTheWizardsList)
     EXPECT_EQ(game.names("skin_red one.pk3"), "botfiles/\nbotfiles/bots/\nbotfiles/bots/red_c.c\n"
                                               "models/\nmodels/players/\nmodels/players/walker/\n"
                                               "models/players/walker/red_head.tga\n"
-                                              "models/players/walker/photo.jpg\n"
+                                              "models/players/walker/photo.png\n"
                                               "models/players/walker/head_red.skin\n"
                                               "models/players/walker/icon_red.TGA\n");
     EXPECT_EQ(game.entry("skin_red one.pk3", "models/players/walker/icon_red.TGA"), "icon");
@@ -174,7 +174,7 @@ TEST(Wzzip, FailedRunLeavesTheArchiveAsItWas)
     for (char& c : noise)
         c = static_cast<char>(random());
     game.dir.write("big.bin", noise);
-    game.dir.write("zipfilelist", "big.bin\nmodels/players/walker/photo.jpg\n");
+    game.dir.write("zipfilelist", "big.bin\nmodels/players/walker/photo.png\n");
     const auto result = run(game.dir.path(), "trap '' XFSZ; ulimit -f 64; " + quote(WZZIP_PROGRAM) +
                                                  " -arP keep.pk3 @zipfilelist");
     EXPECT_EQ(result.status, 1) << result.output;

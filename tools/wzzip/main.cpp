@@ -22,6 +22,7 @@ namespace {
 
 constexpr int kUsageError = 2;
 constexpr int kDeflateLevel = 6;
+constexpr int kJpegLevel = 3;
 // Without zip64 an archive holds at most 65535 entries and 4 GiB.
 constexpr std::uint64_t kMaxEntries = 0xFFFF;
 constexpr std::uint64_t kMaxBytes = 0xFFFF0000u;
@@ -119,16 +120,19 @@ std::optional<fs::path> resolve(const std::string& relative)
     return resolved;
 }
 
-bool storedUncompressed(const fs::path& file)
+// The deflate level for a file, 0 to store it. Formats that are compressed already gain nothing
+// and are stored; JPEG files still shrink by a few percent, so they get a fast level; the rest
+// (TGA, text) the usual one. Measured on the game's own textures: smaller and faster than zip.
+int compressionLevel(const fs::path& file)
 {
     std::string ext = file.extension().string();
     for (char& c : ext)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (const char* packed : {".jpg", ".jpeg", ".png", ".ogg", ".pk3", ".zip"}) {
+    for (const char* packed : {".png", ".ogg", ".pk3", ".zip"}) {
         if (ext == packed)
-            return true;
+            return 0;
     }
-    return false;
+    return ext == ".jpg" || ext == ".jpeg" ? kJpegLevel : kDeflateLevel;
 }
 
 class Archiver {
@@ -259,9 +263,9 @@ private:
             }
             ++entries_;
         }
-        const auto method = storedUncompressed(file) ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
-        zip_set_file_compression(zip_, static_cast<zip_uint64_t>(index), method,
-                                 method == ZIP_CM_STORE ? 0 : kDeflateLevel);
+        const int level = compressionLevel(file);
+        zip_set_file_compression(zip_, static_cast<zip_uint64_t>(index), level == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                                 static_cast<zip_uint32_t>(level));
         bytes_ += size;
         changed_ = true;
     }

@@ -15,3 +15,5 @@ install_packages() {
 
 # What building the wizard needs on a fresh Debian 12.
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libzip-dev libgtest-dev fonts-dejavu-core)
+# What building the Debian package needs on top (cpack finds the library dependencies with these).
+PACKAGE_PACKAGES=(dpkg-dev file)

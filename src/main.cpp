@@ -1,4 +1,7 @@
+#include "app/Error.h"
+#include "app/FirstScreenReport.h"
 #include "app/StartUp.h"
+#include "app/UserStartDirectory.h"
 #include "app/WizardState.h"
 
 #include <iostream>
@@ -16,7 +19,22 @@ public:
 
 int main()
 {
+    // Installed, the wizard works in a start directory of the user's own; from a build tree it
+    // stays in the current directory.
+    try {
+        fl::enterUserStartDirectory();
+    } catch (const fl::Error& error) {
+        std::cerr << "fennerlode: cannot prepare the start folder.\n" << error.what() << '\n';
+        return 1;
+    }
+
     fl::WizardState state;
+    // Test hook (see FirstScreenReport.h).
+    if (fl::firstScreenReportRequested()) {
+        fl::FirstScreenReport report(std::cout);
+        fl::StartUp(state, report);
+        return 0;
+    }
     ReportingScreens screens;
     fl::StartUp(state, screens);
     return 0;

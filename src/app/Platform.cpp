@@ -289,6 +289,19 @@ std::string currentDirectory()
     return buffer.data();
 }
 
+std::string programFile()
+{
+    std::vector<char> buffer(PATH_MAX);
+    for (;;) {
+        const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (n < 0)
+            fail("Finding the program file", "/proc/self/exe", errno);
+        if (static_cast<std::size_t>(n) < buffer.size())
+            return std::string(buffer.data(), static_cast<std::size_t>(n));
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
 void setCurrentDirectory(const std::string& path)
 {
     if (::chdir(resolvePath(path).c_str()) != 0)
@@ -362,6 +375,35 @@ void createFolder(const std::string& path)
 {
     if (::mkdir(resolvePath(path).c_str(), 0777) != 0)
         fail("Creating the folder", path, errno);
+}
+
+void linkFile(const std::string& target, const std::string& path)
+{
+    const std::string link = resolvePath(path);
+    std::string folder, name;
+    splitParent(link, folder, name);
+    // Made beside the link under a fresh name and renamed over it, so the link never goes missing.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string temp = joinPath(folder, "." + name + "." + randomSuffix() + ".tmp");
+        if (::symlink(target.c_str(), temp.c_str()) != 0) {
+            if (errno == EEXIST)
+                continue;
+            fail("Linking the file", path, errno);
+        }
+        if (::rename(temp.c_str(), link.c_str()) != 0) {
+            const int err = errno;
+            ::unlink(temp.c_str());
+            fail("Linking the file", path, err);
+        }
+        return;
+    }
+    fail("Linking the file", path, EEXIST);
+}
+
+bool isSymbolicLink(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(stripTrailingSeparators(resolvePath(path)).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 void copyFile(const std::string& source, const std::string& target)

@@ -31,6 +31,8 @@ std::string joinPath(std::string_view folder, std::string_view name, Rest&&... r
 }
 
 std::string currentDirectory();
+// The full path of the running program's file.
+std::string programFile();
 void setCurrentDirectory(const std::string& path);
 
 // The path as stored on disk: each existing component replaced by its case-blind match.
@@ -49,6 +51,10 @@ bool folderExists(const std::string& path);
 std::vector<std::string> listFolder(const std::string& path, bool folders);
 
 void createFolder(const std::string& path);
+// Makes path a symbolic link to target; a file or link already at path is replaced atomically.
+void linkFile(const std::string& target, const std::string& path);
+// True when path itself is a symbolic link (whether or not what it names exists).
+bool isSymbolicLink(const std::string& path);
 // The target is created or replaced (atomically).
 void copyFile(const std::string& source, const std::string& target);
 

@@ -1,0 +1,52 @@
+// Any bytes as a default skin and as an .md3 model: the readers must neither crash nor read
+// outside the bytes, and a template made from the skin must give .skin files that the game reads
+// back with the same surfaces and tags, none of them without a path.
+#include "app/Error.h"
+#include "app/WizardState.h"
+#include "fennerlode-templates/Md3Reader.h"
+#include "fennerlode-templates/SkinReader.h"
+#include "fennerlode-templates/TemplateMaker.h"
+#include "skins/ModelTemplate.h"
+#include "skins/SkinFiles.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    try {
+        fl::readMd3Names(bytes, "head.md3");
+    } catch (const fl::Error&) {
+        // Refusing a model is a fine answer.
+    }
+
+    fl::ModelPart part{"head", "head_default.skin", false, fl::readSkinText(bytes)};
+    std::vector<std::string> lines;
+    try {
+        lines = fl::makeTemplateLines("m", {part});
+    } catch (const fl::Error&) {
+        return 0;
+    }
+    fl::WizardState state;
+    fl::loadModelTemplateLines(state, lines, "m.cfg");
+    for (int m = 0; m < fl::kTableSize; ++m)
+        state.ImageFile[m] = "i" + std::to_string(m) + ".tga";
+    std::string skin;
+    for (const auto& line : fl::skinFileLines(state, 0, lines))
+        skin += line + "\r\n";
+
+    std::vector<fl::SkinEntry> wanted;
+    for (const auto& entry : part.entries) {
+        if (entry.tag || !entry.shader.empty())
+            wanted.push_back(entry);
+    }
+    const auto got = fl::readSkinText(skin);
+    if (got.size() != wanted.size())
+        __builtin_trap();
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        if (got[i].surface != wanted[i].surface || got[i].tag != wanted[i].tag || (!got[i].tag && got[i].shader.empty()))
+            __builtin_trap();
+    }
+    return 0;
+}

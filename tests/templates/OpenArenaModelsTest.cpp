@@ -1,0 +1,105 @@
+// The real-model check: every player model of Debian's OpenArena packages gets a template, and the
+// wizard turns each template into .skin files that name exactly the surfaces of the model's
+// default skins.
+#include "app/Platform.h"
+#include "support/TempDir.h"
+#include "templates/TemplateCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+
+#include <sys/wait.h>
+
+using fl::test::TempDir;
+
+namespace {
+
+const std::string kOpenArenaData = "/usr/share/games/openarena/baseoa";
+
+bool endsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && fl::equalsIgnoringCase(text.substr(text.size() - end.size()), end);
+}
+
+// Runs a command line through the shell; gives its exit status and, in out, what it printed.
+int run(const std::string& command, std::string& out)
+{
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (!pipe)
+        return -1;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, n);
+    const int status = ::pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string quoted(const std::string& path)
+{
+    return "'" + path + "'";
+}
+
+} // namespace
+
+TEST(OpenArenaModels, EveryModelGetsATemplateTheWizardCanUse)
+{
+    std::vector<std::string> archives;
+    if (fl::folderExists(kOpenArenaData)) {
+        for (const auto& file : fl::listFolder(kOpenArenaData, false)) {
+            if (endsWith(file, ".pk3"))
+                archives.push_back(file);
+        }
+    }
+    if (archives.empty())
+        GTEST_SKIP() << "OpenArena's data is not installed (apt-get install openarena-data openarena-081-players "
+                        "openarena-081-players-mature): the real-model check is skipped";
+    std::string ignored;
+    if (run("command -v unzip", ignored) != 0)
+        GTEST_SKIP() << "unzip is not installed: the real-model check is skipped";
+
+    // The game reads its archives in name order, later ones winning; the models need only
+    // their .skin and .md3 files.
+    TempDir dir;
+    const std::string game = dir.make("baseoa");
+    std::sort(archives.begin(), archives.end());
+    for (const auto& archive : archives) {
+        std::string out;
+        const int status = run("unzip -qqo " + quoted(fl::joinPath(kOpenArenaData, archive))
+                                   + " 'models/players/*.skin' 'models/players/*.md3' -d " + quoted(game),
+                               out);
+        // 11: the archive holds no player model.
+        ASSERT_TRUE(status == 0 || status == 11) << archive << ": " << out;
+    }
+
+    const std::string players = fl::joinPath(game, "models", "players");
+    std::vector<std::string> models;
+    for (const auto& folder : fl::listFolder(players, true)) {
+        const auto files = fl::listFolder(fl::joinPath(players, folder), false);
+        if (std::any_of(files.begin(), files.end(), [](const std::string& f) { return endsWith(f, ".skin") || endsWith(f, ".md3"); }))
+            models.push_back(folder);
+    }
+    ASSERT_FALSE(models.empty()) << "no player model in " << kOpenArenaData;
+
+    const std::string cfg = fl::joinPath(dir.path(), "cfgfiles");
+    std::string out;
+    EXPECT_EQ(run(quoted(FL_TEMPLATES_PROGRAM) + " " + quoted(game) + " " + quoted(cfg), out), 0) << out;
+    std::cout << out;
+
+    int checked = 0;
+    for (const auto& model : models) {
+        EXPECT_NE(out.find(model + ": written "), std::string::npos) << model << " got no template:\n" << out;
+        const std::string path = fl::joinPath(cfg, model + ".cfg");
+        if (fl::findFile(path).empty())
+            continue;
+        const auto problems = fl::test::checkTemplate(fl::joinPath(players, model), model, path);
+        for (const auto& problem : problems)
+            ADD_FAILURE() << problem;
+        checked += problems.empty();
+    }
+    std::cout << checked << " of " << models.size() << " OpenArena player models got a template the wizard can use\n";
+    RecordProperty("models", static_cast<int>(models.size()));
+}

@@ -473,8 +473,12 @@ std::vector<std::string> readLines(const std::string& path)
 void startProcess(const std::string& program, const std::vector<std::string>& args,
                   const std::string& workingDirectory)
 {
-    const std::string file = resolvePath(program);
+    std::string file = resolvePath(program);
     const std::string folder = resolvePath(workingDirectory);
+    // The child changes folder before it starts the program: a relative program path must not
+    // then resolve against the new folder.
+    if (!file.empty() && file.front() != '/')
+        file = joinPath(currentDirectory(), file);
     if (kindOf(file) != Kind::File)
         fail("Starting the program", program, ENOENT);
     if (kindOf(folder) != Kind::Folder)

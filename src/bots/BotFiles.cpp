@@ -1,0 +1,138 @@
+#include "bots/BotFiles.h"
+
+#include "app/Platform.h"
+
+#include <cmath>
+#include <iomanip>
+#include <locale>
+#include <sstream>
+
+namespace fl {
+
+namespace {
+
+// Body lines of one skill block, key padded so that every value starts in column 45.
+std::string keyLine(const std::string& key, const std::string& value)
+{
+    std::string line = "  " + key;
+    line.resize(44, ' ');
+    return line + value;
+}
+
+std::string quoted(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
+void appendBlock(std::vector<std::string>& lines, int skill, const std::string& skinName,
+                 const std::string& genderWord, const BotValues& v)
+{
+    lines.push_back("skill " + std::to_string(skill));
+    lines.push_back("{");
+    lines.push_back(keyLine("CHARACTERISTIC_NAME", quoted(skinName)));
+    lines.push_back(keyLine("CHARACTERISTIC_GENDER", quoted(genderWord) + (skill == 1 ? " " : "")));
+    lines.push_back(keyLine("CHARACTERISTIC_ATTACK_SKILL", v[0]));
+    lines.push_back(keyLine("CHARACTERISTIC_WEAPONWEIGHTS", quoted("bots/" + skinName + "_w.c")));
+    lines.push_back(keyLine("CHARACTERISTIC_AIM_SKILL", v[1]));
+    lines.push_back(keyLine("CHARACTERISTIC_AIM_ACCURACY", v[2]));
+    lines.push_back(keyLine("CHARACTERISTIC_VIEW_FACTOR", "0.25"));
+    lines.push_back(keyLine("CHARACTERISTIC_VIEW_MAXCHANGE", "180"));
+    lines.push_back(keyLine("CHARACTERISTIC_REACTIONTIME", v[3]));
+    lines.push_back("");
+    lines.push_back(keyLine("CHARACTERISTIC_CHAT_FILE", quoted("bots/" + skinName + "_t.c")));
+    lines.push_back(keyLine("CHARACTERISTIC_CHAT_NAME", quoted(foldCase(skinName))));
+    lines.push_back(keyLine("CHARACTERISTIC_CHAT_CPM", "400"));
+    lines.push_back(keyLine("CHARACTERISTIC_CHAT_INSULT", "0.375"));
+    lines.push_back(keyLine("CHARACTERISTIC_CHAT_MISC", "0.5"));
+    lines.push_back(keyLine("CHARACTERISTIC_CHAT_STARTENDLEVEL", "0.5"));
+    lines.push_back(keyLine("CHARACTERISTIC_CHAT_ENTEREXITGAME", "0.5"));
+    lines.push_back(keyLine("CHARACTERISTIC_CHAT_KILL", "0.5"));
+    lines.push_back(keyLine("CHARACTERISTIC_CHAT_DEATH", "0.5"));
+    lines.push_back(keyLine("CHARACTERISTIC_CHAT_ENEMYSUICIDE", "0.5"));
+    lines.push_back(keyLine("CHARACTERISTIC_CHAT_HITTALKING", "0.15"));
+    lines.push_back(keyLine("CHARACTERISTIC_CHAT_HITNODEATH", "0.5"));
+    lines.push_back(keyLine("CHARACTERISTIC_CHAT_HITNOKILL", "0.5"));
+    lines.push_back(keyLine("CHARACTERISTIC_CHAT_RANDOM", "0.5"));
+    lines.push_back(keyLine("CHARACTERISTIC_CHAT_REPLY", "0.3"));
+    lines.push_back("");
+    lines.push_back(keyLine("CHARACTERISTIC_CROUCHER", "0.2"));
+    lines.push_back(keyLine("CHARACTERISTIC_JUMPER", v[4]));
+    lines.push_back(keyLine("CHARACTERISTIC_WEAPONJUMPING", "0.5"));
+    lines.push_back(keyLine("CHARACTERISTIC_GRAPPLE_USER", "0.5"));
+    lines.push_back(skill == 4 ? "  " : "");
+    lines.push_back(keyLine("CHARACTERISTIC_ITEMWEIGHTS", quoted("bots/" + skinName + "_i.c")));
+    lines.push_back(keyLine("CHARACTERISTIC_AGGRESSION", v[5]));
+    lines.push_back(keyLine("CHARACTERISTIC_SELFPRESERVATION", "0.5"));
+    lines.push_back(keyLine("CHARACTERISTIC_VENGEFULNESS", "0.5"));
+    lines.push_back(keyLine("CHARACTERISTIC_CAMPER", "0.5"));
+    lines.push_back("");
+    lines.push_back(keyLine("CHARACTERISTIC_EASY_FRAGGER", "0.5"));
+    lines.push_back(keyLine("CHARACTERISTIC_ALERTNESS", v[6]));
+    lines.push_back("}");
+    if (skill != 5)
+        lines.push_back("");
+}
+
+} // namespace
+
+std::string FormatBotValue(int position, int divisor)
+{
+    const double quotient = static_cast<double>(position) / divisor;
+    // The classic locale: the game reads "." whatever the user's regional settings.
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << std::setprecision(15) << quotient;
+    std::string text = out.str();
+    if (text.find('e') != std::string::npos) {
+        // No exponent: tiny quotients are written out in full, trailing zeros dropped.
+        out.str("");
+        out << std::fixed << std::setprecision(20) << quotient;
+        text = out.str();
+        text.erase(text.find_last_not_of('0') + 1);
+    }
+    if (text.size() == 1)
+        text += ".0";
+    return text;
+}
+
+std::vector<std::string> characteristicFileLines(const std::string& skinName, const std::string& genderWord,
+                                                 const BotValues& valueTexts)
+{
+    std::vector<std::string> lines{"// A bot file created by fennerlode //", "#include \"chars.h\"", ""};
+    for (const int skill : {1, 4, 5})
+        appendBlock(lines, skill, skinName, genderWord, valueTexts);
+    return lines;
+}
+
+void WriteBotFiles(const WizardState& state, const std::string& genderWord, const BotValues& valueTexts)
+{
+    const std::string botfiles = joinPath(state.Baseq3Path, "botfiles");
+    const std::string botFolder = joinPath(botfiles, "bots");
+    if (findFolder(botFolder).empty()) {
+        if (findFolder(botfiles).empty())
+            createFolder(botfiles);
+        createFolder(botFolder);
+    }
+
+    // Present only under exactly this name: a name in other letter case is made anew.
+    const auto missing = [&](const std::string& name) { return findFile(joinPath(botFolder, name)) != name; };
+    const std::string templates = joinPath(state.StartPath, "aifiles");
+    const std::string& skin = state.SkinName;
+
+    if (missing(skin + "_i.c"))
+        copyFile(joinPath(templates, "default_i.c"), joinPath(botFolder, skin + "_i.c"));
+    if (missing(skin + "_w.c"))
+        copyFile(joinPath(templates, "default_w.c"), joinPath(botFolder, skin + "_w.c"));
+    if (missing(skin + "_t.c")) {
+        const std::string chatmain = joinPath(botFolder, "chatmain");
+        const std::string chathead = joinPath(botFolder, "chathead");
+        copyFile(joinPath(templates, "default_t.c"), chatmain);
+        writeTextFile(chathead, {"chat \"" + skin + "\""});
+        // An empty template leaves the chat line alone in the file.
+        writeBytes(joinPath(botFolder, skin + "_t.c"), readBytes(chathead) + readBytes(chatmain));
+    }
+    if (missing(skin + "_c.c"))
+        writeTextFile(joinPath(botFolder, skin + "_c.c"), characteristicFileLines(skin, genderWord, valueTexts));
+}
+
+} // namespace fl

@@ -1,0 +1,51 @@
+// Makes a finished skin the way the wizard does: the .skin files from a model template, the icon,
+// the bot files, the readme with its bot section, and a PK3 packed by the archiver it starts.
+//   make_skin DATA_DIR TEMPLATE BASEQ3 WZZIP_DIR MODEL SKIN
+// The model folder must hold fl_head.tga, fl_torso.tga, fl_lower.tga and icon_default.tga.
+#include "app/Error.h"
+#include "app/Platform.h"
+#include "bots/BotFiles.h"
+#include "finish/Packaging.h"
+#include "finish/Readme.h"
+#include "skins/ModelTemplate.h"
+#include "skins/SkinFiles.h"
+
+#include <iostream>
+
+int main(int argc, char** argv)
+{
+    if (argc != 7) {
+        std::cerr << "usage: make_skin DATA_DIR TEMPLATE BASEQ3 WZZIP_DIR MODEL SKIN\n";
+        return 2;
+    }
+    try {
+        fl::WizardState state;
+        state.StartPath = argv[1];
+        state.ModelCfgPath = argv[2];
+        state.Baseq3Path = argv[3];
+        state.WinzipPath = argv[4];
+        state.ModelName = argv[5];
+        state.SkinName = argv[6];
+        state.AuthorName = "Engine Check";
+        state.Description = "A skin made to check the game loads what the wizard writes.";
+
+        fl::LoadModelTemplate(state);
+        const char* images[] = {"fl_head.tga", "fl_torso.tga", "fl_lower.tga"};
+        for (int i = 0; i < 3; ++i)
+            state.ImageFile[i] = images[i];
+        const std::string models = fl::modelFolder(state);
+        fl::WriteSkinFiles(state, models);
+        fl::copyFile(fl::joinPath(models, "icon_default.tga"), fl::joinPath(models, "icon_" + state.SkinName + ".TGA"));
+
+        fl::BotValues values;
+        for (int i = 0; i < 7; ++i)
+            values[i] = fl::FormatBotValue(i == 3 ? 2 : 7, i == 3 ? 2 : 10);
+        fl::WriteBotFiles(state, "male", values);
+        fl::WriteReadme(state, true, [] {});
+        fl::PackageSkin(state, false, true, true);
+    } catch (const fl::Error& error) {
+        std::cerr << "make_skin: " << error.what() << '\n';
+        return 1;
+    }
+    return 0;
+}

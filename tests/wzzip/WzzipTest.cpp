@@ -1,0 +1,189 @@
+// wzzip as the wizard starts it, with its archives checked by Info-ZIP's unzip.
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+
+namespace fs = std::filesystem;
+using fl::test::slurp;
+using fl::test::TempDir;
+
+namespace {
+
+std::string quote(const std::string& text)
+{
+    std::string quoted = "'";
+    for (const char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+struct Result {
+    int status = -1;
+    std::string output;
+};
+
+// Runs a shell command in folder, with stderr joined to the output.
+Result run(const std::string& folder, const std::string& command)
+{
+    Result result;
+    const std::string line = "cd " + quote(folder) + " && " + command + " 2>&1";
+    FILE* pipe = ::popen(line.c_str(), "r");
+    std::array<char, 4096> buffer{};
+    while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
+        result.output.append(buffer.data(), n);
+    const int status = ::pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+struct Game {
+    TempDir dir;
+
+    Game()
+    {
+        dir.write("models/players/Walker/red_head.tga", std::string(3000, 'h'));
+        dir.write("models/players/Walker/icon_red.TGA", "icon");
+        dir.write("models/players/Walker/photo.png", std::string(3000, 'j'));
+        dir.write("models/players/Walker/head_red.skin", "h_head,models/players/walker/red_head.tga\r\n");
+        dir.write("botfiles/bots/red_c.c", "skill 1 {}\r\n");
+        dir.write("botfiles/bots/sub/deep.txt", "deep");
+    }
+
+    Result wzzip(const std::vector<std::string>& args, const std::string& list) const
+    {
+        dir.write("zipfilelist", list);
+        std::string command = quote(WZZIP_PROGRAM);
+        for (const auto& arg : args)
+            command += " " + quote(arg);
+        return run(dir.path(), command);
+    }
+
+    Result unzip(const std::string& args) const { return run(dir.path(), "unzip " + args); }
+    // The entry names, in archive order.
+    std::string names(const std::string& archive) const { return unzip("-Z1 " + quote(archive)).output; }
+    bool intact(const std::string& archive) const { return unzip("-tq " + quote(archive)).status == 0; }
+    std::string entry(const std::string& archive, const std::string& name) const
+    {
+        return unzip("-p " + quote(archive) + " " + quote(name)).output;
+    }
+    std::string path(const std::string& name) const { return (fs::path(dir.path()) / name).string(); }
+};
+
+} // namespace
+
+TEST(Wzzip, CreatesFromTheWizardsList)
+{
+    Game game;
+    const auto result = game.wzzip({"-rP", "skin_red one.pk3", "@zipfilelist"},
+                                   "botfiles\\bots\\red_c.c\r\n"
+                                   "models\\players\\walker\\red_head.tga\r\n"
+                                   "\r\n"
+                                   "models\\players\\walker\\photo.png\r\n"
+                                   "models\\players\\walker\\head_red.skin\r\n"
+                                   "models\\players\\walker\\ICON_RED.*\r\n");
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_TRUE(game.intact("skin_red one.pk3"));
+    EXPECT_EQ(game.names("skin_red one.pk3"), "botfiles/\nbotfiles/bots/\nbotfiles/bots/red_c.c\n"
+                                              "models/\nmodels/players/\nmodels/players/walker/\n"
+                                              "models/players/walker/red_head.tga\n"
+                                              "models/players/walker/photo.png\n"
+                                              "models/players/walker/head_red.skin\n"
+                                              "models/players/walker/icon_red.TGA\n");
+    EXPECT_EQ(game.entry("skin_red one.pk3", "models/players/walker/icon_red.TGA"), "icon");
+    // Already compressed types are stored, the rest deflated.
+    const std::string verbose = game.unzip("-v 'skin_red one.pk3'").output;
+    EXPECT_NE(verbose.find("Stored     3000"), std::string::npos) << verbose;
+    EXPECT_NE(verbose.find("Defl:N"), std::string::npos) << verbose;
+}
+
+TEST(Wzzip, AddsAndReplacesKeepingTheRest)
+{
+    Game game;
+    ASSERT_EQ(game.wzzip({"-rP", "zzz.pk3", "@zipfilelist"}, "botfiles/bots/red_c.c\nmodels/players/Walker/icon_red.TGA\n")
+                  .status,
+              0);
+    game.dir.write("botfiles/bots/red_c.c", "changed");
+    // Options apart; a name in other letter case is the same entry for the game.
+    const auto result = game.wzzip({"-a", "-r", "-P", "zzz.pk3", "@zipfilelist"},
+                                   "BOTFILES/bots/red_c.c\nmodels/players/walker/head_red.skin\n");
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_TRUE(game.intact("zzz.pk3"));
+    EXPECT_EQ(game.names("zzz.pk3"), "botfiles/\nbotfiles/bots/\nBOTFILES/bots/red_c.c\nmodels/\nmodels/players/\n"
+                                     "models/players/Walker/\nmodels/players/Walker/icon_red.TGA\n"
+                                     "models/players/walker/head_red.skin\n");
+    EXPECT_EQ(game.entry("zzz.pk3", "BOTFILES/bots/red_c.c"), "changed");
+}
+
+TEST(Wzzip, FolderTreesAndBareNames)
+{
+    Game game;
+    EXPECT_EQ(game.wzzip({"-rP", "tree.pk3", "@zipfilelist"}, "botfiles\n").status, 0);
+    EXPECT_EQ(game.names("tree.pk3"), "botfiles/\nbotfiles/bots/\nbotfiles/bots/red_c.c\nbotfiles/bots/sub/\n"
+                                      "botfiles/bots/sub/deep.txt\n");
+    EXPECT_TRUE(game.intact("tree.pk3"));
+
+    // Without r a folder is skipped; without P the bare file name is stored.
+    const auto result = game.wzzip({"-a", "bare.pk3", "@zipfilelist"}, "botfiles\nbotfiles/bots/red_c.c\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(game.names("bare.pk3"), "red_c.c\n");
+}
+
+TEST(Wzzip, SkipsAndReportsWhatItCannotStore)
+{
+    Game game;
+    const auto result = game.wzzip({"-rP", "s.pk3", "@zipfilelist"},
+                                   "../outside.txt\n/etc/hostname\nnothing/here.tga\nmodels/players/walker/nope.*\n"
+                                   "models/players/walker/head_red.skin\n");
+    EXPECT_EQ(result.status, 1);
+    for (const char* reported : {"../outside.txt", "/etc/hostname", "nothing/here.tga", "nope.*"})
+        EXPECT_NE(result.output.find(reported), std::string::npos) << reported << "\n" << result.output;
+    EXPECT_EQ(game.names("s.pk3"), "models/\nmodels/players/\nmodels/players/walker/\n"
+                                   "models/players/walker/head_red.skin\n");
+}
+
+TEST(Wzzip, UsageErrors)
+{
+    Game game;
+    EXPECT_EQ(game.wzzip({"--help"}, "").status, 0);
+    EXPECT_EQ(game.wzzip({}, "").status, 2);
+    EXPECT_EQ(game.wzzip({"-rx", "a.pk3", "@zipfilelist"}, "x\n").status, 2);
+    EXPECT_EQ(game.wzzip({"-arP", "", "@zipfilelist"}, "x\n").status, 2);
+    EXPECT_EQ(game.wzzip({"-arP", "a.pk3", "zipfilelist"}, "x\n").status, 2);
+    EXPECT_EQ(game.wzzip({"-arP", "a.pk3", "@missing"}, "x\n").status, 2);
+    EXPECT_FALSE(fs::exists(game.path("a.pk3")));
+}
+
+TEST(Wzzip, FailedRunLeavesTheArchiveAsItWas)
+{
+    Game game;
+    ASSERT_EQ(game.wzzip({"-rP", "keep.pk3", "@zipfilelist"}, "botfiles/bots/red_c.c\n").status, 0);
+    const std::string before = slurp(game.path("keep.pk3"));
+
+    // Writing fails half way (file size limit): nothing changes, no temporary file stays.
+    std::string noise(300000, '\0');
+    std::mt19937 random(7);
+    for (char& c : noise)
+        c = static_cast<char>(random());
+    game.dir.write("big.bin", noise);
+    game.dir.write("zipfilelist", "big.bin\nmodels/players/walker/photo.png\n");
+    const auto result = run(game.dir.path(), "trap '' XFSZ; ulimit -f 64; " + quote(WZZIP_PROGRAM) +
+                                                 " -arP keep.pk3 @zipfilelist");
+    EXPECT_EQ(result.status, 1) << result.output;
+    EXPECT_TRUE(slurp(game.path("keep.pk3")) == before);
+    for (const auto& entry : fs::directory_iterator(game.dir.path()))
+        EXPECT_EQ(entry.path().filename().string().find("keep.pk3."), std::string::npos) << entry.path();
+
+    // A damaged archive is never overwritten by a new one.
+    game.dir.write("damaged.pk3", "not a zip archive");
+    EXPECT_EQ(game.wzzip({"-arP", "damaged.pk3", "@zipfilelist"}, "botfiles/bots/red_c.c\n").status, 1);
+    EXPECT_EQ(slurp(game.path("damaged.pk3")), "not a zip archive");
+}

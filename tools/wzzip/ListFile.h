@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wzzip {
+
+// The entries of a list file: one per line (CR LF or LF), blank lines skipped, "\" turned
+// into "/".
+std::vector<std::string> parseListFile(std::string_view text);
+
+// True when name matches pattern, where "*" stands for any run of characters and "?" for one;
+// letters match ignoring case.
+bool matchesWildcard(std::string_view pattern, std::string_view name);
+bool hasWildcard(std::string_view text);
+bool equalsIgnoringCase(std::string_view a, std::string_view b);
+
+// The path cleaned for storing: "." components and repeated separators dropped. Empty when the
+// path would be absolute or climbs out with "..", which an archive must never hold.
+std::string safeEntryName(std::string_view path);
+
+} // namespace wzzip

@@ -98,22 +98,7 @@ std::vector<std::string> Wizard::archiverRecord()
 
 void Wizard::whenShown(const char* name, std::function<void(ui::Screen&)> act)
 {
-    auto* timer = new QTimer(&screens);
-    const QString wanted = QString::fromLatin1(name);
-    QObject::connect(timer, &QTimer::timeout, timer, [this, timer, wanted, act] {
-        ui::Screen* shown = screens.screen(wanted);
-        if (!shown || !shown->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        try {
-            act(*shown);
-        } catch (const std::exception& error) {
-            ADD_FAILURE() << error.what();
-            shown->close();
-        }
-    });
-    timer->start(5);
+    test::whenShown(screens, name, std::move(act));
 }
 
 void Wizard::settle()
@@ -132,6 +117,26 @@ void Wizard::click(const char* screenName, const char* button)
 {
     control<QPushButton>(screenName, button)->click();
     settle();
+}
+
+void whenShown(ui::Screens& screens, const char* name, std::function<void(ui::Screen&)> act)
+{
+    auto* timer = new QTimer(&screens);
+    const QString wanted = QString::fromLatin1(name);
+    QObject::connect(timer, &QTimer::timeout, timer, [&screens, timer, wanted, act] {
+        ui::Screen* shown = screens.screen(wanted);
+        if (!shown || !shown->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        try {
+            act(*shown);
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << error.what();
+            shown->close();
+        }
+    });
+    timer->start(5);
 }
 
 void press(QWidget& screen, const char* button)

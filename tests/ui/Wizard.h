@@ -71,6 +71,10 @@ protected:
 
 QColor textColour(const QWidget* label);
 
+// Acts on the screen of that name once it is shown (polled from the event loop, so it also
+// reaches a modal screen while its caller waits). A failure inside act closes the screen.
+void whenShown(ui::Screens& screens, const char* name, std::function<void(ui::Screen&)> act);
+
 // The named control inside a screen; throws when there is none.
 template <typename T>
 T* child(QWidget& screen, const char* name)

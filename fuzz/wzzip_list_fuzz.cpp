@@ -2,6 +2,8 @@
 // hang, and no entry may come out empty, with a backslash, or as an unsafe stored name.
 #include "ListFile.h"
 
+#include "app/Platform.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                               name.find("/../") != std::string::npos || name.find("//") != std::string::npos))
             std::abort();
         // The entry used as a pattern against itself must match: every character matches itself.
-        if (!wzzip::matchesWildcard(entry, entry))
+        if (!fl::matchesWildcard(entry, entry))
             std::abort();
     }
     return 0;

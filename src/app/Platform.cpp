@@ -263,6 +263,29 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b)
     return true;
 }
 
+bool matchesWildcard(std::string_view pattern, std::string_view name)
+{
+    // Greedy match with one backtrack point for the last '*': never exponential.
+    std::size_t p = 0, n = 0, star = std::string_view::npos, resume = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || lowerAscii(pattern[p]) == lowerAscii(name[n]))) {
+            ++p;
+            ++n;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            resume = n;
+        } else if (star != std::string_view::npos) {
+            p = star + 1;
+            n = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
+}
+
 std::string joinPath(std::string_view folder, std::string_view name)
 {
     if (folder.empty())

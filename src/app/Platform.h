@@ -81,5 +81,8 @@ void startProcess(const std::string& program, const std::vector<std::string>& ar
 // ASCII letters folded to lower case, for case-blind comparisons of file names.
 std::string foldCase(std::string_view text);
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
+// True when name matches pattern, "*" standing for any run of characters and "?" for one,
+// letters matched ignoring case.
+bool matchesWildcard(std::string_view pattern, std::string_view name);
 
 } // namespace fl

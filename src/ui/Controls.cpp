@@ -287,30 +287,6 @@ void DriveList::showDriveOf(const std::string& path)
 
 // ---- FileList
 
-bool wildcardMatch(std::string_view pattern, std::string_view name)
-{
-    // Iterative matching with one backtrack point for the last '*'.
-    std::size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || lower(pattern[p]) == lower(name[n]))) {
-            ++p;
-            ++n;
-        } else if (p < pattern.size() && pattern[p] == '*') {
-            star = p++;
-            mark = n;
-        } else if (star != std::string_view::npos) {
-            p = star + 1;
-            n = ++mark;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*')
-        ++p;
-    return p == pattern.size();
-}
-
 FileList::FileList(QWidget* parent)
     : QListWidget(parent)
 {
@@ -353,7 +329,7 @@ void FileList::refill(const std::vector<std::string>& files)
     for (const auto& name : files) {
         if (name.empty() || name.front() == '.')
             continue;
-        if (std::any_of(patterns_.begin(), patterns_.end(), [&](const std::string& p) { return wildcardMatch(p, name); }))
+        if (std::any_of(patterns_.begin(), patterns_.end(), [&](const std::string& p) { return matchesWildcard(p, name); }))
             shown.append(qstr(name));
     }
     clear();

@@ -122,7 +122,4 @@ private:
     std::vector<std::string> patterns_;
 };
 
-// Case-blind wildcard match: * any run of characters, ? one character.
-bool wildcardMatch(std::string_view pattern, std::string_view name);
-
 } // namespace fl::ui

@@ -58,6 +58,27 @@ TEST(JoinPath, JoinsWithExactlyOneSeparator)
     EXPECT_EQ(fl::joinPath("q3", "models", "players", "walker"), "q3/models/players/walker");
 }
 
+TEST(Wildcards, MatchIgnoringLetterCase)
+{
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool match;
+    };
+    const Case cases[] = {
+        {"*.tga", "red.TGA", true},            {"*.TGA", "Red.tga", true},
+        {"*.tga", "x.tga.bak", false},         {"h?ad*", "HEAD_red.jpg", true},
+        {"h?ad*", "hd", false},                {"icon_red.*", "icon_red.TGA", true},
+        {"icon_red.*", "icon_red", false},     {"icon_red.*", "icon_red.", true},
+        {"*", "", true},                       {"a?c", "ac", false},
+        {"*a*b*", "xxaxxbxx", true},           {"*a*b", "xxaxxbxxc", false},
+        {"a*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
+        {"exact", "Exact", true},              {"exact", "exactly", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fl::matchesWildcard(c.pattern, c.name), c.match) << c.pattern << " ~ " << c.name;
+}
+
 TEST(CaseBlindPaths, EveryExistingComponentMatchesItsStoredName)
 {
     TempDir dir;

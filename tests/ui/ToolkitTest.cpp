@@ -24,26 +24,6 @@ TEST(Twips, AreConvertedAtTheLogicalDpi)
     EXPECT_EQ(ui::twipsToPixels(1440, 144), 144);
 }
 
-TEST(Wildcards, MatchIgnoringLetterCase)
-{
-    struct Case {
-        const char* pattern;
-        const char* name;
-        bool match;
-    };
-    for (const Case& c : std::vector<Case>{{"*.tga", "red.TGA", true},
-                                           {"*.tga", "red.tga.bak", false},
-                                           {"*.TGA", "Red.tga", true},
-                                           {"*.pk3", "pak0.pk3", true},
-                                           {"h?ad*", "HEAD_red.jpg", true},
-                                           {"h?ad*", "hd", false},
-                                           {"*a*b*", "xxaxxbxx", true},
-                                           {"*a*b", "xxaxxbxxc", false},
-                                           {"*", "", true}}) {
-        EXPECT_EQ(ui::wildcardMatch(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
-    }
-}
-
 class Toolkit : public test::Wizard {};
 
 TEST_F(Toolkit, DirListShowsTheChainThenSubfoldersHiddenOnesIncludedSortedIgnoringCase)

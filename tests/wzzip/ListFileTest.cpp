@@ -11,25 +11,6 @@ TEST(WzzipList, LinesSeparatorsAndBlanks)
     EXPECT_EQ(wzzip::parseListFile("with blank.txt\r\n"), std::vector<std::string>{"with blank.txt"});
 }
 
-TEST(WzzipList, WildcardsIgnoreLetterCase)
-{
-    struct Case {
-        const char* pattern;
-        const char* name;
-        bool match;
-    };
-    const Case cases[] = {
-        {"icon_red.*", "icon_red.TGA", true},  {"ICON_RED.*", "icon_red.tga", true},
-        {"icon_red.*", "icon_red", false},     {"icon_red.*", "icon_red.", true},
-        {"*", "", true},                       {"a?c", "abc", true},
-        {"a?c", "ac", false},                  {"*.tga", "x.tga.bak", false},
-        {"*a*b*", "xxaxxbxx", true},           {"a*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
-        {"exact", "Exact", true},              {"exact", "exactly", false},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(wzzip::matchesWildcard(c.pattern, c.name), c.match) << c.pattern << " ~ " << c.name;
-}
-
 TEST(WzzipList, UnsafeNamesAreRefused)
 {
     struct Case {

@@ -10,11 +10,7 @@ namespace wzzip {
 // into "/".
 std::vector<std::string> parseListFile(std::string_view text);
 
-// True when name matches pattern, where "*" stands for any run of characters and "?" for one;
-// letters match ignoring case.
-bool matchesWildcard(std::string_view pattern, std::string_view name);
 bool hasWildcard(std::string_view text);
-bool equalsIgnoringCase(std::string_view a, std::string_view b);
 
 // The path cleaned for storing: "." components and repeated separators dropped. Empty when the
 // path would be absolute or climbs out with "..", which an archive must never hold.

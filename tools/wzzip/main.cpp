@@ -2,17 +2,17 @@
 //   wzzip [-a] [-r] [-P] ARCHIVE @LISTFILE
 #include "ListFile.h"
 
+#include "app/Platform.h"
+
 #include <zip.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -100,24 +100,11 @@ std::vector<fs::path> folderEntries(const fs::path& folder)
 // letter case, as the game and the wizard treat names.
 std::optional<fs::path> resolve(const std::string& relative)
 {
-    fs::path resolved;
-    std::istringstream parts(relative);
-    for (std::string part; std::getline(parts, part, '/');) {
-        if (part.empty())
-            continue;
-        std::error_code ec;
-        if (fs::exists(resolved / part, ec)) {
-            resolved /= part;
-            continue;
-        }
-        const auto entries = folderEntries(resolved);
-        const auto match = std::find_if(entries.begin(), entries.end(),
-                                        [&](const fs::path& e) { return wzzip::equalsIgnoringCase(part, e.string()); });
-        if (match == entries.end())
-            return std::nullopt;
-        resolved /= *match;
-    }
-    return resolved;
+    const std::string resolved = fl::resolvePath(relative);
+    std::error_code ec;
+    if (resolved.empty() || !fs::exists(resolved, ec))
+        return std::nullopt;
+    return fs::path(resolved);
 }
 
 // The deflate level for a file, 0 to store it. Formats that are compressed already gain nothing
@@ -125,9 +112,7 @@ std::optional<fs::path> resolve(const std::string& relative)
 // (TGA, text) the usual one. Measured on the game's own textures: smaller and faster than zip.
 int compressionLevel(const fs::path& file)
 {
-    std::string ext = file.extension().string();
-    for (char& c : ext)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string ext = fl::foldCase(file.extension().string());
     for (const char* packed : {".png", ".ogg", ".pk3", ".zip"}) {
         if (ext == packed)
             return 0;
@@ -169,7 +154,7 @@ public:
         if (folderPath && (folder.empty() || isFolder(*folderPath))) {
             for (const auto& child : folderEntries(*folderPath)) {
                 const std::string childName = child.string();
-                if (!wzzip::matchesWildcard(last, childName))
+                if (!fl::matchesWildcard(last, childName))
                     continue;
                 const fs::path path = *folderPath / child;
                 if (isFolder(path) && !options_.recurse)

@@ -58,6 +58,7 @@ void Final::load()
 
 void Final::createBotClicked()
 {
+    // A bot always comes with a readme.
     if (Check1->isChecked())
         Check2->setChecked(true);
 }
@@ -70,9 +71,7 @@ void Final::back()
 
 void Final::create()
 {
-    // A bot always comes with a readme.
-    if (Check1->isChecked())
-        Check2->setChecked(true);
+    createBotClicked();
     if (File1->fileName().empty()) {
         messages().warn(this, QStringLiteral("You have not selected an icon file."), QStringLiteral("No icon"));
         return;

@@ -69,16 +69,22 @@ void Screen::open()
         show();
 }
 
-void Screen::openModal()
+bool Screen::openModal()
 {
     setWindowModality(Qt::ApplicationModal);
     load();
     if (unloaded_)
-        return;
+        return !failed_;
+    // The screen may be deleted before exec() returns: its outcome is taken while it closes.
     QEventLoop loop;
-    connect(this, &Screen::unloaded, &loop, &QEventLoop::quit);
+    bool failed = false;
+    connect(this, &Screen::unloaded, &loop, [&] {
+        failed = failed_;
+        loop.quit();
+    });
     show();
     loop.exec();
+    return !failed;
 }
 
 void Screen::unload()
@@ -105,6 +111,13 @@ void Screen::setCancelButton(QPushButton* button)
 void Screen::showError(const fl::Error& error)
 {
     showFileError(messages(), this, error);
+}
+
+void Screen::closeAfterError(const fl::Error& error)
+{
+    showError(error);
+    failed_ = true;
+    unload();
 }
 
 void Screen::keyPressEvent(QKeyEvent* event)

@@ -33,8 +33,9 @@ public:
 
     // Runs load() and shows the screen, unless load() already closed it.
     void open();
-    // The same, modal: returns when the screen has closed.
-    void openModal();
+    // The same, modal: returns when the screen has closed; false when it closed after a failure
+    // that it has shown (closeAfterError).
+    bool openModal();
     // Closes and discards the screen (the window's close box does the same).
     void unload();
     bool isUnloaded() const { return unloaded_; }
@@ -56,6 +57,8 @@ protected:
 
     // The standard "File error" message.
     void showError(const fl::Error& error);
+    // Shows the error and closes the screen; a caller waiting in openModal() learns of it.
+    void closeAfterError(const fl::Error& error);
     // Runs work; a thrown fl::Error becomes the "File error" message. True when it succeeded.
     template <typename Work>
     bool guarded(Work&& work)
@@ -77,6 +80,7 @@ private:
     QPushButton* default_ = nullptr;
     QPushButton* cancel_ = nullptr;
     bool unloaded_ = false;
+    bool failed_ = false;
 };
 
 // Creates a control of the given kind inside parent, names it and places it in twips.

@@ -32,7 +32,11 @@ void Screens::show()
         already->activateWindow();
         return;
     }
-    auto* screen = new T(*this);
+    create<T>()->open();
+}
+
+void Screens::adopt(Screen* screen)
+{
     open_.emplace_back(screen);
     connect(screen, &Screen::unloaded, this, [this, screen] {
         open_.erase(std::remove(open_.begin(), open_.end(), screen), open_.end());
@@ -40,7 +44,6 @@ void Screens::show()
         // event that closed it is over.
         QTimer::singleShot(0, this, &Screens::checkLastClosed);
     });
-    screen->open();
 }
 
 void Screens::showSetup()

@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace fl::ui {
@@ -30,6 +31,16 @@ public:
     void showAddimage();
     void showFinal();
 
+    // Builds a screen that the caller shows itself, such as a dialog it opens modally
+    // (Screen::openModal). It counts as open until it closes.
+    template <typename T, typename... Args>
+    T* create(Args&&... args)
+    {
+        auto* screen = new T(*this, std::forward<Args>(args)...);
+        adopt(screen);
+        return screen;
+    }
+
     // Closes the open screen of that name, if any.
     void close(const QString& name);
     // The open screen of that name, or null.
@@ -44,6 +55,7 @@ signals:
 private:
     template <typename T>
     void show();
+    void adopt(Screen* screen);
     void checkLastClosed();
 
     WizardState state_;

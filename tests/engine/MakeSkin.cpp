@@ -5,6 +5,7 @@
 #include "app/Error.h"
 #include "app/Platform.h"
 #include "bots/BotFiles.h"
+#include "finish/Icon.h"
 #include "finish/Packaging.h"
 #include "finish/Readme.h"
 #include "skins/ModelTemplate.h"
@@ -35,7 +36,7 @@ int main(int argc, char** argv)
             state.ImageFile[i] = images[i];
         const std::string models = fl::modelFolder(state);
         fl::WriteSkinFiles(state, models);
-        fl::copyFile(fl::joinPath(models, "icon_default.tga"), fl::joinPath(models, "icon_" + state.SkinName + ".TGA"));
+        fl::CopyIcon(state, models, "icon_default.tga");
 
         fl::BotValues values;
         for (int i = 0; i < 7; ++i)

@@ -1,14 +1,19 @@
 // Renders the screens as a user sees them with the example game, for the README:
-//   ui_screenshots <folder>   writes setup.png, mainform.png and addimage.png there.
+//   ui_screenshots <folder>   writes setup.png, mainform.png, addimage.png, final.png, bot.png,
+//                             describe.png and pakchoice.png there.
 
 #include "app/Platform.h"
 #include "settings/Settings.h"
 #include "support/TempDir.h"
 #include "ui/Screen.h"
 #include "ui/Screens.h"
+#include "ui/Wizard.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
+#include <QRadioButton>
+#include <QSlider>
 #include <QPixmap>
 #include <QPushButton>
 
@@ -20,14 +25,18 @@ using namespace fl;
 
 namespace {
 
-void save(ui::Screens& screens, const char* name, const fs::path& file)
+void save(QWidget* screen, const fs::path& file)
 {
     QApplication::processEvents();
-    ui::Screen* screen = screens.screen(QString::fromLatin1(name));
     if (!screen || !screen->grab().save(QString::fromStdString(file.string()))) {
         std::fprintf(stderr, "cannot save %s\n", file.c_str());
         std::exit(1);
     }
+}
+
+void save(ui::Screens& screens, const char* name, const fs::path& file)
+{
+    save(screens.screen(QString::fromLatin1(name)), file);
 }
 
 void press(ui::Screens& screens, const char* screen, const char* button)
@@ -56,6 +65,9 @@ int main(int argc, char** argv)
     fs::copy(fs::path(FL_SOURCE_DIR) / "examples" / "baseq3", game, fs::copy_options::recursive);
     fs::create_directories(start / "cfgfiles");
     fs::copy_file(fs::path(FL_SOURCE_DIR) / "data" / "cfgfiles" / "walker.cfg", start / "cfgfiles" / "walker.cfg");
+    fs::copy(fs::path(FL_SOURCE_DIR) / "data" / "aifiles", start / "aifiles");
+    for (const char* pk3 : {"pak0.pk3", "zzz-skins.pk3"})
+        writeBytes((game / pk3).string(), "");
     fs::current_path(start);
     WriteSettings({game.string(), start.string(), "Ann", "ann@example.org", "example.org/ann"});
 
@@ -69,8 +81,37 @@ int main(int argc, char** argv)
     save(screens, "Mainform", out / "mainform.png");
     press(screens, "Mainform", "Command1");
 
-    screens.screen("Addimage")->findChild<ui::FileList*>("File1")->setFileName("red_head.tga");
+    auto* images = screens.screen("Addimage")->findChild<ui::FileList*>("File1");
+    images->setFileName("red_head.tga");
     save(screens, "Addimage", out / "addimage.png");
+    press(screens, "Addimage", "Command1");
+    images->setFileName("red_body.tga");
+    press(screens, "Addimage", "Command1");
+
+    ui::Screen* final = screens.screen("Final");
+    final->findChild<ui::FileList*>("File1")->setFileName("red_icon.tga");
+    final->findChild<QCheckBox*>("Check1")->click();
+    final->findChild<QCheckBox*>("Check4")->click();
+    final->findChild<QRadioButton*>("Option2")->setChecked(true);
+    save(final, out / "final.png");
+
+    // The modal screens, as Create shows them one after the other.
+    test::whenShown(screens, "bot", [&](ui::Screen& bot) {
+        bot.findChild<QSlider*>("Slider3")->setValue(8);
+        bot.findChild<QRadioButton*>("Option2")->click();
+        save(&bot, out / "bot.png");
+        test::press(bot, "Command1");
+    });
+    test::whenShown(screens, "Describe", [&](ui::Screen& describe) {
+        save(&describe, out / "describe.png");
+        test::press(describe, "Command1");
+    });
+    test::whenShown(screens, "pakchoice", [&](ui::Screen& chooser) {
+        chooser.findChild<ui::FileList*>("File1")->setFileName("zzz-skins.pk3");
+        save(&chooser, out / "pakchoice.png");
+        test::press(chooser, "Command2");
+    });
+    press(screens, "Final", "Command1");
     fs::current_path(out);
     return 0;
 }

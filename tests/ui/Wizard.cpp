@@ -1,9 +1,13 @@
 #include "ui/Wizard.h"
 
+#include "app/Platform.h"
 #include "settings/Settings.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPushButton>
+#include <QThread>
+#include <QTimer>
 
 #include <filesystem>
 
@@ -69,6 +73,34 @@ void Wizard::writeSettings(const std::string& baseq3, const std::string& author)
     WriteSettings({baseq3, start.path(), author, "ann@example.org", "example.org/ann"});
 }
 
+void Wizard::installBotTemplates()
+{
+    fs::copy(fs::path(FL_SOURCE_DIR) / "data" / "aifiles", fs::path(start.path()) / "aifiles",
+             fs::copy_options::recursive);
+}
+
+void Wizard::installArchiverStub()
+{
+    const std::string stub = start.write("wzzip", "#!/bin/sh\n{ pwd; printf '%s\\n' \"$@\"; } > \"$0.part\"\n"
+                                                  "mv \"$0.part\" \"$0.args\"\n");
+    fs::permissions(stub, fs::perms::owner_all);
+}
+
+std::vector<std::string> Wizard::archiverRecord()
+{
+    const std::string record = joinPath(start.path(), "wzzip.args");
+    QElapsedTimer clock;
+    clock.start();
+    while (!fs::exists(record) && clock.elapsed() < 10000)
+        QThread::msleep(10);
+    return fs::exists(record) ? readLines(record) : std::vector<std::string>{};
+}
+
+void Wizard::whenShown(const char* name, std::function<void(ui::Screen&)> act)
+{
+    test::whenShown(screens, name, std::move(act));
+}
+
 void Wizard::settle()
 {
     QApplication::processEvents();
@@ -85,6 +117,31 @@ void Wizard::click(const char* screenName, const char* button)
 {
     control<QPushButton>(screenName, button)->click();
     settle();
+}
+
+void whenShown(ui::Screens& screens, const char* name, std::function<void(ui::Screen&)> act)
+{
+    auto* timer = new QTimer(&screens);
+    const QString wanted = QString::fromLatin1(name);
+    QObject::connect(timer, &QTimer::timeout, timer, [&screens, timer, wanted, act] {
+        ui::Screen* shown = screens.screen(wanted);
+        if (!shown || !shown->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        try {
+            act(*shown);
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << error.what();
+            shown->close();
+        }
+    });
+    timer->start(5);
+}
+
+void press(QWidget& screen, const char* button)
+{
+    child<QPushButton>(screen, button)->click();
 }
 
 QColor textColour(const QWidget* label)

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -31,8 +33,18 @@ protected:
     std::string installExampleGame();
     // Writes the settings file naming the game folder.
     void writeSettings(const std::string& baseq3, const std::string& author = "Ann");
+    // Copies the bot templates of data/aifiles to start/aifiles.
+    void installBotTemplates();
+    // Puts a stand-in archiver into the start directory (the settings' archiver folder): it
+    // writes its working folder and arguments, one a line, to start/wzzip.args.
+    void installArchiverStub();
+    // The stand-in's record, waited for (up to 10 s); empty when it never ran.
+    std::vector<std::string> archiverRecord();
     // Runs the queued hand-overs and discards closed screens.
     void settle();
+    // Acts on the screen of that name once it is shown, such as a modal screen that a click
+    // opens: queue this before the click. A failure inside act closes the screen.
+    void whenShown(const char* name, std::function<void(ui::Screen&)> act);
 
     ui::Screen* screen(const char* name) const;
     template <typename T>
@@ -58,5 +70,22 @@ protected:
 };
 
 QColor textColour(const QWidget* label);
+
+// Acts on the screen of that name once it is shown (polled from the event loop, so it also
+// reaches a modal screen while its caller waits). A failure inside act closes the screen.
+void whenShown(ui::Screens& screens, const char* name, std::function<void(ui::Screen&)> act);
+
+// The named control inside a screen; throws when there is none.
+template <typename T>
+T* child(QWidget& screen, const char* name)
+{
+    T* found = screen.findChild<T*>(QString::fromLatin1(name));
+    if (!found)
+        throw std::runtime_error(std::string("no control ") + name + " on " + screen.objectName().toStdString());
+    return found;
+}
+
+// Clicks a button of a screen.
+void press(QWidget& screen, const char* button);
 
 } // namespace fl::test

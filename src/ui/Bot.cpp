@@ -1,0 +1,96 @@
+#include "ui/Bot.h"
+
+#include "bots/BotFiles.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+
+namespace fl::ui {
+
+namespace {
+
+// The rows of the screen, in the order the bot files take the values.
+struct Row {
+    const char* label;
+    const char* caption;
+    int labelWidth;
+    const char* slider;
+    int divisor;
+};
+
+constexpr Row kRows[] = {
+    {"attackskill", "Attack Skill", 945, "Slider1", 10},
+    {"Label3", "Aiming skill", 1065, "Slider2", 10},
+    {"Label2", "Aiming accuracy", 1365, "Slider3", 10},
+    {"Label4", "Reation time", 1035, "Slider4", 2},
+    {"Label5", "Tendancy to jump", 1365, "Slider5", 10},
+    {"Label6", "Aggressiveness", 1275, "Slider6", 10},
+    {"Label7", "Alertness", 915, "Slider7", 10},
+};
+
+} // namespace
+
+bot::bot(Screens& screens, QCheckBox* createBot)
+    : Screen(screens, kName, QStringLiteral("Bot creation "), 6255, 3720)
+    , createBot_(createBot)
+{
+    placeLabel(this, "Label1", QStringLiteral("Low                                  High"), 1800, 90, 2265, 255);
+    for (int i = 0; i < 7; ++i) {
+        const Row& row = kRows[i];
+        QLabel* label = placeLabel(this, row.label, QString::fromLatin1(row.caption), 420, 480 + 450 * i,
+                                   row.labelWidth, 255);
+        if (i == 0)
+            attackskill = label;
+        sliders_[i] = makeSlider(this, row.slider);
+        placeInTwips(sliders_[i], 1860, 450 + 450 * i, 2115, 315);
+        sliders_[i]->setValue(kOpeningPosition);
+    }
+    auto* frame1 = place<QGroupBox>(this, "Frame1", 4320, 60, 1635, 1455, QStringLiteral("Sex"));
+    Option1 = place<QRadioButton>(frame1, "Option1", 150, 300, 1185, 345, QStringLiteral("Male"));
+    Option2 = place<QRadioButton>(frame1, "Option2", 150, 600, 1425, 405, QStringLiteral("Female"));
+    Option3 = place<QRadioButton>(frame1, "Option3", 150, 1020, 1125, 255, QStringLiteral("It"));
+    Option1->setChecked(true);
+    auto* command2 = place<QPushButton>(this, "Command2", 4560, 2190, 1215, 435, QStringLiteral("Cancel"));
+    auto* command1 = place<QPushButton>(this, "Command1", 4560, 2820, 1215, 405, QStringLiteral("Accept"));
+
+    connect(command1, &QPushButton::clicked, this, &bot::accept);
+    connect(command2, &QPushButton::clicked, this, &bot::cancel);
+}
+
+void bot::accept()
+{
+    std::string gender;
+    if (Option1->isChecked())
+        gender = "male";
+    else if (Option2->isChecked())
+        gender = "female";
+    else if (Option3->isChecked())
+        gender = "it";
+
+    BotValues values;
+    for (int i = 0; i < 7; ++i)
+        values[i] = FormatBotValue(sliders_[i]->value(), kRows[i].divisor);
+    // The attack skill goes to the bot files by way of its label, which shows it meanwhile.
+    attackskill->setText(QString::fromStdString(values[0]));
+    values[0] = attackskill->text().toStdString();
+
+    try {
+        WriteBotFiles(state(), gender, values);
+    } catch (const fl::Error& error) {
+        closeAfterError(error);
+        return;
+    }
+    unload();
+}
+
+void bot::cancel()
+{
+    createBot_->setChecked(false);
+    unload();
+}
+
+} // namespace fl::ui

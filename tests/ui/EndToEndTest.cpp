@@ -1,0 +1,325 @@
+// The whole wizard as a user runs it, from an empty start directory with the wizard's data and
+// the real wzzip: Setup, model, images, Finish with every choice, the bot screen and the dialogs.
+// The run on a real OpenArena model leaves its PK3 and readme in FL_WIZARD_OUTPUT for the
+// engine check.
+#include "ui/Wizard.h"
+
+#include "app/Platform.h"
+#include "app/StartUp.h"
+#include "bots/BotFiles.h"
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSlider>
+#include <QThread>
+
+#include <zip.h>
+
+#include <filesystem>
+#include <set>
+
+namespace fs = std::filesystem;
+using namespace fl;
+using test::slurp;
+
+namespace {
+
+using Names = std::set<std::string>;
+
+// The entry names of a zip archive; empty when it cannot be opened.
+Names entries(const std::string& archive)
+{
+    Names names;
+    int error = 0;
+    zip_t* zip = zip_open(archive.c_str(), ZIP_RDONLY, &error);
+    if (!zip)
+        return names;
+    const zip_int64_t count = zip_get_num_entries(zip, 0);
+    for (zip_int64_t i = 0; i < count; ++i)
+        names.insert(zip_get_name(zip, static_cast<zip_uint64_t>(i), 0));
+    zip_close(zip);
+    return names;
+}
+
+// The bytes of one entry of a zip archive, or "<missing>".
+std::string entryBytes(const std::string& archive, const std::string& name)
+{
+    int error = 0;
+    zip_t* zip = zip_open(archive.c_str(), ZIP_RDONLY, &error);
+    if (!zip)
+        return "<missing>";
+    std::string bytes = "<missing>";
+    zip_stat_t stat;
+    if (zip_stat(zip, name.c_str(), 0, &stat) == 0) {
+        if (zip_file_t* file = zip_fopen(zip, name.c_str(), 0)) {
+            bytes.assign(stat.size, '\0');
+            if (zip_fread(file, bytes.data(), stat.size) != static_cast<zip_int64_t>(stat.size))
+                bytes = "<short>";
+            zip_fclose(file);
+        }
+    }
+    zip_close(zip);
+    return bytes;
+}
+
+// Waits (up to 20 s) until the archive holds every wanted entry: the archiver is not waited
+// for by the wizard, and replaces the archive whole once it is done.
+Names waitForEntries(const std::string& archive, const Names& wanted)
+{
+    QElapsedTimer clock;
+    clock.start();
+    Names names;
+    while (clock.elapsed() < 20000) {
+        names = entries(archive);
+        if (std::includes(names.begin(), names.end(), wanted.begin(), wanted.end()))
+            break;
+        QThread::msleep(50);
+    }
+    return names;
+}
+
+std::string crlf(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const auto& line : lines)
+        text += line + "\r\n";
+    return text;
+}
+
+class EndToEnd : public test::Wizard {
+protected:
+    EndToEnd()
+    {
+        // The start directory: the wizard's data and the archiver, nothing else.
+        const fs::path data = fs::path(FL_SOURCE_DIR) / "data";
+        fs::copy(data / "cfgfiles", fs::path(start.path()) / "cfgfiles", fs::copy_options::recursive);
+        installBotTemplates();
+        fs::copy_file(WZZIP_PROGRAM, fs::path(start.path()) / "wzzip");
+        game = joinPath(gameRoot.path(), "baseq3");
+        fs::create_directories(game);
+    }
+
+    // Setup with the game folder and the start directory as the archiver's folder.
+    void runSetup()
+    {
+        StartUp(screens.state(), screens);
+        ASSERT_EQ(open(), QStringList{"Setup"});
+        control<ui::DirList>("Setup", "Dir1")->setPath(game);
+        control<ui::DirList>("Setup", "Dir2")->setPath(start.path());
+        control<QLineEdit>("Setup", "Text1")->setText("Ann Painter");
+        control<QLineEdit>("Setup", "Text2")->setText("ann@example.org");
+        control<QLineEdit>("Setup", "Text3")->setText("example.org/ann");
+        click("Setup", "Command1");
+        ASSERT_EQ(open(), QStringList{"Mainform"});
+    }
+
+    // Model selection, then one image per prompt: the Finish screen opens.
+    void linkImages(const std::string& model, const std::string& skin, const std::vector<const char*>& images)
+    {
+        control<ui::DirList>("Mainform", "Dir1")->setPath(joinPath(game, "models", "players", model));
+        control<QLineEdit>("Mainform", "Text1")->setText(QString::fromStdString(skin));
+        click("Mainform", "Command1");
+        for (const char* image : images) {
+            ASSERT_EQ(open(), QStringList{"Addimage"});
+            control<ui::FileList>("Addimage", "File1")->setFileName(image);
+            click("Addimage", "Command1");
+        }
+        ASSERT_EQ(open(), QStringList{"Final"});
+    }
+
+    void finish(const char* icon, std::initializer_list<const char*> checks, const char* option)
+    {
+        control<ui::FileList>("Final", "File1")->setFileName(icon);
+        for (const char* name : checks)
+            control<QCheckBox>("Final", name)->click();
+        control<QRadioButton>("Final", option)->setChecked(true);
+        click("Final", "Command1");
+    }
+
+    test::TempDir gameRoot;
+    std::string game;
+};
+
+} // namespace
+
+TEST_F(EndToEnd, TwoSkinsOnTheExampleGameIntoANewPk3AndThenIntoTheSameOne)
+{
+    fs::copy(fs::path(FL_SOURCE_DIR) / "examples" / "baseq3", game, fs::copy_options::recursive);
+    const std::string model = joinPath(game, "models", "players", "walker");
+    const std::string bots = joinPath(game, "botfiles", "bots");
+    const std::string data = joinPath(FL_SOURCE_DIR, "data", "aifiles");
+    runSetup();
+
+    // The first skin, with everything.
+    linkImages("walker", "red", {"red_head.tga", "red_body.tga"});
+    whenShown("bot", [](ui::Screen& bot) {
+        test::child<QSlider>(bot, "Slider3")->setValue(8);
+        test::child<QRadioButton>(bot, "Option2")->click();
+        test::press(bot, "Command1");
+    });
+    whenShown("Describe", [](ui::Screen& describe) {
+        test::child<QLineEdit>(describe, "Text1")->setText("Red walker, with a stripe.");
+        test::press(describe, "Command1");
+    });
+    finish("red_icon.tga", {"Check1", "Check4", "Check3"}, "Option1");
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(open(), QStringList{"Mainform"});
+    EXPECT_EQ(control<QLineEdit>("Mainform", "Text1")->text(), "") << "Create another skin";
+
+    EXPECT_EQ(slurp(joinPath(model, "head_red.skin")), "headmesh,models/players/walker/red_head.tga\r\nhatmount,\r\n");
+    EXPECT_EQ(slurp(joinPath(model, "upper_red.skin")), "torsomesh,models/players/walker/red_body.tga\r\ngunmount,\r\n");
+    EXPECT_EQ(slurp(joinPath(model, "lower_red.skin")), "legsmesh,models/players/walker/red_body.tga\r\n");
+    EXPECT_EQ(slurp(joinPath(model, "icon_red.tga")), slurp(joinPath(model, "red_icon.tga")));
+
+    EXPECT_EQ(slurp(joinPath(bots, "red_i.c")), slurp(joinPath(data, "default_i.c")));
+    EXPECT_EQ(slurp(joinPath(bots, "red_w.c")), slurp(joinPath(data, "default_w.c")));
+    EXPECT_EQ(slurp(joinPath(bots, "red_t.c")), "chat \"red\"\r\n" + slurp(joinPath(data, "default_t.c")));
+    const std::string characteristics = slurp(joinPath(bots, "red_c.c"));
+    EXPECT_EQ(characteristics, crlf(characteristicFileLines("red", "female",
+                                                            {"0.5", "0.5", "0.8", "2.5", "0.5", "0.5", "0.5"})));
+    EXPECT_NE(characteristics.find("  CHARACTERISTIC_GENDER                     \"female\" \r\n"), std::string::npos);
+    EXPECT_NE(characteristics.find("  CHARACTERISTIC_AIM_ACCURACY               0.8\r\n"), std::string::npos);
+
+    const auto readme = splitLines(slurp(joinPath(model, "readme_red.txt")));
+    ASSERT_EQ(readme.size(), 23u);
+    EXPECT_FALSE(readme[0].empty()) << "the date";
+    EXPECT_EQ(std::vector<std::string>(readme.begin() + 1, readme.end()),
+              (std::vector<std::string>{
+                  "=================================================",
+                  "Skin:    red",
+                  "Author:  Ann Painter",
+                  "Email:   ann@example.org",
+                  "Web:     example.org/ann",
+                  "",
+                  "This skin was created for the Q3A walker model",
+                  "",
+                  "",
+                  "This skin is bot enabled.  Copy the following data to the end of",
+                  "the file baseq3\\scripts\\bots.txt",
+                  "{",
+                  "name        red",
+                  "model       walker/red",
+                  "aifile bots/red_c.c",
+                  "}",
+                  "",
+                  "If you do not have this file, you can extract it from pak0.pak using ",
+                  "winzip.  Once you have amended and saved the file, zip it into a new",
+                  "file called zzzz_bots.pk3 (with pathnames). Place this file in baseq3.",
+                  "",
+                  "Red walker, with a stripe.",
+              }));
+    EXPECT_EQ(slurp(joinPath(model, "readme_red.txt")).substr(slurp(joinPath(model, "readme_red.txt")).size() - 2),
+              "\r\n");
+
+    EXPECT_EQ(slurp(joinPath(game, "zipfilelist")),
+              "botfiles\\bots\\red_w.c\r\n"
+              "botfiles\\bots\\red_i.c\r\n"
+              "botfiles\\bots\\red_t.c\r\n"
+              "botfiles\\bots\\red_c.c\r\n"
+              "models\\players\\walker\\red_head.tga\r\n"
+              "models\\players\\walker\\red_body.tga\r\n"
+              "models\\players\\walker\\head_red.skin\r\n"
+              "models\\players\\walker\\upper_red.skin\r\n"
+              "models\\players\\walker\\lower_red.skin\r\n"
+              "models\\players\\walker\\readme_red.txt\r\n"
+              "models\\players\\walker\\icon_red.*\r\n");
+
+    const std::string pk3 = joinPath(game, "skin_red.pk3");
+    const Names red{"botfiles/bots/red_w.c",
+                    "botfiles/bots/red_i.c",
+                    "botfiles/bots/red_t.c",
+                    "botfiles/bots/red_c.c",
+                    "models/players/walker/red_head.tga",
+                    "models/players/walker/red_body.tga",
+                    "models/players/walker/head_red.skin",
+                    "models/players/walker/upper_red.skin",
+                    "models/players/walker/lower_red.skin",
+                    "models/players/walker/readme_red.txt",
+                    "models/players/walker/icon_red.tga"};
+    const Names first = waitForEntries(pk3, red);
+    EXPECT_TRUE(std::includes(first.begin(), first.end(), red.begin(), red.end())) << "the archiver made no full PK3";
+    for (const auto& name : first)
+        EXPECT_TRUE(red.count(name) || name.back() == '/') << "unexpected entry " << name;
+    EXPECT_EQ(entryBytes(pk3, "botfiles/bots/red_c.c"), characteristics);
+    EXPECT_EQ(entryBytes(pk3, "models/players/walker/icon_red.tga"), slurp(joinPath(model, "red_icon.tga")));
+
+    // The second skin: the bot screen cancelled, added to the first skin's PK3.
+    linkImages("walker", "blue", {"BLUE_HEAD.JPG", "blue_body.jpg"});
+    whenShown("bot", [](ui::Screen& bot) { test::press(bot, "Command2"); });
+    whenShown("pakchoice", [](ui::Screen& chooser) {
+        test::child<ui::FileList>(chooser, "File1")->setFileName("skin_red.pk3");
+        test::press(chooser, "Command1");
+    });
+    finish("red_icon.tga", {"Check1"}, "Option2");
+    EXPECT_TRUE(messages().empty());
+    EXPECT_TRUE(open().isEmpty());
+    EXPECT_TRUE(ended) << "without \"Create another skin\" the program ends";
+    EXPECT_FALSE(fs::exists(joinPath(bots, "blue_c.c")));
+
+    const auto blueReadme = splitLines(slurp(joinPath(model, "readme_blue.txt")));
+    ASSERT_EQ(blueReadme.size(), 10u) << "no bot section";
+    EXPECT_EQ(blueReadme[2], "Skin:    blue");
+    EXPECT_EQ(blueReadme[9], "") << "Describe was not asked for";
+    EXPECT_EQ(slurp(joinPath(game, "zipfilelist")),
+              "models\\players\\walker\\BLUE_HEAD.JPG\r\n"
+              "models\\players\\walker\\blue_body.jpg\r\n"
+              "models\\players\\walker\\head_blue.skin\r\n"
+              "models\\players\\walker\\upper_blue.skin\r\n"
+              "models\\players\\walker\\lower_blue.skin\r\n"
+              "models\\players\\walker\\readme_blue.txt\r\n"
+              "models\\players\\walker\\icon_blue.*\r\n");
+
+    Names both = red;
+    for (const char* name : {"models/players/walker/BLUE_HEAD.JPG", "models/players/walker/blue_body.jpg",
+                             "models/players/walker/head_blue.skin", "models/players/walker/upper_blue.skin",
+                             "models/players/walker/lower_blue.skin", "models/players/walker/readme_blue.txt",
+                             "models/players/walker/icon_blue.tga"})
+        both.insert(name);
+    const Names second = waitForEntries(pk3, both);
+    EXPECT_TRUE(std::includes(second.begin(), second.end(), both.begin(), both.end()))
+        << "the PK3 keeps the first skin beside the second";
+    for (const auto& name : second)
+        EXPECT_TRUE(both.count(name) || name.back() == '/') << "unexpected entry " << name;
+    EXPECT_FALSE(fs::exists(joinPath(game, "skin_blue.pk3")));
+}
+
+// A real model of the game, so that the server can load what the wizard packed.
+TEST_F(EndToEnd, ASkinAndBotOnARealModelForTheEngineCheck)
+{
+    const std::string pak = "/usr/share/games/openarena/baseoa/pak2-players.pk3";
+    if (entryBytes(pak, "models/players/major/head.tga") == "<missing>")
+        GTEST_SKIP() << "OpenArena's player models are not installed";
+    const std::string model = joinPath(game, "models", "players", "major");
+    fs::create_directories(model);
+    for (const char* part : {"head", "torso", "lower"})
+        writeBytes(joinPath(model, std::string("fl_") + part + ".tga"),
+                   entryBytes(pak, std::string("models/players/major/") + part + ".tga"));
+    writeBytes(joinPath(model, "icon_default.tga"), entryBytes(pak, "models/players/major/icon_default.tga"));
+    fs::copy_file(fs::path(FL_SOURCE_DIR) / "tests" / "engine" / "major.cfg",
+                  fs::path(start.path()) / "cfgfiles" / "major.cfg");
+
+    const std::string skin = "Fennerwiz";
+    runSetup();
+    linkImages("major", skin, {"fl_head.tga", "fl_torso.tga", "fl_lower.tga"});
+    whenShown("bot", [](ui::Screen& bot) {
+        test::child<QSlider>(bot, "Slider1")->setValue(8);
+        test::press(bot, "Command1");
+    });
+    finish("icon_default.tga", {"Check1"}, "Option1");
+    EXPECT_TRUE(messages().empty());
+    EXPECT_TRUE(ended);
+
+    const std::string pk3 = joinPath(game, "skin_" + skin + ".pk3");
+    const Names wanted{"botfiles/bots/Fennerwiz_c.c", "models/players/major/fl_head.tga",
+                       "models/players/major/icon_Fennerwiz.tga", "models/players/major/upper_Fennerwiz.skin"};
+    const Names names = waitForEntries(pk3, wanted);
+    ASSERT_TRUE(std::includes(names.begin(), names.end(), wanted.begin(), wanted.end()));
+
+    const fs::path out(FL_WIZARD_OUTPUT);
+    fs::remove_all(out);
+    fs::create_directories(out);
+    fs::copy_file(pk3, out / ("skin_" + skin + ".pk3"));
+    fs::copy_file(joinPath(model, "readme_" + skin + ".txt"), out / ("readme_" + skin + ".txt"));
+}

@@ -1,0 +1,412 @@
+#include "ui/Wizard.h"
+
+#include "app/Platform.h"
+#include "bots/BotFiles.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSlider>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using namespace fl;
+
+namespace {
+
+const char* const kNoPk3Text = "No PK3 file was chosen, so the skin was not added to an archive.";
+
+class Finish : public test::Wizard {
+protected:
+    void SetUp() override
+    {
+        game = installExampleGame();
+        model = joinPath(game, "models", "players", "walker");
+        bots = joinPath(game, "botfiles", "bots");
+        installBotTemplates();
+        installArchiverStub();
+        writeSettings(game);
+    }
+
+    // Model walker, skin red, both images: the Finish screen opens.
+    void openFinal()
+    {
+        screens.state().ModelName = "walker";
+        screens.showMainform();
+        control<QLineEdit>("Mainform", "Text1")->setText("red");
+        click("Mainform", "Command1");
+        for (const char* image : {"red_head.tga", "red_body.tga"}) {
+            control<ui::FileList>("Addimage", "File1")->setFileName(image);
+            click("Addimage", "Command1");
+        }
+        ASSERT_EQ(open(), QStringList{"Final"});
+    }
+    QCheckBox* check(const char* name) { return control<QCheckBox>("Final", name); }
+    void option(const char* name) { control<QRadioButton>("Final", name)->setChecked(true); }
+    void chooseIcon(const char* file = "red_icon.tga") { control<ui::FileList>("Final", "File1")->setFileName(file); }
+    void create() { click("Final", "Command1"); }
+
+    std::string readme() const { return test::slurp(joinPath(model, "readme_red.txt")); }
+    std::vector<std::string> readmeLines() const { return splitLines(readme()); }
+    std::string zipList() const { return test::slurp(joinPath(game, "zipfilelist")); }
+    bool botFilesExist() const { return fs::exists(bots); }
+
+    std::string game;
+    std::string model;
+    std::string bots;
+};
+
+} // namespace
+
+TEST_F(Finish, OpensAskingForTheIconAmongTheModelsTgaFiles)
+{
+    screens.state().Description = "left from the last skin";
+    openFinal();
+    ui::Screen* final = screen("Final");
+    EXPECT_EQ(final->windowTitle(), "Skin creation complete");
+    EXPECT_EQ(control<QLabel>("Final", "Label1")->text(),
+              "The .skin files have been created.  Please select the file you wish to use as your 64X64 TGA icon "
+              "file from the list below:");
+    ui::FileList* files = control<ui::FileList>("Final", "File1");
+    QStringList names;
+    for (int i = 0; i < files->count(); ++i)
+        names << files->item(i)->text();
+    EXPECT_EQ(names, (QStringList{"red_body.tga", "red_head.tga", "red_icon.tga"}));
+    EXPECT_EQ(files->fileName(), "");
+    for (const char* name : {"Check1", "Check2", "Check3", "Check4"})
+        EXPECT_FALSE(check(name)->isChecked()) << name;
+    for (const char* name : {"Option1", "Option2", "Option3"})
+        EXPECT_FALSE(control<QRadioButton>("Final", name)->isChecked()) << name;
+    EXPECT_EQ(screens.state().Description, "");
+
+    // A checked "Create a bot" checks "Generate Readme"; unchecking it leaves the readme checked.
+    check("Check1")->click();
+    EXPECT_TRUE(check("Check2")->isChecked());
+    check("Check1")->click();
+    EXPECT_TRUE(check("Check2")->isChecked());
+
+    click("Final", "Command2");
+    EXPECT_EQ(open(), QStringList{"Addimage"});
+}
+
+TEST_F(Finish, CreateWithoutAnIconAsksForOneThenRunsWholeOnceOneIsChosen)
+{
+    openFinal();
+    check("Check1")->click();
+    check("Check2")->setChecked(false);
+    create();
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0], (ui::RecordedMessages::Message{"No icon", "You have not selected an icon file."}));
+    EXPECT_EQ(open(), QStringList{"Final"});
+    EXPECT_TRUE(check("Check2")->isChecked()) << "the bot's readme stays forced";
+    EXPECT_FALSE(fs::exists(joinPath(model, "icon_red.tga")));
+    EXPECT_FALSE(botFilesExist());
+
+    chooseIcon();
+    whenShown("bot", [](ui::Screen& bot) { test::press(bot, "Command1"); });
+    create();
+    EXPECT_EQ(messages().size(), 1u);
+    EXPECT_EQ(test::slurp(joinPath(model, "icon_red.tga")), test::slurp(joinPath(model, "red_icon.tga")));
+    EXPECT_TRUE(fs::exists(joinPath(bots, "red_c.c")));
+    EXPECT_EQ(readmeLines().size(), 23u);
+    EXPECT_TRUE(open().isEmpty());
+    EXPECT_TRUE(ended) << "without \"Create another skin\" the program ends";
+}
+
+// How the bot screen closes decides whether the bot is in the readme and the list.
+TEST_F(Finish, TheBotScreensOutcomeReachesReadmeAndList)
+{
+    struct Case {
+        const char* how;
+        std::function<void(ui::Screen&)> act;
+        bool botFiles;
+        bool botInReadmeAndList;
+    };
+    const Case cases[] = {
+        {"accepted", [](ui::Screen& bot) { test::press(bot, "Command1"); }, true, true},
+        {"cancelled", [](ui::Screen& bot) { test::press(bot, "Command2"); }, false, false},
+        // Closed by the window system: neither routine runs, "Create a bot" stays checked.
+        {"closed", [](ui::Screen& bot) { bot.close(); }, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        fs::remove_all(joinPath(game, "botfiles"));
+        fs::remove(joinPath(start.path(), "wzzip.args"));
+        openFinal();
+        chooseIcon();
+        check("Check1")->click();
+        check("Check3")->setChecked(true);
+        option("Option1");
+        whenShown("bot", c.act);
+        create();
+        EXPECT_EQ(open(), QStringList{"Mainform"});
+        EXPECT_EQ(botFilesExist(), c.botFiles);
+        const auto lines = readmeLines();
+        ASSERT_EQ(lines.size(), c.botInReadmeAndList ? 23u : 10u) << "the forced readme is written either way";
+        const auto list = splitLines(zipList());
+        ASSERT_FALSE(list.empty());
+        EXPECT_EQ(list.front() == "botfiles\\bots\\red_w.c", c.botInReadmeAndList) << list.front();
+        EXPECT_EQ(list.size(), c.botInReadmeAndList ? 11u : 7u);
+        EXPECT_EQ(archiverRecord(), (std::vector<std::string>{game, "-rP", "skin_red.pk3", "@zipfilelist"}));
+        click("Mainform", "Command2");
+    }
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(Finish, BotScreenHandsGenderAndSliderValuesToTheCharacteristicFile)
+{
+    struct Case {
+        const char* how;
+        std::function<void(ui::Screen&)> set;
+        const char* gender;
+        BotValues values;
+    };
+    auto slide = [](int position) {
+        return [position](ui::Screen& bot) {
+            for (int i = 1; i <= 7; ++i)
+                test::child<QSlider>(bot, ("Slider" + std::to_string(i)).c_str())->setValue(position);
+        };
+    };
+    const Case cases[] = {
+        {"untouched", [](ui::Screen&) {}, "male", {"0.5", "0.5", "0.5", "2.5", "0.5", "0.5", "0.5"}},
+        {"all left", slide(0), "male", {"0.0", "0.0", "0.0", "0.0", "0.0", "0.0", "0.0"}},
+        {"all right", slide(10), "male", {"1.0", "1.0", "1.0", "5.0", "1.0", "1.0", "1.0"}},
+        {"female, reaction 3",
+         [](ui::Screen& bot) {
+             test::child<QRadioButton>(bot, "Option2")->click();
+             test::child<QSlider>(bot, "Slider4")->setValue(3);
+             test::child<QSlider>(bot, "Slider1")->setValue(7);
+         },
+         "female",
+         {"0.7", "0.5", "0.5", "1.5", "0.5", "0.5", "0.5"}},
+        {"it", [](ui::Screen& bot) { test::child<QRadioButton>(bot, "Option3")->click(); }, "it",
+         {"0.5", "0.5", "0.5", "2.5", "0.5", "0.5", "0.5"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        fs::remove_all(joinPath(game, "botfiles"));
+        openFinal();
+        chooseIcon();
+        check("Check1")->click();
+        check("Check3")->setChecked(true);
+        QString shownLabel;
+        whenShown("bot", [&](ui::Screen& bot) {
+            // Every opening starts from the design values.
+            EXPECT_EQ(bot.windowTitle(), "Bot creation ");
+            EXPECT_TRUE(test::child<QRadioButton>(bot, "Option1")->isChecked());
+            for (int i = 1; i <= 7; ++i)
+                EXPECT_EQ(test::child<QSlider>(bot, ("Slider" + std::to_string(i)).c_str())->value(), 5);
+            EXPECT_EQ(test::child<QLabel>(bot, "attackskill")->text(), "Attack Skill");
+            c.set(bot);
+            test::press(bot, "Command1");
+            shownLabel = test::child<QLabel>(bot, "attackskill")->text();
+        });
+        create();
+        EXPECT_EQ(shownLabel.toStdString(), c.values[0]) << "the label shows the attack skill";
+        std::string expected;
+        for (const auto& line : characteristicFileLines("red", c.gender, c.values))
+            expected += line + "\r\n";
+        EXPECT_EQ(test::slurp(joinPath(bots, "red_c.c")), expected);
+        click("Mainform", "Command2");
+    }
+}
+
+TEST_F(Finish, DescriptionDialogSetsTheReadmesLastLine)
+{
+    struct Case {
+        const char* how;
+        std::function<void(ui::Screen&)> act;
+        const char* lastLine;
+        bool stillChecked;
+    };
+    const Case cases[] = {
+        {"accepted unedited", [](ui::Screen& d) { test::press(d, "Command1"); }, "Type your description here", true},
+        {"edited and accepted by Enter",
+         [](ui::Screen& d) {
+             auto* text = test::child<QLineEdit>(d, "Text1");
+             text->setText("Red, with a stripe");
+             text->setFocus();
+             QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+             QApplication::sendEvent(text, &enter);
+         },
+         "Red, with a stripe", true},
+        {"cancelled", [](ui::Screen& d) { test::press(d, "Command2"); }, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        openFinal();
+        chooseIcon();
+        check("Check2")->setChecked(true);
+        check("Check4")->setChecked(true);
+        QCheckBox* check4 = check("Check4");
+        whenShown("Describe", [&](ui::Screen& d) {
+            EXPECT_EQ(d.windowTitle(), "Skin description");
+            EXPECT_EQ(test::child<QLineEdit>(d, "Text1")->text(), "Type your description here");
+            EXPECT_EQ(screens.state().Description, "");
+            c.act(d);
+            EXPECT_EQ(check4->isChecked(), c.stillChecked);
+        });
+        create();
+        const auto lines = readmeLines();
+        ASSERT_EQ(lines.size(), 10u);
+        EXPECT_EQ(lines.back(), c.lastLine);
+        EXPECT_TRUE(ended);
+        ended = false;
+    }
+}
+
+TEST_F(Finish, ADescriptionWithoutReadmeOpensNoDialogAndNoOptionPacksNothing)
+{
+    for (const char* packing : {"none", "Option3"}) {
+        SCOPED_TRACE(packing);
+        openFinal();
+        chooseIcon();
+        check("Check4")->setChecked(true);
+        if (std::string(packing) != "none")
+            option(packing);
+        bool described = false;
+        whenShown("Describe", [&](ui::Screen& d) {
+            described = true;
+            d.close();
+        });
+        create();
+        settle();
+        EXPECT_FALSE(described);
+        EXPECT_EQ(readme(), "<missing>");
+        EXPECT_EQ(zipList(), "<missing>");
+        EXPECT_TRUE(ended);
+        ended = false;
+    }
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(Finish, CreateAnotherSkinReturnsToModelSelectionWithEmptyNames)
+{
+    openFinal();
+    chooseIcon();
+    check("Check3")->setChecked(true);
+    create();
+    EXPECT_EQ(open(), QStringList{"Mainform"});
+    EXPECT_FALSE(ended);
+    // Emptied, the model opens the list at the player folder, which then names no model.
+    EXPECT_EQ(screens.state().ModelName, "None Selected");
+    EXPECT_EQ(control<QLabel>("Mainform", "selectedmodel")->text(), "None Selected");
+    EXPECT_EQ(screens.state().SkinName, "");
+    EXPECT_EQ(control<QLineEdit>("Mainform", "Text1")->text(), "");
+    EXPECT_EQ(control<ui::DirList>("Mainform", "Dir1")->path(), resolvePath(joinPath(game, "models", "players")));
+}
+
+TEST_F(Finish, AddingToAnExistingPk3UsesTheChosenArchiveOrSaysNoneWasChosen)
+{
+    start.write("baseq3/zzz-skins.pk3", "PK");
+    start.write("baseq3/models/old.pk3", "PK");
+    struct Case {
+        const char* how;
+        std::function<void(ui::Screen&)> act;
+        const char* pakFile;
+    };
+    const Case cases[] = {
+        {"confirmed", [](ui::Screen& p) {
+             test::child<ui::FileList>(p, "File1")->setFileName("zzz-skins.pk3");
+             test::press(p, "Command1");
+         }, "zzz-skins.pk3"},
+        {"confirmed without a choice", [](ui::Screen& p) { test::press(p, "Command1"); }, ""},
+        {"cancelled", [](ui::Screen& p) {
+             test::child<ui::FileList>(p, "File1")->setFileName("zzz-skins.pk3");
+             test::press(p, "Command2");
+         }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        messages().clear();
+        fs::remove(joinPath(game, "zipfilelist"));
+        openFinal();
+        chooseIcon();
+        check("Check3")->setChecked(true);
+        option("Option2");
+        QStringList offered;
+        whenShown("pakchoice", [&](ui::Screen& p) {
+            EXPECT_EQ(p.windowTitle(), "Choose existing PK3 file");
+            auto* files = test::child<ui::FileList>(p, "File1");
+            for (int i = 0; i < files->count(); ++i)
+                offered << files->item(i)->text();
+            c.act(p);
+        });
+        create();
+        EXPECT_EQ(offered, QStringList{"zzz-skins.pk3"}) << "only the archives directly in the game folder";
+        EXPECT_EQ(screens.state().PakFile, c.pakFile);
+        EXPECT_EQ(open(), QStringList{"Mainform"}) << "the sequence goes on with its last step";
+        if (*c.pakFile) {
+            EXPECT_TRUE(messages().empty());
+            EXPECT_EQ(splitLines(zipList()).size(), 6u);
+            EXPECT_EQ(archiverRecord(), (std::vector<std::string>{game, "-arP", "zzz-skins.pk3", "@zipfilelist"}));
+        } else {
+            ASSERT_EQ(messages().size(), 1u);
+            EXPECT_EQ(messages()[0], (ui::RecordedMessages::Message{"No PK3 file", kNoPk3Text}));
+            EXPECT_EQ(zipList(), "<missing>") << "no list and no archiver";
+        }
+        fs::remove(joinPath(start.path(), "wzzip.args"));
+        click("Mainform", "Command2");
+    }
+}
+
+TEST_F(Finish, AFailingStepStopsTheSequenceKeepsWhatWasDoneAndCreateRunsAgain)
+{
+    openFinal();
+    chooseIcon();
+    check("Check1")->click();
+    check("Check4")->setChecked(true);
+    option("Option1");
+    // A folder where the readme should go makes its write fail.
+    const std::string blocker = start.make("baseq3/models/players/walker/readme_red.txt");
+    whenShown("bot", [](ui::Screen& bot) { test::press(bot, "Command1"); });
+    create();
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].title, "File error");
+    EXPECT_NE(messages()[0].text.find("readme_red.txt"), std::string::npos) << messages()[0].text;
+    EXPECT_EQ(open(), QStringList{"Final"});
+    EXPECT_TRUE(fs::exists(joinPath(model, "icon_red.tga"))) << "the steps before stay done";
+    EXPECT_TRUE(fs::exists(joinPath(bots, "red_c.c")));
+    EXPECT_EQ(zipList(), "<missing>") << "nothing after the failed step";
+
+    // The archiver missing: the list is written, the start fails.
+    fs::remove(blocker);
+    fs::remove(joinPath(start.path(), "wzzip"));
+    whenShown("bot", [](ui::Screen& bot) { test::press(bot, "Command1"); });
+    whenShown("Describe", [](ui::Screen& d) { test::press(d, "Command1"); });
+    create();
+    ASSERT_EQ(messages().size(), 2u);
+    EXPECT_EQ(messages()[1].title, "File error");
+    EXPECT_NE(messages()[1].text.find("wzzip"), std::string::npos) << messages()[1].text;
+    EXPECT_EQ(open(), QStringList{"Final"});
+    EXPECT_EQ(readmeLines().size(), 23u);
+    EXPECT_EQ(splitLines(zipList()).size(), 11u);
+
+    installArchiverStub();
+    whenShown("bot", [](ui::Screen& bot) { test::press(bot, "Command1"); });
+    whenShown("Describe", [](ui::Screen& d) { test::press(d, "Command1"); });
+    create();
+    EXPECT_EQ(messages().size(), 2u);
+    EXPECT_TRUE(open().isEmpty());
+    EXPECT_EQ(archiverRecord().size(), 4u);
+}
+
+TEST_F(Finish, ABotFileThatCannotBeWrittenIsShownAndStopsTheSequence)
+{
+    openFinal();
+    chooseIcon();
+    check("Check1")->click();
+    // A file where the bot folder should go.
+    start.write("baseq3/botfiles", "");
+    whenShown("bot", [](ui::Screen& bot) { test::press(bot, "Command1"); });
+    create();
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].title, "File error");
+    EXPECT_EQ(open(), QStringList{"Final"});
+    EXPECT_EQ(readme(), "<missing>");
+    EXPECT_TRUE(check("Check1")->isChecked());
+}

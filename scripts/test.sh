@@ -5,9 +5,9 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 source "$top/scripts/lib.sh"
 
-# OpenArena's player models are the real-model check of fennerlode-templates.
+# OpenArena's dedicated server and player models check our output against the real game.
 install_packages "${BUILD_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" desktop-file-utils clang libclang-rt-14-dev \
-    libbenchmark-dev xvfb xauth zip unzip openarena-data openarena-081-players
+    libbenchmark-dev xvfb xauth zip unzip openarena-server openarena-data openarena-081-players
 cmake -S "$top" -B "$top/build-test" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_CXX_COMPILER=clang++ -DFENNERLODE_TESTS=ON -DFENNERLODE_SANITIZE=ON -DFENNERLODE_FUZZ=ON \
     -DFENNERLODE_BENCH=ON >/dev/null

@@ -44,14 +44,8 @@ std::string stripTrailingSeparators(std::string path)
 // Splits "a/b/c" into its folder ("a/b", or "" for a bare name, "/" for a root entry) and name.
 void splitParent(const std::string& path, std::string& parent, std::string& name)
 {
-    const auto pos = path.find_last_of("/");
-    if (pos == std::string::npos) {
-        parent.clear();
-        name = path;
-    } else {
-        parent = pos == 0 ? std::string("/") : path.substr(0, pos);
-        name = path.substr(pos + 1);
-    }
+    parent = parentFolder(path);
+    name = path.substr(path.find_last_of(kSeparator) + 1);
 }
 
 enum class Kind { Missing, File, Folder, Other };
@@ -284,6 +278,14 @@ bool matchesWildcard(std::string_view pattern, std::string_view name)
     while (p < pattern.size() && pattern[p] == '*')
         ++p;
     return p == pattern.size();
+}
+
+std::string parentFolder(const std::string& path)
+{
+    const auto pos = path.find_last_of(kSeparator);
+    if (pos == std::string::npos || path.size() == 1)
+        return {};
+    return pos == 0 ? std::string(1, kSeparator) : path.substr(0, pos);
 }
 
 std::string joinPath(std::string_view folder, std::string_view name)

@@ -22,6 +22,8 @@ inline constexpr char kSeparator = '/';
 
 // Joins a folder and a name with exactly one separator. Every join of the wizard uses it.
 std::string joinPath(std::string_view folder, std::string_view name);
+// The folder above path: "/" for an entry of the root, empty text for a bare name or the root.
+std::string parentFolder(const std::string& path);
 
 // Joins several components in order.
 template <typename... Rest>

@@ -21,13 +21,6 @@ bool isAbsolute(const char* path)
     return path && path[0] == kSeparator;
 }
 
-// The folder part of an absolute path ("/" for a root entry).
-std::string parentFolder(const std::string& path)
-{
-    const auto pos = path.find_last_of(kSeparator);
-    return pos == 0 || pos == std::string::npos ? std::string(1, kSeparator) : path.substr(0, pos);
-}
-
 // folder joined with a relative path whose ".." steps are taken at once, so that the paths the
 // user may see (the archiver link) read plainly. folder holds no links (it comes from the
 // program's resolved path), so this is the same folder the system would reach.
@@ -39,7 +32,7 @@ std::string joinRelative(std::string folder, const std::string& relative)
         if (end == std::string::npos)
             end = relative.size();
         const std::string step = relative.substr(start, end - start);
-        if (step == "..")
+        if (step == ".." && folder.size() > 1)
             folder = parentFolder(folder);
         else if (!step.empty() && step != ".")
             folder = joinPath(folder, step);

@@ -34,14 +34,6 @@ std::string normalFolder(const std::string& path)
     return resolvePath(clean);
 }
 
-std::string parentOf(const std::string& path)
-{
-    const auto pos = path.find_last_of(kSeparator);
-    if (pos == std::string::npos || path == "/")
-        return {};
-    return pos == 0 ? std::string("/") : path.substr(0, pos);
-}
-
 bool underFolder(const std::string& path, const std::string& folder)
 {
     if (folder == "/")
@@ -183,7 +175,7 @@ void DirList::fill(const std::vector<std::string>& subfolders)
     const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
 
     std::vector<std::string> chain;
-    for (std::string p = path_; !p.empty(); p = parentOf(p))
+    for (std::string p = path_; !p.empty(); p = parentFolder(p))
         chain.push_back(p);
     std::reverse(chain.begin(), chain.end());
 

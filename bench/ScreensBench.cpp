@@ -1,6 +1,6 @@
 // How long opening model selection and image selection takes over large game folders.
 
-#include "app/Platform.h"
+#include "base/Platform.h"
 #include "settings/Settings.h"
 #include "ui/Screen.h"
 #include "ui/Screens.h"

@@ -1,7 +1,7 @@
 // Any bytes as a model template: the line reader, the loader and the skin file generator must
 // neither crash nor write past the tables.
-#include "app/Error.h"
-#include "app/Platform.h"
+#include "base/Error.h"
+#include "base/Platform.h"
 #include "skins/ModelTemplate.h"
 #include "skins/SkinFiles.h"
 
@@ -15,9 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto lines = fl::splitLines(text);
         fl::WizardState state;
         fl::loadModelTemplateLines(state, lines, "fuzz.cfg");
-        for (int i = 0; i < fl::kTableSize; ++i)
+        for (std::size_t i = 0; i < fl::kTableSize; ++i)
             state.ImageFile[i] = "image" + std::to_string(i) + ".tga";
-        for (int k = 0; k < fl::kTableSize && !state.PartCode[k].empty(); ++k)
+        for (const std::size_t k : fl::partsUpToFirstFree(state))
             fl::skinFileLines(state, k, lines);
     } catch (const fl::Error&) {
         // Refusing a template is a fine answer.

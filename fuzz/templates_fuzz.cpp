@@ -1,8 +1,8 @@
 // Any bytes as a default skin and as an .md3 model: the readers must neither crash nor read
 // outside the bytes, and a template made from the skin must give .skin files that the game reads
 // back with the same surfaces and tags, none of them without a path.
-#include "app/Error.h"
-#include "app/WizardState.h"
+#include "base/Error.h"
+#include "base/WizardState.h"
 #include "fennerlode-templates/Md3Reader.h"
 #include "fennerlode-templates/SkinReader.h"
 #include "fennerlode-templates/TemplateMaker.h"
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     fl::WizardState state;
     fl::loadModelTemplateLines(state, lines, "m.cfg");
-    for (int m = 0; m < fl::kTableSize; ++m)
+    for (std::size_t m = 0; m < fl::kTableSize; ++m)
         state.ImageFile[m] = "i" + std::to_string(m) + ".tga";
     std::string skin;
     for (const auto& line : fl::skinFileLines(state, 0, lines))

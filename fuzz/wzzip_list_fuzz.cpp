@@ -2,7 +2,7 @@
 // hang, and no entry may come out empty, with a backslash, or as an unsafe stored name.
 #include "ListFile.h"
 
-#include "app/Platform.h"
+#include "base/Platform.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -13,6 +13,18 @@ install_packages() {
     DEBIAN_FRONTEND=noninteractive "${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# For tests: fails, naming what is missing, where a package they need is not installed. Tests never
+# install anything themselves; scripts/test.sh does.
+require_packages() {
+    local missing=() p
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "missing packages: ${missing[*]} (scripts/test.sh installs them)" >&2
+    return 1
+}
+
 # What building the wizard needs on a fresh Debian 12.
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins libzip-dev libgtest-dev fonts-dejavu-core
     fonts-dejavu-extra)

@@ -10,7 +10,7 @@ install_packages "${BUILD_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" desktop-file-ut
     libbenchmark-dev xvfb xauth zip unzip openarena-server openarena-data openarena-081-players
 cmake -S "$top" -B "$top/build-test" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_CXX_COMPILER=clang++ -DFENNERLODE_TESTS=ON -DFENNERLODE_SANITIZE=ON -DFENNERLODE_FUZZ=ON \
-    -DFENNERLODE_BENCH=ON >/dev/null
+    -DFENNERLODE_BENCH=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build "$top/build-test"
 cd "$top/build-test"
 ctest --output-on-failure -j"$(nproc)"

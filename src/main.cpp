@@ -1,6 +1,6 @@
 // The wizard's program: prepares its start directory, starts Qt and hands over to StartUp.
 
-#include "app/Error.h"
+#include "base/Error.h"
 #include "app/FirstScreenReport.h"
 #include "app/StartUp.h"
 #include "app/UserStartDirectory.h"

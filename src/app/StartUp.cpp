@@ -1,6 +1,6 @@
 #include "app/StartUp.h"
 
-#include "app/Platform.h"
+#include "base/Platform.h"
 #include "settings/Settings.h"
 
 namespace fl {

@@ -1,6 +1,6 @@
 #include "bots/BotFiles.h"
 
-#include "app/Platform.h"
+#include "base/Platform.h"
 
 #include <cmath>
 #include <iomanip>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/WizardState.h"
+#include "base/WizardState.h"
 
 #include <array>
 #include <string>

@@ -1,18 +1,14 @@
 #include "finish/Icon.h"
 
-#include "app/Platform.h"
+#include "base/FileNames.h"
+#include "base/Platform.h"
 
 namespace fl {
-
-std::string iconFileName(const WizardState& state)
-{
-    return "icon_" + state.SkinName + ".tga";
-}
 
 void CopyIcon(const WizardState& state, const std::string& folder, const std::string& fileName)
 {
     const std::string source = joinPath(folder, fileName);
-    const std::string target = iconFileName(state);
+    const std::string target = iconFileName(state.SkinName);
     // Source and target lie in the same folder, and the platform layer matches names ignoring
     // letter case: a source of the icon's name is the target itself.
     if (equalsIgnoringCase(findFile(source), target))

@@ -1,58 +1,60 @@
 #include "finish/Packaging.h"
 
-#include "app/Platform.h"
+#include "base/FileNames.h"
+#include "base/Platform.h"
+
+#include <algorithm>
 
 namespace fl {
 
 namespace {
 
-constexpr const char* kZipList = "zipfilelist";
+// The archive list names paths relative to the game folder, always with backslashes.
+std::string listPath(const std::string& folder, const std::string& name)
+{
+    std::string path = folder + "/" + name;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
 
 } // namespace
 
 std::vector<std::string> zipListLines(const WizardState& state, bool withBotFiles, bool withReadme)
 {
-    // The list is the archiver's input, relative to Baseq3Path, always with backslashes.
     std::vector<std::string> lines;
     if (withBotFiles) {
-        for (const char* suffix : {"_w.c", "_i.c", "_t.c", "_c.c"})
-            lines.push_back("botfiles\\bots\\" + state.SkinName + suffix);
+        for (const BotFile file : kBotFiles)
+            lines.push_back(listPath(kBotFolder, botFileName(state.SkinName, file)));
     }
-    const std::string model = "models\\players\\" + state.ModelName + "\\";
-    for (int i = 0; i < kTableSize; ++i) {
-        if (state.ImageCode[i] != kFreeImageCode)
-            lines.push_back(model + state.ImageFile[i]);
-    }
-    for (int i = 0; i < kTableSize; ++i) {
-        if (!state.PartCode[i].empty())
-            lines.push_back(model + state.PartName[i] + "_" + state.SkinName + ".skin");
-    }
+    const std::string model = std::string(kPlayerModelsFolder) + "/" + state.ModelName;
+    for (const std::size_t i : imagesInUse(state))
+        lines.push_back(listPath(model, state.ImageFile[i]));
+    for (const std::size_t i : partsInUse(state))
+        lines.push_back(listPath(model, skinFileName(state.PartName[i], state.SkinName)));
     if (withReadme)
-        lines.push_back(model + "readme_" + state.SkinName + ".txt");
-    lines.push_back(model + "icon_" + state.SkinName + ".*");
+        lines.push_back(listPath(model, readmeFileName(state.SkinName)));
+    // Any extension: the icon is packed under whatever letter case it has on disk.
+    const std::string icon = iconFileName(state.SkinName);
+    lines.push_back(listPath(model, icon.substr(0, icon.rfind('.')) + ".*"));
     return lines;
 }
 
 void WriteZipList(const WizardState& state, bool withBotFiles, bool withReadme)
 {
-    writeTextFile(joinPath(state.Baseq3Path, kZipList), zipListLines(state, withBotFiles, withReadme));
+    writeTextFile(joinPath(state.Baseq3Path, kZipListName), zipListLines(state, withBotFiles, withReadme));
 }
 
 std::string archiverProgram(const WizardState& state)
 {
-#ifdef _WIN32
-    return joinPath(state.WinzipPath, "wzzip.exe");
-#else
     return joinPath(state.WinzipPath, "wzzip");
-#endif
 }
 
 std::vector<std::string> archiverArguments(const WizardState& state, bool addToExisting)
 {
-    const std::string list = std::string("@") + kZipList;
+    const std::string list = std::string("@") + kZipListName;
     if (addToExisting)
         return {"-arP", state.PakFile, list};
-    return {"-rP", "skin_" + state.SkinName + ".pk3", list};
+    return {"-rP", pk3FileName(state.SkinName), list};
 }
 
 void RunArchiver(const WizardState& state, bool addToExisting)

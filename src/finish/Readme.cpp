@@ -1,11 +1,11 @@
 #include "finish/Readme.h"
 
-#include "app/Platform.h"
+#include "base/FileNames.h"
+#include "base/Platform.h"
 
 #include <iomanip>
 #include <locale>
 #include <sstream>
-#include <vector>
 
 namespace fl {
 
@@ -41,11 +41,15 @@ std::string readmeDateTime(const std::tm& local)
     return out.str();
 }
 
-void WriteReadme(const WizardState& state, bool withBotSection, const std::function<void()>& descriptionStep)
+std::string readmeDateTimeNow()
 {
-    const std::string path = joinPath(modelFolder(state), "readme_" + state.SkinName + ".txt");
-    std::vector<std::string> lines{
-        readmeDateTime(localNow()),
+    return readmeDateTime(localNow());
+}
+
+std::vector<std::string> readmeHeadingLines(const WizardState& state, const std::string& dateTime)
+{
+    return {
+        dateTime,
         "=================================================",
         "Skin:    " + state.SkinName,
         "Author:  " + state.AuthorName,
@@ -55,12 +59,15 @@ void WriteReadme(const WizardState& state, bool withBotSection, const std::funct
         "This skin was created for the Q3A " + state.ModelName + " model",
         "",
     };
-    // The heading goes to disk before the description dialog opens, so that a folder that cannot
-    // take the readme is reported before the user types the description.
-    writeTextFile(path, lines);
-    descriptionStep();
+}
 
+std::vector<std::string> readmeLines(const WizardState& state, const std::string& dateTime, bool withBotSection,
+                                     const std::string& description)
+{
+    std::vector<std::string> lines = readmeHeadingLines(state, dateTime);
     if (withBotSection) {
+        // Worded, spaced and spelled as the readmes that skin authors already ship (the blank
+        // after "using" and the old paths included): kept as they are on purpose.
         lines.insert(lines.end(), {
             "",
             "This skin is bot enabled.  Copy the following data to the end of",
@@ -68,7 +75,7 @@ void WriteReadme(const WizardState& state, bool withBotSection, const std::funct
             "{",
             "name        " + state.SkinName,
             "model       " + state.ModelName + "/" + state.SkinName,
-            "aifile bots/" + state.SkinName + "_c.c",
+            "aifile bots/" + botFileName(state.SkinName, BotFile::Characteristics),
             "}",
             "",
             "If you do not have this file, you can extract it from pak0.pak using ",
@@ -77,8 +84,13 @@ void WriteReadme(const WizardState& state, bool withBotSection, const std::funct
             "",
         });
     }
-    lines.push_back(state.Description);
-    writeTextFile(path, lines);
+    lines.push_back(description);
+    return lines;
+}
+
+void WriteReadme(const WizardState& state, const std::vector<std::string>& lines)
+{
+    writeTextFile(joinPath(modelFolder(state), readmeFileName(state.SkinName)), lines);
 }
 
 } // namespace fl

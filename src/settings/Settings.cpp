@@ -1,7 +1,7 @@
 #include "settings/Settings.h"
 
-#include "app/Error.h"
-#include "app/Platform.h"
+#include "base/Error.h"
+#include "base/Platform.h"
 
 namespace fl {
 

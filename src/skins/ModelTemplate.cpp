@@ -1,7 +1,7 @@
 #include "skins/ModelTemplate.h"
 
-#include "app/Error.h"
-#include "app/Platform.h"
+#include "base/Error.h"
+#include "base/Platform.h"
 
 namespace fl {
 
@@ -16,8 +16,8 @@ std::string field(const std::string& line, std::size_t first, std::size_t last)
 void loadModelTemplateLines(WizardState& state, const std::vector<std::string>& lines,
                             const std::string& templatePath)
 {
-    int parts = 0;
-    int images = 0;
+    std::size_t parts = 0;
+    std::size_t images = 0;
     for (const auto& line : lines) {
         if (!line.empty() && line[0] == ':')
             ++parts;
@@ -32,14 +32,14 @@ void loadModelTemplateLines(WizardState& state, const std::vector<std::string>& 
         }
     }
 
-    for (int i = 0; i < kTableSize; ++i) {
+    for (std::size_t i = 0; i < kTableSize; ++i) {
         state.PartCode[i].clear();
         state.PartName[i].clear();
         state.ImageCode[i] = kFreeImageCode;
         state.ImageDesc[i].clear();
     }
-    int part = 0;
-    int image = 0;
+    std::size_t part = 0;
+    std::size_t image = 0;
     for (const auto& line : lines) {
         if (line.empty())
             continue;

@@ -1,16 +1,12 @@
 #include "skins/SkinFiles.h"
 
-#include "app/Platform.h"
+#include "base/FileNames.h"
+#include "base/Platform.h"
 #include "skins/ModelTemplate.h"
 
 namespace fl {
 
-std::string skinFileName(const WizardState& state, int part)
-{
-    return state.PartName[part] + "_" + state.SkinName + ".skin";
-}
-
-std::vector<std::string> skinFileLines(const WizardState& state, int part,
+std::vector<std::string> skinFileLines(const WizardState& state, std::size_t part,
                                        const std::vector<std::string>& templateLines)
 {
     std::vector<std::string> out;
@@ -23,7 +19,7 @@ std::vector<std::string> skinFileLines(const WizardState& state, int part,
             out.push_back(text);
             continue;
         }
-        for (int m = 0; m < kTableSize && state.ImageCode[m] != kFreeImageCode; ++m) {
+        for (const std::size_t m : imagesUpToFirstFree(state)) {
             if (state.ImageCode[m] == selector)
                 out.push_back(text + state.ImageFile[m]);
         }
@@ -35,8 +31,9 @@ void WriteSkinFiles(const WizardState& state, const std::string& modelFolder)
 {
     // The template is read once: every part takes its lines from the same text.
     const auto templateLines = readLines(state.ModelCfgPath);
-    for (int k = 0; k < kTableSize && !state.PartCode[k].empty(); ++k)
-        writeTextFile(joinPath(modelFolder, skinFileName(state, k)), skinFileLines(state, k, templateLines));
+    for (const std::size_t k : partsUpToFirstFree(state))
+        writeTextFile(joinPath(modelFolder, skinFileName(state.PartName[k], state.SkinName)),
+                      skinFileLines(state, k, templateLines));
 }
 
 } // namespace fl

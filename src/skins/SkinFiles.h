@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/WizardState.h"
+#include "base/WizardState.h"
 
 #include <string>
 #include <vector>
@@ -11,11 +11,8 @@ namespace fl {
 // ModelCfgPath and the chosen image files.
 void WriteSkinFiles(const WizardState& state, const std::string& modelFolder);
 
-// The lines of part k's .skin file, from the template's lines.
-std::vector<std::string> skinFileLines(const WizardState& state, int part,
+// The lines of the .skin file of part entry `part`, from the template's lines.
+std::vector<std::string> skinFileLines(const WizardState& state, std::size_t part,
                                        const std::vector<std::string>& templateLines);
-
-// The name of part k's .skin file: PartName + "_" + SkinName + ".skin".
-std::string skinFileName(const WizardState& state, int part);
 
 } // namespace fl

@@ -2,7 +2,7 @@
 
 #include "ui/Screens.h"
 
-#include "app/Platform.h"
+#include "base/Platform.h"
 #include "skins/ModelTemplate.h"
 #include "skins/SkinFiles.h"
 
@@ -38,7 +38,7 @@ QString Addimage::ImagePrompt(PromptForm form) const
 {
     const WizardState& s = state();
     const QString model = qstr(s.ModelName);
-    const QString desc = qstr(s.ImageDesc[s.ImageIndex]);
+    const QString desc = qstr(s.ImageDesc[s.imageEntry()]);
     if (form == PromptForm::Single)
         return QStringLiteral("Please select the image file for the ") + model + QStringLiteral(" models ") + desc;
     return QStringLiteral("This model requires") + numberText(Imagecount)
@@ -66,12 +66,9 @@ void Addimage::load()
         return;
     }
     s.ImageIndex = 0;
-    if (s.ImageCode[1] != kFreeImageCode) {
-        Imagecount = 0;
-        for (int j = 0; j < kTableSize; ++j) {
-            if (s.ImageCode[j] != kFreeImageCode)
-                Imagecount = static_cast<std::int16_t>(j + 1);
-        }
+    if (!isFreeImage(s, 1)) {
+        // One more than the highest entry in use, free entries between them counted too.
+        Imagecount = static_cast<std::int16_t>(imagesInUse(s).back() + 1);
         Label1->setText(ImagePrompt(PromptForm::NumberedFirst));
     } else {
         Label1->setText(ImagePrompt(PromptForm::Single));
@@ -84,9 +81,9 @@ void Addimage::next()
     const std::string file = File1->fileName();
     if (file.empty())
         return;
-    s.ImageFile[s.ImageIndex] = file;
+    s.ImageFile[s.imageEntry()] = file;
     ++s.ImageIndex;
-    if (s.ImageIndex < kTableSize && s.ImageCode[s.ImageIndex] != kFreeImageCode) {
+    if (s.imageEntry() < kTableSize && !isFreeImage(s, s.imageEntry())) {
         Label1->setText(ImagePrompt(PromptForm::NumberedNext));
         return;
     }

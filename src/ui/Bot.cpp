@@ -39,14 +39,15 @@ bot::bot(Screens& screens, QCheckBox* createBot)
     , createBot_(createBot)
 {
     placeLabel(this, "Label1", QStringLiteral("Low                                  High"), 1800, 90, 2265, 255);
-    for (int i = 0; i < 7; ++i) {
+    for (std::size_t i = 0; i < sliders_.size(); ++i) {
         const Row& row = kRows[i];
-        QLabel* label = placeLabel(this, row.label, QString::fromLatin1(row.caption), 420, 480 + 450 * i,
+        const int top = 450 * static_cast<int>(i);
+        QLabel* label = placeLabel(this, row.label, QString::fromLatin1(row.caption), 420, 480 + top,
                                    row.labelWidth, 255);
         if (i == 0)
             attackskill = label;
         sliders_[i] = makeSlider(this, row.slider);
-        placeInTwips(sliders_[i], 1860, 450 + 450 * i, 2115, 315);
+        placeInTwips(sliders_[i], 1860, 450 + top, 2115, 315);
         sliders_[i]->setValue(kOpeningPosition);
     }
     auto* frame1 = place<QGroupBox>(this, "Frame1", 4320, 60, 1635, 1455, QStringLiteral("Sex"));
@@ -72,7 +73,7 @@ void bot::accept()
         gender = "it";
 
     BotValues values;
-    for (int i = 0; i < 7; ++i)
+    for (std::size_t i = 0; i < values.size(); ++i)
         values[i] = FormatBotValue(sliders_[i]->value(), kRows[i].divisor);
     // The attack skill goes to the bot files by way of its label, which shows it meanwhile.
     attackskill->setText(QString::fromStdString(values[0]));

@@ -1,7 +1,7 @@
 #include "ui/Controls.h"
 
-#include "app/Error.h"
-#include "app/Platform.h"
+#include "base/Error.h"
+#include "base/Platform.h"
 
 #include <QApplication>
 #include <QDir>
@@ -18,58 +18,6 @@
 #include <set>
 
 namespace fl::ui {
-
-namespace {
-
-// An absolute, clean path without a trailing separator (except at the root), each existing
-// component in its stored letter case.
-std::string normalFolder(const std::string& path)
-{
-    std::filesystem::path p(path);
-    if (p.is_relative())
-        p = std::filesystem::path(currentDirectory()) / p;
-    std::string clean = p.lexically_normal().string();
-    while (clean.size() > 1 && clean.back() == kSeparator)
-        clean.pop_back();
-    return resolvePath(clean);
-}
-
-bool underFolder(const std::string& path, const std::string& folder)
-{
-    if (folder == "/")
-        return !path.empty() && path.front() == '/';
-    return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0
-                              && path[folder.size()] == kSeparator);
-}
-
-// /proc/self/mounts escapes blanks and the like as \ooo.
-std::string unescapeMount(const std::string& text)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 3 < text.size()) {
-            const std::string digits = text.substr(i + 1, 3);
-            if (std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '7'; })) {
-                out += static_cast<char>(std::stoi(digits, nullptr, 8));
-                i += 3;
-                continue;
-            }
-        }
-        out += text[i];
-    }
-    return out;
-}
-
-bool realVolume(const std::string& device, const std::string& type)
-{
-    static const std::set<std::string> network{"nfs", "nfs4", "cifs", "smb3", "smbfs", "fuse.sshfs", "9p"};
-    if (network.count(type))
-        return true;
-    // Block devices hold real volumes; snap packages' squashfs images are not the user's.
-    return device.rfind("/dev/", 0) == 0 && type != "squashfs";
-}
-
-} // namespace
 
 int twipsToPixels(int twips, int dpi)
 {
@@ -207,46 +155,10 @@ void DirList::fill(const std::vector<std::string>& subfolders)
 
 // ---- DriveList
 
-std::vector<std::string> driveRoots()
-{
-    std::vector<std::string> roots{"/"};
-    const QString home = QDir::homePath();
-    if (!home.isEmpty() && home != "/")
-        roots.push_back(home.toStdString());
-    std::vector<std::string> mounts;
-    try {
-        for (const auto& line : readLines("/proc/self/mounts")) {
-            const QStringList fields = QString::fromStdString(line).split(' ');
-            if (fields.size() < 3)
-                continue;
-            const std::string device = fields[0].toStdString();
-            const std::string point = unescapeMount(fields[1].toStdString());
-            const std::string type = fields[2].toStdString();
-            if (!realVolume(device, type) || point == "/")
-                continue;
-            if (underFolder(point, "/proc") || underFolder(point, "/sys") || underFolder(point, "/dev")
-                || underFolder(point, "/boot"))
-                continue;
-            // Containers bind single files (such as /etc/hosts) from real volumes.
-            if (!folderExists(point))
-                continue;
-            mounts.push_back(point);
-        }
-    } catch (const Error&) {
-        // Without the mount table the list offers the root and the home folder.
-    }
-    std::sort(mounts.begin(), mounts.end());
-    for (const auto& point : mounts) {
-        if (std::find(roots.begin(), roots.end(), point) == roots.end())
-            roots.push_back(point);
-    }
-    return roots;
-}
-
 DriveList::DriveList(QWidget* parent)
     : QComboBox(parent)
 {
-    for (const auto& root : driveRoots())
+    for (const auto& root : volumeRoots())
         addItem(qstr(root), qstr(root));
     showDriveOf(currentDirectory());
     connect(this, QOverload<int>::of(&QComboBox::activated), this, [this](int index) {
@@ -268,7 +180,7 @@ void DriveList::showDriveOf(const std::string& path)
     int bestLength = -1;
     for (int i = 0; i < count(); ++i) {
         const std::string root = itemData(i).toString().toStdString();
-        if (underFolder(path, root) && static_cast<int>(root.size()) > bestLength) {
+        if (isUnderFolder(path, root) && static_cast<int>(root.size()) > bestLength) {
             best = i;
             bestLength = static_cast<int>(root.size());
         }

@@ -78,10 +78,7 @@ private:
     std::string path_;
 };
 
-// The roots a user can reach: "/", the home folder and the mount points of real volumes.
-std::vector<std::string> driveRoots();
-
-// Picks one of driveRoots(); opens at the root that holds the current directory.
+// Picks one of the platform layer's volumeRoots(); opens at the root that holds the current directory.
 class DriveList : public QComboBox {
     Q_OBJECT
 public:

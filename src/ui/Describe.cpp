@@ -1,6 +1,6 @@
 #include "ui/Describe.h"
 
-#include "app/WizardState.h"
+#include "base/WizardState.h"
 
 #include <QCheckBox>
 #include <QLabel>

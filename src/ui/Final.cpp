@@ -100,13 +100,14 @@ bool Final::finishSkin()
         return false;
 
     if (Check2->isChecked()) {
-        const bool written = guarded([&] {
-            WriteReadme(s, Check1->isChecked(), [&] {
-                if (Check4->isChecked())
-                    screens().create<Describe>(Check4)->openModal();
-            });
-        });
-        if (!written)
+        // The heading goes to disk first, so that a folder that cannot take the readme is reported
+        // before the user types a description.
+        const std::string date = readmeDateTimeNow();
+        if (!guarded([&] { WriteReadme(s, readmeHeadingLines(s, date)); }))
+            return false;
+        if (Check4->isChecked())
+            screens().create<Describe>(Check4)->openModal();
+        if (!guarded([&] { WriteReadme(s, readmeLines(s, date, Check1->isChecked(), s.Description)); }))
             return false;
     }
 

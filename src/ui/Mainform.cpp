@@ -2,8 +2,8 @@
 
 #include "ui/Screens.h"
 
-#include "app/Error.h"
-#include "app/Platform.h"
+#include "base/Error.h"
+#include "base/Platform.h"
 #include "settings/Settings.h"
 
 #include <QGroupBox>

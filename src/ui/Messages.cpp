@@ -1,6 +1,6 @@
 #include "ui/Messages.h"
 
-#include "app/Error.h"
+#include "base/Error.h"
 
 #include <QMessageBox>
 

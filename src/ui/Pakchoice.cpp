@@ -1,7 +1,7 @@
 #include "ui/Pakchoice.h"
 
-#include "app/Error.h"
-#include "app/WizardState.h"
+#include "base/Error.h"
+#include "base/WizardState.h"
 
 #include <QLabel>
 #include <QPushButton>

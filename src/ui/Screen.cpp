@@ -2,7 +2,7 @@
 
 #include "ui/Screens.h"
 
-#include "app/Error.h"
+#include "base/Error.h"
 
 #include <QApplication>
 #include <QCloseEvent>

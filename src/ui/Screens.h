@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/StartUp.h"
-#include "app/WizardState.h"
+#include "base/WizardState.h"
 #include "ui/Messages.h"
 
 #include <QObject>

@@ -2,7 +2,7 @@
 
 #include "ui/Screens.h"
 
-#include "app/Platform.h"
+#include "base/Platform.h"
 #include "settings/Settings.h"
 
 #include <QGroupBox>

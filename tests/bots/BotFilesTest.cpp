@@ -1,5 +1,5 @@
-#include "app/Error.h"
-#include "app/Platform.h"
+#include "base/Error.h"
+#include "base/Platform.h"
 #include "bots/BotFiles.h"
 #include "support/TempDir.h"
 

@@ -2,8 +2,8 @@
 // the bot files, the readme with its bot section, and a PK3 packed by the archiver it starts.
 //   make_skin DATA_DIR TEMPLATE BASEQ3 WZZIP_DIR MODEL SKIN
 // The model folder must hold fl_head.tga, fl_torso.tga, fl_lower.tga and icon_default.tga.
-#include "app/Error.h"
-#include "app/Platform.h"
+#include "base/Error.h"
+#include "base/Platform.h"
 #include "bots/BotFiles.h"
 #include "finish/Icon.h"
 #include "finish/Packaging.h"
@@ -32,17 +32,17 @@ int main(int argc, char** argv)
 
         fl::LoadModelTemplate(state);
         const char* images[] = {"fl_head.tga", "fl_torso.tga", "fl_lower.tga"};
-        for (int i = 0; i < 3; ++i)
+        for (std::size_t i = 0; i < 3; ++i)
             state.ImageFile[i] = images[i];
         const std::string models = fl::modelFolder(state);
         fl::WriteSkinFiles(state, models);
         fl::CopyIcon(state, models, "icon_default.tga");
 
         fl::BotValues values;
-        for (int i = 0; i < 7; ++i)
+        for (std::size_t i = 0; i < 7; ++i)
             values[i] = fl::FormatBotValue(i == 3 ? 2 : 7, i == 3 ? 2 : 10);
         fl::WriteBotFiles(state, "male", values);
-        fl::WriteReadme(state, true, [] {});
+        fl::WriteReadme(state, fl::readmeLines(state, fl::readmeDateTimeNow(), true, ""));
         fl::PackageSkin(state, false, true, true);
     } catch (const fl::Error& error) {
         std::cerr << "make_skin: " << error.what() << '\n';

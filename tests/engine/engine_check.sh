@@ -7,7 +7,7 @@ set -euo pipefail
 make_skin=$1 wzzip_dir=$2 data=$3 template=$4
 top=$(cd "$(dirname "$0")/../.." && pwd)
 source "$top/scripts/lib.sh"
-install_packages openarena-data unzip
+require_packages openarena-data unzip
 
 model=major
 skin=Fennerbot

@@ -7,7 +7,7 @@ set -euo pipefail
 archive=$1 readme=$2 skin=$3
 top=$(cd "$(dirname "$0")/../.." && pwd)
 source "$top/scripts/lib.sh"
-install_packages openarena-server openarena-data
+require_packages openarena-server openarena-data
 
 work=$(mktemp -d)
 server=

@@ -1,5 +1,6 @@
-#include "app/Error.h"
-#include "app/Platform.h"
+#include "base/Error.h"
+#include "base/FileNames.h"
+#include "base/Platform.h"
 #include "finish/Icon.h"
 #include "support/TempDir.h"
 
@@ -45,7 +46,7 @@ TEST(CopyIcon, TheGameFindsTheLooseIconUnderItsSmallLetterExtension)
     Icon icon;
     icon.dir.write("baseq3/models/players/walker/red.tga", "x");
     fl::CopyIcon(icon.state, icon.model, "red.tga");
-    EXPECT_EQ(fl::iconFileName(icon.state), "icon_Red.tga");
+    EXPECT_EQ(fl::iconFileName(icon.state.SkinName), "icon_Red.tga");
     EXPECT_EQ(icon.files(), (std::vector<std::string>{"icon_Red.tga", "red.tga"}));
 }
 

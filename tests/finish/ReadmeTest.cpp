@@ -1,5 +1,5 @@
-#include "app/Error.h"
-#include "app/Platform.h"
+#include "base/Error.h"
+#include "base/Platform.h"
 #include "finish/Readme.h"
 #include "support/TempDir.h"
 
@@ -67,7 +67,7 @@ std::tm at(int hour, int minute, int second)
 TEST(WriteReadme, WithoutBotSection)
 {
     Skin skin;
-    fl::WriteReadme(skin.state, false, [] {});
+    fl::WriteReadme(skin.state, fl::readmeLines(skin.state, fl::readmeDateTimeNow(), false, ""));
     EXPECT_EQ(skin.body(), std::string(kHeading) + "\r\n");
 
     const std::string text = slurp(skin.path());
@@ -76,18 +76,16 @@ TEST(WriteReadme, WithoutBotSection)
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 10);
 }
 
-TEST(WriteReadme, WithBotSectionAndDescription)
+TEST(WriteReadme, HeadingFirstThenBotSectionAndDescription)
 {
     Skin skin;
     skin.state.Description = "Old text";
-    int runs = 0;
-    fl::WriteReadme(skin.state, true, [&] {
-        ++runs;
-        // The heading is on disk while the description dialog is open.
-        EXPECT_EQ(skin.body(), kHeading);
-        skin.state.Description = "A red walker.";
-    });
-    EXPECT_EQ(runs, 1);
+    // The heading goes to disk before the description is asked for; both writes carry one date.
+    const std::string date = "01/31/24 13:05:09";
+    fl::WriteReadme(skin.state, fl::readmeHeadingLines(skin.state, date));
+    EXPECT_EQ(skin.body(), kHeading);
+    fl::WriteReadme(skin.state, fl::readmeLines(skin.state, date, true, "A red walker."));
+    EXPECT_EQ(slurp(skin.path()).substr(0, date.size() + 2), date + "\r\n");
     EXPECT_EQ(skin.body(), std::string(kHeading) +
                                "\r\n"
                                "This skin is bot enabled.  Copy the following data to the end of\r\n"
@@ -105,13 +103,11 @@ TEST(WriteReadme, WithBotSectionAndDescription)
                                "A red walker.\r\n");
 }
 
-TEST(WriteReadme, MissingModelFolderFailsBeforeTheDescriptionStep)
+TEST(WriteReadme, MissingModelFolderFails)
 {
     Skin skin;
     skin.state.ModelName = "gone";
-    bool ran = false;
-    EXPECT_THROW(fl::WriteReadme(skin.state, false, [&] { ran = true; }), fl::Error);
-    EXPECT_FALSE(ran);
+    EXPECT_THROW(fl::WriteReadme(skin.state, fl::readmeHeadingLines(skin.state, "today")), fl::Error);
 }
 
 TEST(ReadmeDateTime, ShortDateLongTimeAndDateAloneAtMidnight)

@@ -1,5 +1,5 @@
-#include "app/Error.h"
-#include "app/Platform.h"
+#include "base/Error.h"
+#include "base/Platform.h"
 #include "skins/ModelTemplate.h"
 #include "support/TempDir.h"
 
@@ -12,7 +12,7 @@ namespace {
 std::vector<std::string> parts(const fl::WizardState& s)
 {
     std::vector<std::string> out;
-    for (int i = 0; i < fl::kTableSize; ++i)
+    for (std::size_t i = 0; i < fl::kTableSize; ++i)
         out.push_back(s.PartCode[i] + "|" + s.PartName[i]);
     return out;
 }
@@ -20,7 +20,7 @@ std::vector<std::string> parts(const fl::WizardState& s)
 std::vector<std::string> images(const fl::WizardState& s)
 {
     std::vector<std::string> out;
-    for (int i = 0; i < fl::kTableSize; ++i)
+    for (std::size_t i = 0; i < fl::kTableSize; ++i)
         out.push_back(s.ImageCode[i] + "|" + s.ImageDesc[i]);
     return out;
 }

@@ -11,7 +11,7 @@ namespace fl::test {
 
 inline void putInt(std::string& bytes, std::size_t at, std::int32_t value)
 {
-    for (int i = 0; i < 4; ++i)
+    for (std::size_t i = 0; i < 4; ++i)
         bytes[at + i] = static_cast<char>((static_cast<std::uint32_t>(value) >> (8 * i)) & 0xff);
 }
 

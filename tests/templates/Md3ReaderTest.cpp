@@ -1,6 +1,6 @@
 #include "fennerlode-templates/Md3Reader.h"
 
-#include "app/Error.h"
+#include "base/Error.h"
 #include "templates/Md3Bytes.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The real-model check: every player model of Debian's OpenArena packages gets a template, and the
 // wizard turns each template into .skin files that name exactly the surfaces of the model's
 // default skins.
-#include "app/Platform.h"
+#include "base/Platform.h"
 #include "support/TempDir.h"
 #include "templates/TemplateCheck.h"
 

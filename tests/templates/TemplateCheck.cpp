@@ -1,7 +1,7 @@
 #include "templates/TemplateCheck.h"
 
-#include "app/Platform.h"
-#include "app/WizardState.h"
+#include "base/Platform.h"
+#include "base/WizardState.h"
 #include "fennerlode-templates/Md3Reader.h"
 #include "fennerlode-templates/SkinReader.h"
 #include "skins/ModelTemplate.h"
@@ -54,13 +54,13 @@ std::vector<std::string> checkTemplate(const std::string& modelFolder, const std
     state.ModelCfgPath = templatePath;
     state.SkinName = kSkin;
     LoadModelTemplate(state);
-    for (int m = 0; m < kTableSize; ++m)
+    for (std::size_t m = 0; m < kTableSize; ++m)
         state.ImageFile[m] = kSkin + std::to_string(m) + ".tga";
     WriteSkinFiles(state, modelFolder);
 
     const auto expected = defaultSkins(modelFolder);
     std::vector<std::string> templateParts;
-    for (int k = 0; k < kTableSize && !state.PartCode[k].empty(); ++k)
+    for (const std::size_t k : partsUpToFirstFree(state))
         templateParts.push_back(state.PartName[k]);
     std::vector<std::string> expectedParts;
     for (const auto& [part, entries] : expected)

@@ -1,7 +1,7 @@
 #include "fennerlode-templates/TemplateMaker.h"
 
-#include "app/Error.h"
-#include "app/Platform.h"
+#include "base/Error.h"
+#include "base/Platform.h"
 #include "support/TempDir.h"
 #include "templates/Md3Bytes.h"
 #include "templates/TemplateCheck.h"

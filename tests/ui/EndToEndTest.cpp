@@ -4,7 +4,7 @@
 // engine check.
 #include "ui/Wizard.h"
 
-#include "app/Platform.h"
+#include "base/Platform.h"
 #include "app/StartUp.h"
 #include "bots/BotFiles.h"
 

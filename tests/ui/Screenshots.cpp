@@ -2,7 +2,7 @@
 //   ui_screenshots <folder>   writes setup.png, mainform.png, addimage.png, final.png, bot.png,
 //                             describe.png and pakchoice.png there.
 
-#include "app/Platform.h"
+#include "base/Platform.h"
 #include "settings/Settings.h"
 #include "support/TempDir.h"
 #include "ui/Screen.h"

@@ -1,6 +1,6 @@
 #include "ui/Wizard.h"
 
-#include "app/Platform.h"
+#include "base/Platform.h"
 #include "app/StartUp.h"
 #include "settings/Settings.h"
 

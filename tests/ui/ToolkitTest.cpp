@@ -1,6 +1,6 @@
 #include "ui/Wizard.h"
 
-#include "app/Platform.h"
+#include "base/Platform.h"
 #include "ui/Controls.h"
 
 #include <QAbstractButton>
@@ -85,18 +85,6 @@ TEST_F(Toolkit, FileListPatternsAndSelection)
     list.setFileName("");
     EXPECT_EQ(list.fileName(), "");
     EXPECT_THROW(list.setPath(joinPath(start.path(), "nothing")), Error);
-}
-
-TEST(Drives, OfferTheRootAndTheHomeFolder)
-{
-    const auto roots = ui::driveRoots();
-    ASSERT_GE(roots.size(), 1u);
-    EXPECT_EQ(roots[0], "/");
-    for (const auto& root : roots) {
-        EXPECT_TRUE(folderExists(root)) << root;
-        EXPECT_NE(root.rfind("/proc", 0), 0u) << root;
-        EXPECT_NE(root.rfind("/sys", 0), 0u) << root;
-    }
 }
 
 TEST(Slider, RunsFromZeroToTenInStepsOfOneAndPagesOfFive)

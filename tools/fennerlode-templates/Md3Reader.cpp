@@ -1,6 +1,6 @@
 #include "fennerlode-templates/Md3Reader.h"
 
-#include "app/Error.h"
+#include "base/Error.h"
 
 #include <cstdint>
 
@@ -50,7 +50,7 @@ public:
     {
         need(at, 4);
         std::uint32_t value = 0;
-        for (int i = 3; i >= 0; --i)
+        for (std::size_t i = 4; i-- > 0;)
             value = (value << 8) | static_cast<unsigned char>(bytes_[at + i]);
         return static_cast<std::int32_t>(value);
     }

@@ -1,8 +1,8 @@
 #include "fennerlode-templates/TemplateMaker.h"
 
-#include "app/Error.h"
-#include "app/Platform.h"
-#include "app/WizardState.h"
+#include "base/Error.h"
+#include "base/Platform.h"
+#include "base/TableSize.h"
 #include "fennerlode-templates/Md3Reader.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 //   wzzip [-a] [-r] [-P] ARCHIVE @LISTFILE
 #include "ListFile.h"
 
-#include "app/Platform.h"
+#include "base/Platform.h"
 
 #include <zip.h>
 

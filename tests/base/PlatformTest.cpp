@@ -1,5 +1,5 @@
-#include "app/Error.h"
-#include "app/Platform.h"
+#include "base/Error.h"
+#include "base/Platform.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -242,4 +242,16 @@ TEST(StartProcess, AProgramThatCannotStartThrows)
     ::chmod(notExecutable.c_str(), 0644);
     EXPECT_THROW(fl::startProcess(notExecutable, {}, dir.path()), fl::Error);
     EXPECT_THROW(fl::startProcess("/usr/bin/touch", {"x"}, dir.path() + "/missing"), fl::Error);
+}
+
+TEST(Volumes, OfferTheRootAndTheHomeFolderButNoSystemMounts)
+{
+    const auto roots = fl::volumeRoots();
+    ASSERT_GE(roots.size(), 1u);
+    EXPECT_EQ(roots[0], "/");
+    for (const auto& root : roots) {
+        EXPECT_TRUE(fl::folderExists(root)) << root;
+        EXPECT_NE(root.rfind("/proc", 0), 0u) << root;
+        EXPECT_NE(root.rfind("/sys", 0), 0u) << root;
+    }
 }

@@ -1,6 +1,6 @@
-#include "app/Platform.h"
+#include "base/Platform.h"
 
-#include "app/Error.h"
+#include "base/Error.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,9 +8,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
+#include <set>
 
 #include <dirent.h>
+#include <pwd.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -567,6 +570,112 @@ void startProcess(const std::string& program, const std::vector<std::string>& ar
     ::close(report[0]);
     if (n == static_cast<ssize_t>(sizeof err))
         fail("Starting the program", program, err);
+}
+
+std::string normalFolder(const std::string& path)
+{
+    std::filesystem::path p(path);
+    if (p.is_relative())
+        p = std::filesystem::path(currentDirectory()) / p;
+    std::string clean = p.lexically_normal().string();
+    while (clean.size() > 1 && clean.back() == kSeparator)
+        clean.pop_back();
+    return resolvePath(clean);
+}
+
+bool isUnderFolder(const std::string& path, const std::string& folder)
+{
+    if (folder == "/")
+        return !path.empty() && path.front() == '/';
+    return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0
+                              && path[folder.size()] == kSeparator);
+}
+
+std::string homeFolder()
+{
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return home;
+    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir)
+        return entry->pw_dir;
+    return {};
+}
+
+namespace {
+
+// /proc/self/mounts escapes blanks and the like as \ooo.
+std::string unescapeMount(const std::string& text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 3 < text.size()) {
+            const std::string digits = text.substr(i + 1, 3);
+            if (std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '7'; })) {
+                out += static_cast<char>(std::stoi(digits, nullptr, 8));
+                i += 3;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+bool realVolume(const std::string& device, const std::string& type)
+{
+    static const std::set<std::string> network{"nfs", "nfs4", "cifs", "smb3", "smbfs", "fuse.sshfs", "9p"};
+    if (network.count(type))
+        return true;
+    // Block devices hold real volumes; snap packages' squashfs images are not the user's.
+    return device.rfind("/dev/", 0) == 0 && type != "squashfs";
+}
+
+// The fields of a mount table line, separated by blanks.
+std::vector<std::string> mountFields(const std::string& line)
+{
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    while (start <= line.size()) {
+        const std::size_t end = std::min(line.find(' ', start), line.size());
+        fields.push_back(line.substr(start, end - start));
+        start = end + 1;
+    }
+    return fields;
+}
+
+} // namespace
+
+std::vector<std::string> volumeRoots()
+{
+    std::vector<std::string> roots{"/"};
+    const std::string home = homeFolder();
+    if (!home.empty() && home != "/")
+        roots.push_back(home);
+    std::vector<std::string> mounts;
+    try {
+        for (const auto& line : readLines("/proc/self/mounts")) {
+            const std::vector<std::string> fields = mountFields(line);
+            if (fields.size() < 3)
+                continue;
+            const std::string point = unescapeMount(fields[1]);
+            if (!realVolume(fields[0], fields[2]) || point == "/")
+                continue;
+            if (isUnderFolder(point, "/proc") || isUnderFolder(point, "/sys") || isUnderFolder(point, "/dev")
+                || isUnderFolder(point, "/boot"))
+                continue;
+            // Containers bind single files (such as /etc/hosts) from real volumes.
+            if (!folderExists(point))
+                continue;
+            mounts.push_back(point);
+        }
+    } catch (const Error&) {
+        // Without the mount table the list offers the root and the home folder.
+    }
+    std::sort(mounts.begin(), mounts.end());
+    for (const auto& point : mounts) {
+        if (std::find(roots.begin(), roots.end(), point) == roots.end())
+            roots.push_back(point);
+    }
+    return roots;
 }
 
 } // namespace fl

@@ -13,12 +13,8 @@
 
 namespace fl {
 
-// The native folder separator.
-#ifdef _WIN32
-inline constexpr char kSeparator = '\\';
-#else
+// The folder separator. The layer is written for POSIX systems.
 inline constexpr char kSeparator = '/';
-#endif
 
 // Joins a folder and a name with exactly one separator. Every join of the wizard uses it.
 std::string joinPath(std::string_view folder, std::string_view name);
@@ -31,6 +27,17 @@ std::string joinPath(std::string_view folder, std::string_view name, Rest&&... r
 {
     return joinPath(joinPath(folder, name), std::forward<Rest>(rest)...);
 }
+
+// An absolute, clean path without a trailing separator (except at the root), each existing
+// component in its stored letter case; a relative path is taken from the current directory.
+std::string normalFolder(const std::string& path);
+// True when path is folder or lies below it (both clean, as normalFolder gives them).
+bool isUnderFolder(const std::string& path, const std::string& folder);
+// The user's home folder ($HOME, else the password database), or empty text.
+std::string homeFolder();
+// The roots a user can reach: "/", the home folder and the mount points of real volumes
+// (block devices and network shares, not the system's own mounts).
+std::vector<std::string> volumeRoots();
 
 std::string currentDirectory();
 // The full path of the running program's file.

@@ -1,0 +1,35 @@
+#pragma once
+
+// The names of everything the wizard writes, spelled once. Every writer, the archive list, the
+// icon copy and the tests take them from here, so that a name cannot drift between the file
+// that is written and the file that is packed.
+
+#include <array>
+#include <string>
+
+namespace fl {
+
+// Folders below the game folder, with '/' (joinPath accepts it on every system we build for).
+inline constexpr const char* kPlayerModelsFolder = "models/players";
+inline constexpr const char* kBotFolder = "botfiles/bots";
+// The archiver's list, in the game folder.
+inline constexpr const char* kZipListName = "zipfilelist";
+
+// The .skin file of one part of the model: <part>_<skin>.skin.
+std::string skinFileName(const std::string& partName, const std::string& skinName);
+// readme_<skin>.txt in the model folder.
+std::string readmeFileName(const std::string& skinName);
+// icon_<skin>.tga in the model folder. The extension is in small letters: the game looks for
+// that name, and a loose file on a file system that tells letter case apart is found only so.
+std::string iconFileName(const std::string& skinName);
+// skin_<skin>.pk3, the new archive in the game folder.
+std::string pk3FileName(const std::string& skinName);
+
+// The four files of a bot, in the order the archive list names them.
+enum class BotFile { Weapons, Items, Chat, Characteristics };
+inline constexpr std::array<BotFile, 4> kBotFiles{BotFile::Weapons, BotFile::Items, BotFile::Chat,
+                                                  BotFile::Characteristics};
+// <skin>_w.c, <skin>_i.c, <skin>_t.c or <skin>_c.c in the bot folder.
+std::string botFileName(const std::string& skinName, BotFile file);
+
+} // namespace fl

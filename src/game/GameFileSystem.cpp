@@ -144,9 +144,11 @@ GameFileSystem::GameFileSystem(const std::vector<std::string>& folders, WarningS
         throw Error("Opening the game folder", "", "no game folder is named");
     for (const auto& folder : folders) {
         std::error_code error;
-        fs::directory_iterator it(folder, error);
-        if (!error && !fs::is_directory(folder, error))
+        if (!fs::is_directory(folder, error) && !error)
             error = std::make_error_code(std::errc::not_a_directory);
+        if (!error) {
+            const fs::directory_iterator probe(folder, error); // can it be read?
+        }
         if (error)
             throw Error("Opening the game folder", folder, error.message());
         folders_.push_back(folder);
@@ -160,9 +162,9 @@ GameFileSystem::GameFileSystem(const std::vector<std::string>& folders, WarningS
         std::stable_sort(archives.begin(), archives.end(),
                          [](const LooseEntry& a, const LooseEntry& b) { return pk3NameBefore(a.name, b.name); });
         places_.push_back({folder, 0});
-        for (auto it2 = archives.rbegin(); it2 != archives.rend(); ++it2) {
-            const std::string path = joinPath(folder, it2->name);
-            if (it2->folder) {
+        for (auto archive = archives.rbegin(); archive != archives.rend(); ++archive) {
+            const std::string path = joinPath(folder, archive->name);
+            if (archive->folder) {
                 places_.push_back({path, 0});
                 continue;
             }

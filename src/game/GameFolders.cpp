@@ -127,7 +127,8 @@ std::vector<GameFolders> installedGames(const Machine& machine)
     std::vector<GameFolders> games;
     for (const auto& game : knownGames()) {
         GameFolders folders{game.name, ownFolder(machine, game), findInstallation(machine, game)};
-        if (!folders.installation.empty() || isFolder(folders.own))
+        // An engine installed without the game's data is no game to paint for.
+        if ((!folders.installation.empty() && holdsPk3(folders.installation)) || isFolder(folders.own))
             games.push_back(std::move(folders));
     }
     return games;

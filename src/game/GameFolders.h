@@ -47,7 +47,7 @@ struct GameFolders {
 // installation's, and the other way round. A folder outside the known layouts stands alone.
 GameFolders gameFoldersFor(const std::string& folder, const Machine& machine);
 
-// Every known game installed on the machine, or whose own folder exists, in knownGames() order.
+// Every known game whose installation holds PK3s or whose own folder exists, in knownGames() order.
 std::vector<GameFolders> installedGames(const Machine& machine);
 
 // Creates the user's own game folder (and the folders above it), as the game does on its first

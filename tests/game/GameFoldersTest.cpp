@@ -65,8 +65,12 @@ TEST(GameFolders, InstalledGamesAreFoundAndTheOwnFolderCanBeMade)
 {
     FakeMachine m;
     EXPECT_TRUE(fl::installedGames(m.machine).empty());
+    // The engine without the game's data.
+    m.dir.make("root/usr/lib/ioquake3/baseq3");
+    EXPECT_TRUE(fl::installedGames(m.machine).empty());
 
     const std::string q3Install = m.dir.make("root/usr/share/games/quake3/baseq3");
+    m.dir.write("root/usr/share/games/quake3/baseq3/pak0.pk3", "");
     const std::string oaOwn = m.dir.make("home/ann/.openarena/baseoa"); // the game was removed, its folder stayed
     const auto games = fl::installedGames(m.machine);
     ASSERT_EQ(games.size(), 2u);

@@ -121,6 +121,10 @@ TEST(Pk3, ArchivesTheEngineSkipsAreRefusedWithTheirPath)
         }
     }
     EXPECT_THROW(Pk3(dir.path() + "/missing.pk3"), fl::Error);
+
+    // An archive without entries is still an archive (only the end record): the engine loads it.
+    const std::string endRecord = std::string("PK\x05\x06", 4) + std::string(18, '\0');
+    EXPECT_EQ(Pk3(dir.write("no-entries.pk3", endRecord)).count(), 0u);
 }
 
 TEST(Pk3, HoldsLessMemoryThanTheCentralDirectory)

@@ -1,0 +1,347 @@
+#include "game/GameFileSystem.h"
+
+#include "app/Error.h"
+#include "app/Platform.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <iostream>
+#include <system_error>
+#include <unordered_set>
+
+namespace fs = std::filesystem;
+
+namespace fl {
+
+namespace {
+
+// The engine opens loose files by their exact path; the platform layer's case-blind matching
+// would find files the game does not see, so loose lookups here ask the file system directly.
+bool isLooseFile(const std::string& path, std::uint64_t& size)
+{
+    std::error_code error;
+    const auto status = fs::status(path, error);
+    if (error || !fs::is_regular_file(status))
+        return false;
+    size = fs::file_size(path, error);
+    return !error;
+}
+
+struct LooseEntry {
+    std::string name;
+    bool folder;
+};
+
+// The entries of a folder by their stored names, in byte order; nothing when it cannot be read.
+std::vector<LooseEntry> looseEntries(const std::string& folder)
+{
+    std::vector<LooseEntry> entries;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        std::error_code ignored;
+        entries.push_back({it->path().filename().string(), it->is_directory(ignored)});
+    }
+    std::sort(entries.begin(), entries.end(), [](const LooseEntry& a, const LooseEntry& b) { return a.name < b.name; });
+    return entries;
+}
+
+bool endsWithIgnoringCase(std::string_view name, std::string_view ending)
+{
+    return name.size() >= ending.size() && equalsIgnoringCase(name.substr(name.size() - ending.size()), ending);
+}
+
+std::string folded(std::string_view name)
+{
+    std::string text(name);
+    for (auto& c : text)
+        c = foldGameChar(c);
+    return text;
+}
+
+std::string slashes(std::string_view name)
+{
+    std::string text(name);
+    std::replace(text.begin(), text.end(), '\\', '/');
+    return text;
+}
+
+// The engine's FS_ReturnPath: the length up to the last separator and the number of separators.
+std::size_t folderPart(std::string_view name, int& depth)
+{
+    std::size_t length = 0;
+    depth = 0;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (name[i] == '/' || name[i] == '\\') {
+            length = i;
+            ++depth;
+        }
+    }
+    return length;
+}
+
+constexpr std::array<std::string_view, 6> kImageExtensions = {"tga", "jpg", "jpeg", "png", "pcx", "bmp"};
+constexpr std::size_t kMaxGamePath = 63;
+constexpr std::string_view kPlayersFolder = "models/players/";
+
+void warnOnStandardError(const std::string& line)
+{
+    std::cerr << line << '\n';
+}
+
+} // namespace
+
+bool lookableGamePath(std::string_view name)
+{
+    return !name.empty() && name.front() != '/' && name.front() != '\\' && name.find("..") == std::string_view::npos &&
+           name.find("::") == std::string_view::npos;
+}
+
+bool pk3NameBefore(std::string_view a, std::string_view b)
+{
+    // The engine sorts with letters folded to upper case, so '_' comes after the letters.
+    const auto key = [](char c) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        if (c == '\\' || c == ':')
+            c = '/';
+        return static_cast<unsigned char>(c);
+    };
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [&](char x, char y) { return key(x) < key(y); });
+}
+
+std::vector<std::string> imageCandidates(std::string_view name)
+{
+    std::string local(name.substr(0, kMaxGamePath));
+    std::vector<std::string> names;
+    std::size_t original = kImageExtensions.size();
+    const std::size_t dot = local.find_last_of('.');
+    const std::size_t slash = local.find_last_of('/');
+    if (dot != std::string::npos && (slash == std::string::npos || slash < dot)) {
+        const std::string_view extension = std::string_view(local).substr(dot + 1);
+        for (std::size_t i = 0; i < kImageExtensions.size(); ++i) {
+            if (!extension.empty() && equalsIgnoringCase(extension, kImageExtensions[i])) {
+                original = i;
+                names.push_back(local);
+                local.resize(dot);
+                break;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < kImageExtensions.size(); ++i) {
+        if (i != original)
+            names.push_back(local + "." + std::string(kImageExtensions[i]));
+    }
+    return names;
+}
+
+GameFileSystem::GameFileSystem(const std::vector<std::string>& folders, WarningSink warn)
+{
+    if (!warn)
+        warn = warnOnStandardError;
+    if (folders.empty())
+        throw Error("Opening the game folder", "", "no game folder is named");
+    for (const auto& folder : folders) {
+        std::error_code error;
+        if (!fs::is_directory(folder, error) && !error)
+            error = std::make_error_code(std::errc::not_a_directory);
+        if (!error) {
+            const fs::directory_iterator probe(folder, error); // can it be read?
+        }
+        if (error)
+            throw Error("Opening the game folder", folder, error.message());
+        folders_.push_back(folder);
+
+        // The folder's archives in the engine's load order; the last loaded is searched first.
+        std::vector<LooseEntry> archives;
+        for (auto& entry : looseEntries(folder)) {
+            if (entry.folder ? endsWithIgnoringCase(entry.name, ".pk3dir") : endsWithIgnoringCase(entry.name, ".pk3"))
+                archives.push_back(std::move(entry));
+        }
+        std::stable_sort(archives.begin(), archives.end(),
+                         [](const LooseEntry& a, const LooseEntry& b) { return pk3NameBefore(a.name, b.name); });
+        places_.push_back({folder, 0});
+        for (auto archive = archives.rbegin(); archive != archives.rend(); ++archive) {
+            const std::string path = joinPath(folder, archive->name);
+            if (archive->folder) {
+                places_.push_back({path, 0});
+                continue;
+            }
+            try {
+                pk3s_.emplace_back(path);
+                places_.push_back({"", pk3s_.size() - 1});
+            } catch (const Error& e) {
+                warn("Skipping " + path + ": " + e.reason());
+            }
+        }
+    }
+}
+
+GameFileSystem GameFileSystem::open(const std::string& gameFolder, const Machine& machine, WarningSink warn)
+{
+    std::error_code error;
+    if (!fs::is_directory(gameFolder, error))
+        throw Error("Opening the game folder", gameFolder,
+                    error ? error.message() : std::string("the folder does not exist"));
+    std::vector<std::string> order = gameFoldersFor(gameFolder, machine).searchOrder();
+    if (order.empty())
+        order.push_back(gameFolder);
+    return GameFileSystem(order, std::move(warn));
+}
+
+std::vector<std::string> GameFileSystem::searchPath() const
+{
+    std::vector<std::string> paths;
+    for (const auto& place : places_)
+        paths.push_back(place.folder.empty() ? pk3s_[place.pk3].path() : place.folder);
+    return paths;
+}
+
+std::optional<GameFile> GameFileSystem::find(std::string_view name) const
+{
+    if (!lookableGamePath(name))
+        return std::nullopt;
+    const std::string relative = slashes(name);
+    for (const auto& place : places_) {
+        if (place.folder.empty()) {
+            const Pk3& pk3 = pk3s_[place.pk3];
+            if (const auto entry = pk3.find(name))
+                return GameFile{std::string(name), "", pk3.path(), std::string(pk3.name(*entry)), pk3.size(*entry)};
+        } else {
+            const std::string path = joinPath(place.folder, relative);
+            std::uint64_t size = 0;
+            if (isLooseFile(path, size))
+                return GameFile{std::string(name), path, "", "", size};
+        }
+    }
+    return std::nullopt;
+}
+
+std::string GameFileSystem::read(std::string_view name, std::uint64_t maxBytes) const
+{
+    const auto file = find(name);
+    if (!file)
+        throw Error("Reading the game file", std::string(name), "the game has no such file");
+    if (file->inPk3()) {
+        for (const auto& pk3 : pk3s_) {
+            if (pk3.path() == file->pk3)
+                return pk3.read(*pk3.find(name), maxBytes);
+        }
+    }
+    if (file->size > maxBytes)
+        throw Error("Reading the game file", file->looseFile,
+                    "the file is larger than " + std::to_string(maxBytes) + " bytes");
+    std::string bytes = readBytesPrefix(file->looseFile, static_cast<std::size_t>(maxBytes) + 1);
+    if (bytes.size() > maxBytes)
+        throw Error("Reading the game file", file->looseFile,
+                    "the file is larger than " + std::to_string(maxBytes) + " bytes");
+    return bytes;
+}
+
+std::vector<std::string> GameFileSystem::listFiles(std::string_view folder, std::string_view extension) const
+{
+    std::vector<std::string> names;
+    if (!folder.empty() && !lookableGamePath(folder))
+        return names;
+    std::unordered_set<std::string> seen;
+    const auto add = [&](std::string_view name) {
+        if (seen.insert(folded(name)).second)
+            names.emplace_back(name);
+    };
+
+    // The engine's rules, quirks included: the folder's trailing separator is not compared but
+    // counts in its depth, and any entry that starts with the folder's letters is compared.
+    std::size_t pathLength = folder.size();
+    if (pathLength > 0 && (folder.back() == '/' || folder.back() == '\\'))
+        --pathLength;
+    int pathDepth = 0;
+    folderPart(folder, pathDepth);
+    const bool foldersOnly = extension == "/";
+
+    for (const auto& place : places_) {
+        if (place.folder.empty()) {
+            const Pk3& pk3 = pk3s_[place.pk3];
+            for (std::size_t i = 0; i < pk3.count(); ++i) {
+                const std::string_view name = pk3.name(i);
+                int depth = 0;
+                const std::size_t length = folderPart(name, depth);
+                if (depth - pathDepth > 2 || pathLength > length ||
+                    compareGamePaths(name.substr(0, pathLength), folder.substr(0, pathLength)) != 0)
+                    continue;
+                if (!endsWithIgnoringCase(name, extension))
+                    continue;
+                add(name.substr(pathLength ? pathLength + 1 : 0));
+            }
+        } else {
+            for (const auto& entry : looseEntries(joinPath(place.folder, slashes(folder)))) {
+                if (entry.folder != foldersOnly)
+                    continue;
+                if (!foldersOnly && !endsWithIgnoringCase(entry.name, extension))
+                    continue;
+                add(entry.name);
+            }
+        }
+    }
+    return names;
+}
+
+std::vector<PlayerModel> GameFileSystem::playerModels() const
+{
+    std::vector<PlayerModel> models;
+    std::vector<std::string> keys;
+    const auto add = [&](std::string_view name, const std::string& looseFolder) {
+        const std::string key = folded(name);
+        const auto found = std::find(keys.begin(), keys.end(), key);
+        if (found == keys.end()) {
+            keys.push_back(key);
+            models.push_back({std::string(name), looseFolder});
+        } else if (PlayerModel& model = models[static_cast<std::size_t>(found - keys.begin())];
+                   model.looseFolder.empty()) {
+            model.looseFolder = looseFolder;
+        }
+    };
+    for (const auto& place : places_) {
+        if (place.folder.empty()) {
+            const Pk3& pk3 = pk3s_[place.pk3];
+            for (const std::size_t entry : pk3.withPrefix(kPlayersFolder)) {
+                const std::string_view rest = pk3.name(entry).substr(kPlayersFolder.size());
+                const std::size_t end = rest.find_first_of("/\\");
+                if (end != std::string_view::npos && end > 0)
+                    add(rest.substr(0, end), "");
+            }
+        } else {
+            const std::string players = joinPath(place.folder, "models", "players");
+            for (const auto& entry : looseEntries(players)) {
+                if (entry.folder)
+                    add(entry.name, joinPath(players, entry.name));
+            }
+        }
+    }
+    std::sort(models.begin(), models.end(),
+              [](const PlayerModel& a, const PlayerModel& b) { return folded(a.name) < folded(b.name); });
+    return models;
+}
+
+std::optional<GameFile> GameFileSystem::findImage(std::string_view name) const
+{
+    for (const auto& candidate : imageCandidates(name)) {
+        if (auto file = find(candidate))
+            return file;
+    }
+    return std::nullopt;
+}
+
+std::size_t GameFileSystem::bytesHeld() const
+{
+    std::size_t bytes = sizeof(*this) + places_.capacity() * sizeof(Place) + pk3s_.capacity() * sizeof(Pk3);
+    for (const auto& pk3 : pk3s_)
+        bytes += pk3.bytesHeld() - sizeof(Pk3);
+    for (const auto& place : places_)
+        bytes += place.folder.capacity();
+    for (const auto& folder : folders_)
+        bytes += sizeof(folder) + folder.capacity();
+    return bytes;
+}
+
+} // namespace fl

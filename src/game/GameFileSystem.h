@@ -1,0 +1,107 @@
+#pragma once
+
+// The game's files as the engine sees them. The engine's search path, highest precedence first,
+// is for each game folder (the user's own one, then the installation's): the loose files of
+// the folder, then its PK3 archives (and *.pk3dir folders) from the last name to the first, in
+// the engine's name order. The first place that has a name answers for it.
+//
+// Loose names are matched with their letter case, as the engine opens them on this system;
+// names inside PK3s ignore it. Names holding ".." or "::" or starting with a separator are never
+// looked up. Only the PK3s' directories are kept in memory.
+
+#include "game/GameFolders.h"
+#include "game/Pk3.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fl {
+
+// Where a game file was found.
+struct GameFile {
+    std::string name;      // the game path found (for an image, after extension substitution)
+    std::string looseFile; // the loose file's full path; empty when it is inside a PK3
+    std::string pk3;       // the PK3's full path; empty for a loose file
+    std::string entry;     // the entry's name as stored in the PK3
+    std::uint64_t size = 0;
+
+    bool inPk3() const { return !pk3.empty(); }
+};
+
+// A folder below models/players.
+struct PlayerModel {
+    std::string name;        // as stored where the engine meets it first
+    std::string looseFolder; // the first loose folder that holds it; empty when only PK3s do
+
+    bool onlyInPk3() const { return looseFolder.empty(); }
+};
+
+// Receives one line for each PK3 that is skipped.
+using WarningSink = std::function<void(const std::string& line)>;
+
+// Files larger than this are not read unless asked for.
+inline constexpr std::uint64_t kMaxGameFileSize = 64u << 20;
+
+class GameFileSystem {
+public:
+    // Opens the game folders given, highest precedence first. The first must exist and be
+    // readable; later ones that do not exist are left out. A PK3 the engine would skip is left
+    // out with one line to warn (standard error when no sink is given). Throws fl::Error.
+    explicit GameFileSystem(const std::vector<std::string>& folders, WarningSink warn = {});
+    // Opens the game folder and, for a known layout, its other folder (see gameFoldersFor()).
+    static GameFileSystem open(const std::string& gameFolder, const Machine& machine, WarningSink warn = {});
+
+    // The game folders searched, highest precedence first.
+    const std::vector<std::string>& folders() const { return folders_; }
+    // Every place of the search path, highest precedence first: folders and PK3 paths.
+    std::vector<std::string> searchPath() const;
+
+    std::optional<GameFile> find(std::string_view name) const;
+    bool exists(std::string_view name) const { return find(name).has_value(); }
+    // The whole file. Throws fl::Error when it is missing, cannot be read or is larger than maxBytes.
+    std::string read(std::string_view name, std::uint64_t maxBytes = kMaxGameFileSize) const;
+
+    // The names below folder whose names end in extension ("/" for folders), loose files and
+    // PK3 entries together, as the engine's FS_ListFiles gives them: names relative to folder,
+    // as stored, each once (ignoring case), in search-path order. Like the engine it also
+    // lists PK3 entries one folder deeper, and PK3 folder entries with their trailing '/'.
+    std::vector<std::string> listFiles(std::string_view folder, std::string_view extension) const;
+
+    // Every folder below models/players that the game has, loose or in a PK3 (an entry below
+    // it is enough), each once ignoring case, sorted ignoring case.
+    std::vector<PlayerModel> playerModels() const;
+
+    // The image the engine's renderer loads for name: it tries the name, then the other image
+    // formats in its order (see imageCandidates()).
+    std::optional<GameFile> findImage(std::string_view name) const;
+
+    // Bytes of memory held for the PK3 directories and the search path.
+    std::size_t bytesHeld() const;
+
+private:
+    struct Place {
+        std::string folder; // a loose folder, or empty for a PK3
+        std::size_t pk3 = 0;
+    };
+
+    std::vector<std::string> folders_;
+    std::vector<Pk3> pk3s_;
+    std::vector<Place> places_; // highest precedence first
+};
+
+// The names the renderer tries for an image, in its order: a name with a known image extension
+// first as it is, then with the other extensions (tga, jpg, jpeg, png, pcx, bmp); any other name
+// with each of them appended. Names are cut to 63 characters first, as the engine cuts them.
+std::vector<std::string> imageCandidates(std::string_view name);
+
+// True when the engine would look name up: not empty, no "..", no "::", no leading separator.
+bool lookableGamePath(std::string_view name);
+
+// The engine's order of PK3 file names within one folder (later names win).
+bool pk3NameBefore(std::string_view a, std::string_view b);
+
+} // namespace fl

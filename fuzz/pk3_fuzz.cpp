@@ -5,7 +5,7 @@
 // fuzzer reaches past the end-of-directory record.
 #include "game/Pk3.h"
 
-#include "app/Error.h"
+#include "base/Error.h"
 
 #include <zip.h>
 

@@ -1,7 +1,7 @@
 #include "game/GameFileSystem.h"
 
-#include "app/Error.h"
-#include "app/Platform.h"
+#include "base/Error.h"
+#include "base/Platform.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #include "game/GameFolders.h"
 
-#include "app/Error.h"
-#include "app/Platform.h"
+#include "base/Error.h"
+#include "base/Platform.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,6 +1,6 @@
 #include "game/Pk3.h"
 
-#include "app/Error.h"
+#include "base/Error.h"
 
 #include <zip.h>
 

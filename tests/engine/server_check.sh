@@ -51,7 +51,8 @@ expect "loaded bots/${skin}_i.c"
 expect "loaded bots/${skin}_w.c"
 expect "loaded $(echo "$skin" | tr 'A-Z' 'a-z') from bots/${skin}_t.c"
 expect "$skin^7 entered the game"
-if grep -inE 'error|warning|fatal' "$log"; then
+# A "Hitch warning" only says that a frame took long on a busy machine.
+if grep -inE 'error|warning|fatal' "$log" | grep -v 'Hitch warning'; then
     echo "the server log holds the complaints above"
     failed=1
 fi

@@ -2,7 +2,7 @@
 // and `dir` for the same names and folders, and our answers must be the same.
 #include "game/GameFileSystem.h"
 
-#include "app/Platform.h"
+#include "base/Platform.h"
 
 #include "game/SearchFixture.h"
 #include "game/Zips.h"

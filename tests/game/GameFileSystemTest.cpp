@@ -2,7 +2,7 @@
 // name, folder listings, the player models, reading, image names, and PK3s the engine skips.
 #include "game/GameFileSystem.h"
 
-#include "app/Error.h"
+#include "base/Error.h"
 #include "game/SearchFixture.h"
 #include "game/Zips.h"
 #include "support/TempDir.h"

@@ -1,7 +1,7 @@
 // The known layouts on a machine made in a temporary folder: its home and its system root.
 #include "game/GameFolders.h"
 
-#include "app/Error.h"
+#include "base/Error.h"
 #include "game/GameFileSystem.h"
 #include "game/Zips.h"
 #include "support/TempDir.h"

@@ -1,7 +1,7 @@
 // One PK3's directory: the engine's name rules, and archives the engine would not load.
 #include "game/Pk3.h"
 
-#include "app/Error.h"
+#include "base/Error.h"
 #include "game/Zips.h"
 #include "support/TempDir.h"
 

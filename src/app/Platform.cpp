@@ -150,6 +150,24 @@ std::string randomSuffix()
     return suffix;
 }
 
+// Fixed length, whatever the final name: a name that fits the file system gets a temporary name
+// that fits too.
+std::string temporaryName()
+{
+    return ".fl" + randomSuffix() + ".tmp";
+}
+
+// Makes a rename inside folder durable. Folders that cannot be opened or synced (some network
+// file systems) have nothing more to offer; the rename itself has succeeded.
+void syncFolder(const std::string& folder)
+{
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 void writeAtomically(const std::string& path, std::string_view bytes)
 {
     const std::string target = resolvePath(path);
@@ -168,7 +186,7 @@ void writeAtomically(const std::string& path, std::string_view bytes)
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = joinPath(folder, "." + name + "." + randomSuffix() + ".tmp");
+        temp = joinPath(folder, temporaryName());
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             fail("Writing the file", path, errno);
@@ -197,19 +215,33 @@ void writeAtomically(const std::string& path, std::string_view bytes)
         ::unlink(temp.c_str());
         fail("Writing the file", path, err);
     }
+    syncFolder(folder);
 }
 
-std::string readFile(const std::string& path, std::size_t maxBytes, bool refuseLarger)
+std::string readFile(const std::string& path, std::size_t maxBytes, bool refuseLarger, const char* tooLarge)
 {
     const std::string resolved = resolvePath(path);
-    const int fd = ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without blocking, so that a FIFO cannot stop the wizard before it is refused.
+    const int fd = ::open(resolved.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         fail("Reading the file", path, errno);
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
         ::close(fd);
-        fail("Reading the file", path, EISDIR);
+        fail("Reading the file", path, err);
     }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (S_ISDIR(st.st_mode))
+            fail("Reading the file", path, EISDIR);
+        throw Error("Reading the file", path, "it is not a regular file");
+    }
+    if (refuseLarger && static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+        ::close(fd);
+        throw Error("Reading the file", path, tooLarge);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     std::string bytes;
     char buffer[65536];
     while (bytes.size() < maxBytes) {
@@ -229,7 +261,7 @@ std::string readFile(const std::string& path, std::size_t maxBytes, bool refuseL
         char extra;
         if (::read(fd, &extra, 1) == 1) {
             ::close(fd);
-            throw Error("Reading the file", path, "the file is too large to be a text file of the wizard");
+            throw Error("Reading the file", path, tooLarge);
         }
     }
     ::close(fd);
@@ -387,7 +419,8 @@ std::vector<std::string> listFolder(const std::string& path, bool folders)
         fail("Reading the folder", path, errno);
     std::vector<std::string> names;
     for (auto& name : rawEntries(resolved)) {
-        if ((kindOf(joinPath(resolved, name)) == Kind::Folder) == folders)
+        // Files are regular files only: a FIFO or a device in a list could stop or flood a copy.
+        if (kindOf(joinPath(resolved, name)) == (folders ? Kind::Folder : Kind::File))
             names.push_back(std::move(name));
     }
     std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
@@ -409,7 +442,7 @@ void linkFile(const std::string& target, const std::string& path)
     splitParent(link, folder, name);
     // Made beside the link under a fresh name and renamed over it, so the link never goes missing.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string temp = joinPath(folder, "." + name + "." + randomSuffix() + ".tmp");
+        const std::string temp = joinPath(folder, temporaryName());
         if (::symlink(target.c_str(), temp.c_str()) != 0) {
             if (errno == EEXIST)
                 continue;
@@ -459,12 +492,12 @@ void writeBytes(const std::string& path, std::string_view bytes)
 
 std::string readBytes(const std::string& path)
 {
-    return readFile(path, SIZE_MAX, false);
+    return readFile(path, kMaxFileSize, true, "the file is larger than the wizard reads (256 MB)");
 }
 
 std::string readBytesPrefix(const std::string& path, std::size_t maxBytes)
 {
-    return readFile(path, maxBytes, false);
+    return readFile(path, maxBytes, false, "");
 }
 
 std::vector<std::string> splitLines(std::string_view text)
@@ -487,7 +520,7 @@ std::vector<std::string> splitLines(std::string_view text)
 
 std::vector<std::string> readLines(const std::string& path)
 {
-    const std::string bytes = readFile(path, kMaxTextFileSize, true);
+    const std::string bytes = readFile(path, kMaxTextFileSize, true, "the file is too large to be a text file of the wizard");
     try {
         return splitLines(bytes);
     } catch (const Error& error) {

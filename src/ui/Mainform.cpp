@@ -82,8 +82,10 @@ void Mainform::load()
 
 void Mainform::handToSetup()
 {
+    Screens& all = screens();
     unload();
-    screens().showSetup();
+    // The failure has been shown once; Setup's own opening would meet it again.
+    all.showSetupAfterError();
 }
 
 void Mainform::DeriveModelName()

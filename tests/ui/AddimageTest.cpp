@@ -75,7 +75,7 @@ TEST_F(ImageSelection, PromptsAsTheWorkedExampleAndWritesTheSkinFilesAfterTheLas
     choose("red_head.tga");
     EXPECT_EQ(prompt(), "This model requires 2 image files. Please select the image file for the walker models body "
                         "and legs(File  2 of  2).");
-    EXPECT_EQ(files()->fileName(), "red_head.tga") << "the selection stays";
+    EXPECT_EQ(files()->fileName(), "") << "each prompt starts without a choice";
     choose("red_body.tga");
 
     EXPECT_EQ(open(), QStringList{"Final"});

@@ -50,8 +50,13 @@ std::string archiverProgram(const WizardState& state)
 std::vector<std::string> archiverArguments(const WizardState& state, bool addToExisting)
 {
     const std::string list = std::string("@") + kZipList;
-    if (addToExisting)
-        return {"-arP", state.PakFile, list};
+    if (addToExisting) {
+        // A name that starts with "-" would be read as options; "./" keeps it a file name.
+        const std::string pak = !state.PakFile.empty() && state.PakFile.front() == '-'
+                                    ? std::string(".") + kSeparator + state.PakFile
+                                    : state.PakFile;
+        return {"-arP", pak, list};
+    }
     return {"-rP", "skin_" + state.SkinName + ".pk3", list};
 }
 

@@ -30,6 +30,9 @@ struct WizardState {
     std::array<std::string, kTableSize> ImageDesc;
     std::array<std::string, kTableSize> ImageFile;
     std::int16_t ImageIndex = 0;
+    // The bot screen wrote SkinName's characteristic file since the Finish screen opened: a
+    // Create that runs again after a failure replaces it with the values chosen then.
+    bool BotValuesWritten = false;
 };
 
 // The model folder of the current model: Baseq3Path/models/players/ModelName.

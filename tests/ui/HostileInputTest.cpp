@@ -263,6 +263,11 @@ TEST_F(HostileInput, ScreensHoldAgainstHostileNamesFilesAndTiming)
     };
     for (const Scenario& scenario : scenarios) {
         SCOPED_TRACE(scenario.what);
-        scenario.run();
+        // A screen that is not where it should be ends this scenario only.
+        try {
+            scenario.run();
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << error.what();
+        }
     }
 }

@@ -223,8 +223,13 @@ std::string readFile(const std::string& path, std::size_t maxBytes, bool refuseL
     const std::string resolved = resolvePath(path);
     // Opened without blocking, so that a FIFO cannot stop the wizard before it is refused.
     const int fd = ::open(resolved.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        fail("Reading the file", path, errno);
+    if (fd < 0) {
+        const int err = errno;
+        struct stat link {};
+        if (err == ENOENT && ::lstat(resolved.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+            throw Error("Reading the file", path, "it is a link to a file that does not exist");
+        fail("Reading the file", path, err);
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         const int err = errno;
@@ -410,7 +415,11 @@ bool folderExists(const std::string& path)
     return !findEntry(path, [](const std::string& p) { return kindOf(p) == Kind::Folder; }).empty();
 }
 
-std::vector<std::string> listFolder(const std::string& path, bool folders)
+namespace {
+
+// The stored names of the entries of a folder whose kind accept() takes, sorted ignoring case.
+template <typename Accept>
+std::vector<std::string> listEntries(const std::string& path, Accept accept)
 {
     const std::string resolved = resolvePath(path);
     if (kindOf(resolved) != Kind::Folder)
@@ -419,14 +428,27 @@ std::vector<std::string> listFolder(const std::string& path, bool folders)
         fail("Reading the folder", path, errno);
     std::vector<std::string> names;
     for (auto& name : rawEntries(resolved)) {
-        // Files are regular files only: a FIFO or a device in a list could stop or flood a copy.
-        if (kindOf(joinPath(resolved, name)) == (folders ? Kind::Folder : Kind::File))
+        if (accept(kindOf(joinPath(resolved, name))))
             names.push_back(std::move(name));
     }
     std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
         return foldCase(a) < foldCase(b);
     });
     return names;
+}
+
+} // namespace
+
+std::vector<std::string> listFolder(const std::string& path, bool folders)
+{
+    // Files are regular files only: a FIFO or a device in a list could stop or flood a copy.
+    const Kind wanted = folders ? Kind::Folder : Kind::File;
+    return listEntries(path, [wanted](Kind kind) { return kind == wanted; });
+}
+
+std::vector<std::string> listNonFolders(const std::string& path)
+{
+    return listEntries(path, [](Kind kind) { return kind != Kind::Folder; });
 }
 
 void createFolder(const std::string& path)
@@ -493,6 +515,12 @@ void writeBytes(const std::string& path, std::string_view bytes)
 std::string readBytes(const std::string& path)
 {
     return readFile(path, kMaxFileSize, true, "the file is larger than the wizard reads (256 MB)");
+}
+
+std::string readBytesAtMost(const std::string& path, std::size_t maxBytes)
+{
+    return readFile(path, maxBytes, true,
+                    ("the file is larger than " + std::to_string(maxBytes >> 20) + " MB, more than such a file can be").c_str());
 }
 
 std::string readBytesPrefix(const std::string& path, std::size_t maxBytes)

@@ -216,12 +216,18 @@ std::vector<std::string> driveRoots()
     std::vector<std::string> mounts;
     try {
         for (const auto& line : readLines("/proc/self/mounts")) {
-            const QStringList fields = QString::fromStdString(line).split(' ');
+            // Split as bytes: a mount point need not be UTF-8.
+            std::vector<std::string> fields;
+            for (std::size_t start = 0; start <= line.size();) {
+                const std::size_t end = std::min(line.find(' ', start), line.size());
+                fields.push_back(line.substr(start, end - start));
+                start = end + 1;
+            }
             if (fields.size() < 3)
                 continue;
-            const std::string device = fields[0].toStdString();
-            const std::string point = unescapeMount(fields[1].toStdString());
-            const std::string type = fields[2].toStdString();
+            const std::string& device = fields[0];
+            const std::string point = unescapeMount(fields[1]);
+            const std::string& type = fields[2];
             if (!realVolume(device, type) || point == "/")
                 continue;
             if (underFolder(point, "/proc") || underFolder(point, "/sys") || underFolder(point, "/dev")

@@ -153,6 +153,24 @@ std::string randomSuffix()
     return suffix;
 }
 
+// Fixed length, whatever the final name: a name that fits the file system gets a temporary name
+// that fits too.
+std::string temporaryName()
+{
+    return ".fl" + randomSuffix() + ".tmp";
+}
+
+// Makes a rename inside folder durable. Folders that cannot be opened or synced (some network
+// file systems) have nothing more to offer; the rename itself has succeeded.
+void syncFolder(const std::string& folder)
+{
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 void writeAtomically(const std::string& path, std::string_view bytes)
 {
     const std::string target = resolvePath(path);
@@ -171,7 +189,7 @@ void writeAtomically(const std::string& path, std::string_view bytes)
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = joinPath(folder, "." + name + "." + randomSuffix() + ".tmp");
+        temp = joinPath(folder, temporaryName());
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             fail("Writing the file", path, errno);
@@ -200,19 +218,38 @@ void writeAtomically(const std::string& path, std::string_view bytes)
         ::unlink(temp.c_str());
         fail("Writing the file", path, err);
     }
+    syncFolder(folder);
 }
 
-std::string readFile(const std::string& path, std::size_t maxBytes, bool refuseLarger)
+std::string readFile(const std::string& path, std::size_t maxBytes, bool refuseLarger, const char* tooLarge)
 {
     const std::string resolved = resolvePath(path);
-    const int fd = ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        fail("Reading the file", path, errno);
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        fail("Reading the file", path, EISDIR);
+    // Opened without blocking, so that a FIFO cannot stop the wizard before it is refused.
+    const int fd = ::open(resolved.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        struct stat link {};
+        if (err == ENOENT && ::lstat(resolved.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+            throw Error("Reading the file", path, "it is a link to a file that does not exist");
+        fail("Reading the file", path, err);
     }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        fail("Reading the file", path, err);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (S_ISDIR(st.st_mode))
+            fail("Reading the file", path, EISDIR);
+        throw Error("Reading the file", path, "it is not a regular file");
+    }
+    if (refuseLarger && static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+        ::close(fd);
+        throw Error("Reading the file", path, tooLarge);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     std::string bytes;
     char buffer[65536];
     while (bytes.size() < maxBytes) {
@@ -232,7 +269,7 @@ std::string readFile(const std::string& path, std::size_t maxBytes, bool refuseL
         char extra;
         if (::read(fd, &extra, 1) == 1) {
             ::close(fd);
-            throw Error("Reading the file", path, "the file is too large to be a text file of the wizard");
+            throw Error("Reading the file", path, tooLarge);
         }
     }
     ::close(fd);
@@ -381,7 +418,11 @@ bool folderExists(const std::string& path)
     return !findEntry(path, [](const std::string& p) { return kindOf(p) == Kind::Folder; }).empty();
 }
 
-std::vector<std::string> listFolder(const std::string& path, bool folders)
+namespace {
+
+// The stored names of the entries of a folder whose kind accept() takes, sorted ignoring case.
+template <typename Accept>
+std::vector<std::string> listEntries(const std::string& path, Accept accept)
 {
     const std::string resolved = resolvePath(path);
     if (kindOf(resolved) != Kind::Folder)
@@ -390,13 +431,27 @@ std::vector<std::string> listFolder(const std::string& path, bool folders)
         fail("Reading the folder", path, errno);
     std::vector<std::string> names;
     for (auto& name : rawEntries(resolved)) {
-        if ((kindOf(joinPath(resolved, name)) == Kind::Folder) == folders)
+        if (accept(kindOf(joinPath(resolved, name))))
             names.push_back(std::move(name));
     }
     std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
         return foldCase(a) < foldCase(b);
     });
     return names;
+}
+
+} // namespace
+
+std::vector<std::string> listFolder(const std::string& path, bool folders)
+{
+    // Files are regular files only: a FIFO or a device in a list could stop or flood a copy.
+    const Kind wanted = folders ? Kind::Folder : Kind::File;
+    return listEntries(path, [wanted](Kind kind) { return kind == wanted; });
+}
+
+std::vector<std::string> listNonFolders(const std::string& path)
+{
+    return listEntries(path, [](Kind kind) { return kind != Kind::Folder; });
 }
 
 void createFolder(const std::string& path)
@@ -412,7 +467,7 @@ void linkFile(const std::string& target, const std::string& path)
     splitParent(link, folder, name);
     // Made beside the link under a fresh name and renamed over it, so the link never goes missing.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string temp = joinPath(folder, "." + name + "." + randomSuffix() + ".tmp");
+        const std::string temp = joinPath(folder, temporaryName());
         if (::symlink(target.c_str(), temp.c_str()) != 0) {
             if (errno == EEXIST)
                 continue;
@@ -462,12 +517,18 @@ void writeBytes(const std::string& path, std::string_view bytes)
 
 std::string readBytes(const std::string& path)
 {
-    return readFile(path, SIZE_MAX, false);
+    return readFile(path, kMaxFileSize, true, "the file is larger than the wizard reads (256 MB)");
+}
+
+std::string readBytesAtMost(const std::string& path, std::size_t maxBytes)
+{
+    return readFile(path, maxBytes, true,
+                    ("the file is larger than " + std::to_string(maxBytes >> 20) + " MB, more than such a file can be").c_str());
 }
 
 std::string readBytesPrefix(const std::string& path, std::size_t maxBytes)
 {
-    return readFile(path, maxBytes, false);
+    return readFile(path, maxBytes, false, "");
 }
 
 std::vector<std::string> splitLines(std::string_view text)
@@ -490,7 +551,7 @@ std::vector<std::string> splitLines(std::string_view text)
 
 std::vector<std::string> readLines(const std::string& path)
 {
-    const std::string bytes = readFile(path, kMaxTextFileSize, true);
+    const std::string bytes = readFile(path, kMaxTextFileSize, true, "the file is too large to be a text file of the wizard");
     try {
         return splitLines(bytes);
     } catch (const Error& error) {

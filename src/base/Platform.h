@@ -56,8 +56,12 @@ std::string findFolder(const std::string& path);
 // True when path names an existing folder (case-blind).
 bool folderExists(const std::string& path);
 
-// The stored names of the entries of a folder, sorted ignoring letter case.
+// The stored names of the folders (folders set) or of the regular files of a folder, sorted
+// ignoring letter case. Links count as what they name.
 std::vector<std::string> listFolder(const std::string& path, bool folders);
+// Every entry that is not a folder: regular files, and also FIFOs, devices and links to nothing,
+// for a caller that reports such entries instead of passing over them. Sorted as listFolder.
+std::vector<std::string> listNonFolders(const std::string& path);
 
 void createFolder(const std::string& path);
 // Makes path a symbolic link to target; a file or link already at path is replaced atomically.
@@ -71,7 +75,12 @@ void copyFile(const std::string& source, const std::string& target);
 // that is renamed over the target: a failed write leaves the old file as it was.
 void writeTextFile(const std::string& path, const std::vector<std::string>& lines);
 void writeBytes(const std::string& path, std::string_view bytes);
+// Reads regular files only (a FIFO, a device or a folder is refused); a file larger than
+// kMaxFileSize is refused.
+inline constexpr std::size_t kMaxFileSize = 256u << 20;
 std::string readBytes(const std::string& path);
+// The same with a smaller bound, checked before anything is read.
+std::string readBytesAtMost(const std::string& path, std::size_t maxBytes);
 // At most maxBytes from the start of the file.
 std::string readBytesPrefix(const std::string& path, std::size_t maxBytes);
 

@@ -104,7 +104,8 @@ std::vector<std::string> characteristicFileLines(const std::string& skinName, co
     return lines;
 }
 
-void WriteBotFiles(const WizardState& state, const std::string& genderWord, const BotValues& valueTexts)
+bool WriteBotFiles(const WizardState& state, const std::string& genderWord, const BotValues& valueTexts,
+                   bool replaceValues)
 {
     const std::string botfiles = joinPath(state.Baseq3Path, "botfiles");
     const std::string botFolder = joinPath(botfiles, "bots");
@@ -131,8 +132,10 @@ void WriteBotFiles(const WizardState& state, const std::string& genderWord, cons
         // An empty template leaves the chat line alone in the file.
         writeBytes(joinPath(botFolder, skin + "_t.c"), readBytes(chathead) + readBytes(chatmain));
     }
-    if (missing(skin + "_c.c"))
-        writeTextFile(joinPath(botFolder, skin + "_c.c"), characteristicFileLines(skin, genderWord, valueTexts));
+    if (!replaceValues && !missing(skin + "_c.c"))
+        return false;
+    writeTextFile(joinPath(botFolder, skin + "_c.c"), characteristicFileLines(skin, genderWord, valueTexts));
+    return true;
 }
 
 } // namespace fl

@@ -16,8 +16,11 @@ using BotValues = std::array<std::string, 7>;
 // "0.0", "0.5", "1.0", "1.5" ...
 std::string FormatBotValue(int position, int divisor);
 
-// Makes the missing ones of the four bot files of SkinName in Baseq3Path/botfiles/bots.
-void WriteBotFiles(const WizardState& state, const std::string& genderWord, const BotValues& valueTexts);
+// Makes the missing ones of the four bot files of SkinName in Baseq3Path/botfiles/bots. With
+// replaceValues the characteristic file (gender and skills) is written even when present. True
+// when the characteristic file was written.
+bool WriteBotFiles(const WizardState& state, const std::string& genderWord, const BotValues& valueTexts,
+                   bool replaceValues = false);
 
 // The 131 lines of the characteristic file.
 std::vector<std::string> characteristicFileLines(const std::string& skinName, const std::string& genderWord,

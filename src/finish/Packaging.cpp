@@ -52,8 +52,13 @@ std::string archiverProgram(const WizardState& state)
 std::vector<std::string> archiverArguments(const WizardState& state, bool addToExisting)
 {
     const std::string list = std::string("@") + kZipListName;
-    if (addToExisting)
-        return {"-arP", state.PakFile, list};
+    if (addToExisting) {
+        // A name that starts with "-" would be read as options; "./" keeps it a file name.
+        const std::string pak = !state.PakFile.empty() && state.PakFile.front() == '-'
+                                    ? std::string(".") + kSeparator + state.PakFile
+                                    : state.PakFile;
+        return {"-arP", pak, list};
+    }
     return {"-rP", pk3FileName(state.SkinName), list};
 }
 

@@ -13,6 +13,19 @@ namespace fl::ui {
 
 namespace {
 
+// True when the game can read the name as the path of a .skin line: that line is read as tokens,
+// which blanks, commas and quotes end, and bytes above 127 count as blanks. Control characters
+// (a line break) would split the line itself.
+bool usableInSkinLine(const std::string& name)
+{
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte >= 0x7f || c == ',' || c == '"')
+            return false;
+    }
+    return true;
+}
+
 // A number as the prompts show it: a blank, then its digits.
 QString numberText(int number)
 {
@@ -79,11 +92,23 @@ void Addimage::next()
 {
     WizardState& s = state();
     const std::string file = File1->fileName();
-    if (file.empty())
+    // A click that arrives after the last image was taken finds the screen closing.
+    if (file.empty() || isUnloaded())
         return;
+    if (!usableInSkinLine(file)) {
+        messages().warn(this,
+                        QStringLiteral("The game cannot read the image file name ") + qstr(file)
+                            + QStringLiteral(" in a .skin file. Rename the image: use only letters, digits and "
+                                             "punctuation of plain ASCII, without blanks, commas, quotes or "
+                                             "control characters."),
+                        QStringLiteral("Invalid file name"));
+        return;
+    }
     s.ImageFile[s.imageEntry()] = file;
     ++s.ImageIndex;
     if (s.imageEntry() < kTableSize && !isFreeImage(s, s.imageEntry())) {
+        // Each prompt starts without a choice: a second click on Next cannot reuse this one.
+        File1->setFileName("");
         Label1->setText(ImagePrompt(PromptForm::NumberedNext));
         return;
     }

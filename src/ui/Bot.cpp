@@ -80,7 +80,8 @@ void bot::accept()
     values[0] = attackskill->text().toStdString();
 
     try {
-        WriteBotFiles(state(), gender, values);
+        if (WriteBotFiles(state(), gender, values, state().BotValuesWritten))
+            state().BotValuesWritten = true;
     } catch (const fl::Error& error) {
         closeAfterError(error);
         return;

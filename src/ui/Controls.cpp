@@ -108,7 +108,7 @@ void DirList::openItem(QTreeWidgetItem* item)
     if (!item)
         return;
     try {
-        setPath(item->data(0, Qt::UserRole).toString().toStdString());
+        setPath(nameBytes(item->data(0, Qt::UserRole)));
     } catch (const Error& error) {
         if (reportError)
             reportError(error);
@@ -134,7 +134,7 @@ void DirList::fill(const std::vector<std::string>& subfolders)
         auto* item = parentItem ? new QTreeWidgetItem(parentItem) : new QTreeWidgetItem(this);
         item->setText(0, qstr(name));
         item->setIcon(0, open);
-        item->setData(0, Qt::UserRole, qstr(folder));
+        item->setData(0, Qt::UserRole, nameData(folder));
         parentItem = item;
     }
     QList<QTreeWidgetItem*> children;
@@ -143,7 +143,7 @@ void DirList::fill(const std::vector<std::string>& subfolders)
         auto* item = new QTreeWidgetItem;
         item->setText(0, qstr(name));
         item->setIcon(0, closed);
-        item->setData(0, Qt::UserRole, qstr(joinPath(path_, name)));
+        item->setData(0, Qt::UserRole, nameData(joinPath(path_, name)));
         children.append(item);
     }
     parentItem->addChildren(children);
@@ -159,7 +159,7 @@ DriveList::DriveList(QWidget* parent)
     : QComboBox(parent)
 {
     for (const auto& root : volumeRoots())
-        addItem(qstr(root), qstr(root));
+        addItem(qstr(root), nameData(root));
     showDriveOf(currentDirectory());
     connect(this, QOverload<int>::of(&QComboBox::activated), this, [this](int index) {
         if (index == current_)
@@ -171,7 +171,7 @@ DriveList::DriveList(QWidget* parent)
 
 std::string DriveList::drive() const
 {
-    return currentData().toString().toStdString();
+    return nameBytes(currentData());
 }
 
 void DriveList::showDriveOf(const std::string& path)
@@ -179,7 +179,7 @@ void DriveList::showDriveOf(const std::string& path)
     int best = -1;
     int bestLength = -1;
     for (int i = 0; i < count(); ++i) {
-        const std::string root = itemData(i).toString().toStdString();
+        const std::string root = nameBytes(itemData(i));
         if (isUnderFolder(path, root) && static_cast<int>(root.size()) > bestLength) {
             best = i;
             bestLength = static_cast<int>(root.size());
@@ -229,21 +229,21 @@ void FileList::setPattern(const std::string& pattern)
 
 void FileList::refill(const std::vector<std::string>& files)
 {
-    QStringList shown;
+    clear();
     for (const auto& name : files) {
         if (name.empty() || name.front() == '.')
             continue;
-        if (std::any_of(patterns_.begin(), patterns_.end(), [&](const std::string& p) { return matchesWildcard(p, name); }))
-            shown.append(qstr(name));
+        if (std::any_of(patterns_.begin(), patterns_.end(), [&](const std::string& p) { return matchesWildcard(p, name); })) {
+            auto* item = new QListWidgetItem(qstr(name), this);
+            item->setData(Qt::UserRole, nameData(name));
+        }
     }
-    clear();
-    addItems(shown);
 }
 
 std::string FileList::fileName() const
 {
     const auto selected = selectedItems();
-    return selected.isEmpty() ? std::string() : selected.front()->text().toStdString();
+    return selected.isEmpty() ? std::string() : nameBytes(selected.front()->data(Qt::UserRole));
 }
 
 void FileList::setFileName(const std::string& name)
@@ -253,9 +253,12 @@ void FileList::setFileName(const std::string& name)
         setCurrentItem(nullptr);
         return;
     }
-    const auto found = findItems(qstr(name), Qt::MatchExactly);
-    if (!found.isEmpty())
-        setCurrentItem(found.front());
+    for (int i = 0; i < count(); ++i) {
+        if (nameBytes(item(i)->data(Qt::UserRole)) == name) {
+            setCurrentItem(item(i));
+            return;
+        }
+    }
 }
 
 } // namespace fl::ui

@@ -23,10 +23,22 @@ class QWidget;
 
 namespace fl::ui {
 
-// Text of the logic (UTF-8) for Qt.
+// Text of the logic (UTF-8) for Qt. File names need not be UTF-8: what this shows is for the eye
+// only and never turns back into a name (the lists keep each name's bytes beside its text).
 inline QString qstr(const std::string& text)
 {
     return QString::fromStdString(text);
+}
+
+// The bytes of a name, kept in an item's data, and back.
+inline QVariant nameData(const std::string& bytes)
+{
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+inline std::string nameBytes(const QVariant& data)
+{
+    const QByteArray bytes = data.toByteArray();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
 // Pixels for a length in twips (1440 per inch) at the widget's logical DPI.
@@ -107,9 +119,9 @@ public:
     void setPath(const std::string& path);
     // One or more wildcards (* and ?) separated by ";", blanks after a ";" allowed.
     void setPattern(const std::string& pattern);
-    // The selected file's bare name, or empty text when none is selected.
+    // The selected file's bare name as stored on disk, or empty text when none is selected.
     std::string fileName() const;
-    // Selects the named file; empty text clears the selection.
+    // Selects the file stored under exactly these bytes; empty text clears the selection.
     void setFileName(const std::string& name);
 
 private:

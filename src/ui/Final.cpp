@@ -54,6 +54,7 @@ void Final::load()
     guarded([&] { File1->setPath(modelFolder(s)); });
     File1->setFileName("");
     s.Description.clear();
+    s.BotValuesWritten = false;
 }
 
 void Final::createBotClicked()

@@ -65,8 +65,8 @@ void Mainform::load()
         handToSetup();
         return;
     }
-    PlayerPath = qstr(playerPath);
-    PlayerPathLength = static_cast<int>(PlayerPath.size());
+    PlayerPath = playerPath;
+    PlayerPathLength = PlayerPath.size();
 
     // A model that is not there (such as "None Selected" after Setup ran again) opens the list at
     // the player folder, as no model does.
@@ -82,36 +82,38 @@ void Mainform::load()
 
 void Mainform::handToSetup()
 {
+    Screens& all = screens();
     unload();
-    screens().showSetup();
+    // The failure has been shown once; Setup's own opening would meet it again.
+    all.showSetupAfterError();
 }
 
 void Mainform::DeriveModelName()
 {
-    const QString P = qstr(Dir1->path());
-    const int L = static_cast<int>(P.size());
-    const bool F = P.contains(QStringLiteral("players"), Qt::CaseSensitive);
-    int n = 0;
+    const std::string& P = Dir1->path();
+    const std::size_t L = P.size();
+    const bool F = P.find("players") != std::string::npos;
+    std::size_t n = 0;
     if (L > PlayerPathLength) {
         n = L - PlayerPathLength - 1;
         setForeColor(selectedmodel, kBlack);
     }
-    QString modelName = n > 0 ? P.right(n) : QString();
+    std::string modelName = n > 0 ? P.substr(L - n) : std::string();
     if (L <= PlayerPathLength) {
-        modelName = QString::fromLatin1(kNoneSelected);
+        modelName = kNoneSelected;
         setForeColor(selectedmodel, kRed);
     }
-    state().ModelName = modelName.toStdString();
+    state().ModelName = modelName;
     if (F)
-        selectedmodel->setText(modelName);
+        selectedmodel->setText(qstr(modelName));
 }
 
 void Mainform::next()
 {
     WizardState& s = state();
-    const QString P = qstr(Dir1->path());
-    const int L = static_cast<int>(P.size());
-    const bool F = P.contains(QStringLiteral("players"), Qt::CaseSensitive);
+    const std::string& P = Dir1->path();
+    const std::size_t L = P.size();
+    const bool F = P.find("players") != std::string::npos;
     if (F && L > PlayerPathLength) {
         s.ModelCfgPath = joinPath("cfgfiles", s.ModelName + ".cfg");
         const bool found = !findFile(s.ModelCfgPath).empty();

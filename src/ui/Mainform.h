@@ -27,8 +27,9 @@ private:
     // The opening cannot show the model folders: Setup opens in this screen's place.
     void handToSetup();
 
-    QString PlayerPath;
-    int PlayerPathLength = 0;
+    // Paths are compared and cut as bytes: a folder name need not be UTF-8.
+    std::string PlayerPath;
+    std::size_t PlayerPathLength = 0;
 
     QLabel* selectedmodel;
     QLineEdit* Text1;

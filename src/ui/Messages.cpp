@@ -2,7 +2,9 @@
 
 #include "base/Error.h"
 
+#include <QEventLoop>
 #include <QMessageBox>
+#include <QTimer>
 
 namespace fl::ui {
 
@@ -16,6 +18,11 @@ void QtMessageBoxes::warn(QWidget* parent, const QString& text, const QString& t
 void RecordedMessages::warn(QWidget*, const QString& text, const QString& title)
 {
     messages.push_back({title.toStdString(), text.toStdString()});
+    if (modal) {
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
 }
 
 void showFileError(MessageBoxes& messages, QWidget* parent, const fl::Error& error)

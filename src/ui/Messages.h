@@ -41,6 +41,9 @@ public:
     void warn(QWidget* parent, const QString& text, const QString& title) override;
 
     std::vector<Message> messages;
+    // Runs an event loop inside each message, as a real modal box does (closed screens may then
+    // be discarded while the message shows).
+    bool modal = false;
 };
 
 // The "File error" box: what failed, the path and the reason (or a refusal's own text).

@@ -9,6 +9,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyleFactory>
 
@@ -64,15 +65,24 @@ MessageBoxes& Screen::messages()
 
 void Screen::open()
 {
+    // A load() that closes the screen may let it be deleted before it returns: a message box runs
+    // an event loop, which discards closed screens.
+    const QPointer<Screen> alive(this);
     load();
-    if (!unloaded_)
+    if (alive && !unloaded_)
         show();
 }
 
 bool Screen::openModal()
 {
     setWindowModality(Qt::ApplicationModal);
+    const QPointer<Screen> alive(this);
+    bool failedOpening = false;
+    const auto connection = connect(this, &Screen::unloaded, this, [&] { failedOpening = failed_; });
     load();
+    if (!alive)
+        return !failedOpening;
+    disconnect(connection);
     if (unloaded_)
         return !failed_;
     // The screen may be deleted before exec() returns: its outcome is taken while it closes.

@@ -23,8 +23,8 @@ Screens::~Screens()
         delete screen.data();
 }
 
-template <typename T>
-void Screens::show()
+template <typename T, typename... Args>
+void Screens::show(Args&&... args)
 {
     // Showing an open screen only brings it to the front, as it does on every desktop.
     if (Screen* already = screen(QString::fromLatin1(T::kName))) {
@@ -32,7 +32,7 @@ void Screens::show()
         already->activateWindow();
         return;
     }
-    create<T>()->open();
+    create<T>(std::forward<Args>(args)...)->open();
 }
 
 void Screens::adopt(Screen* screen)
@@ -49,6 +49,11 @@ void Screens::adopt(Screen* screen)
 void Screens::showSetup()
 {
     show<Setup>();
+}
+
+void Screens::showSetupAfterError()
+{
+    show<Setup>(true);
 }
 
 void Screens::showMainform()

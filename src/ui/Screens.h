@@ -27,6 +27,8 @@ public:
     MessageBoxes& messages() { return *messages_; }
 
     void showSetup() override;
+    // Setup in place of a screen whose opening failed and said why: its own opening stays silent.
+    void showSetupAfterError();
     void showMainform() override;
     void showAddimage();
     void showFinal();
@@ -53,8 +55,8 @@ signals:
     void lastScreenClosed();
 
 private:
-    template <typename T>
-    void show();
+    template <typename T, typename... Args>
+    void show(Args&&... args);
     void adopt(Screen* screen);
     void checkLastClosed();
 

@@ -23,8 +23,9 @@ const char* const kExplanation =
 
 } // namespace
 
-Setup::Setup(Screens& screens)
+Setup::Setup(Screens& screens, bool quiet)
     : Screen(screens, kName, QStringLiteral("Setup"), 9765, 4740)
+    , quiet_(quiet)
 {
     placeLabel(this, "Label1", QString::fromLatin1(kExplanation), 150, 90, 9525, 675);
     place<QGroupBox>(this, "Frame1", 60, 840, 2655, 3825, QStringLiteral("Directory setup"));
@@ -58,12 +59,22 @@ void Setup::load()
     cfgExists = 0;
     if (!settingsPresentForSetup())
         return;
-    if (!guarded([&] { ReadSettings(state()); }))
+    const auto attempt = [this](auto work) {
+        if (!quiet_)
+            return guarded(work);
+        try {
+            work();
+            return true;
+        } catch (const fl::Error&) {
+            return false;
+        }
+    };
+    if (!attempt([&] { ReadSettings(state()); }))
         return;
     cfgExists = 1;
     // A stored folder that is gone leaves its list at the start directory.
-    guarded([&] { Dir1->setPath(state().Baseq3Path); });
-    guarded([&] { Dir2->setPath(state().WinzipPath); });
+    attempt([&] { Dir1->setPath(state().Baseq3Path); });
+    attempt([&] { Dir2->setPath(state().WinzipPath); });
     Text1->setText(qstr(state().AuthorName));
     Text2->setText(qstr(state().AuthorEmail));
     Text3->setText(qstr(state().AuthorWeb));

@@ -11,7 +11,8 @@ class Setup : public Screen {
     Q_OBJECT
 public:
     static constexpr const char* kName = "Setup";
-    explicit Setup(Screens& screens);
+    // quiet: the opening shows no error of its own (one was shown already).
+    explicit Setup(Screens& screens, bool quiet = false);
 
 protected:
     void load() override;
@@ -23,6 +24,7 @@ private:
 
     // 1 when the opening loaded the settings file: Cancel then returns to model selection.
     int cfgExists = 0;
+    bool quiet_ = false;
 
     DriveList* Drive1;
     DirList* Dir1;

@@ -11,6 +11,8 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using fl::test::slurp;
@@ -34,6 +36,32 @@ bool waitFor(const std::string& path)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    return false;
+}
+
+// Runs work in a child process: true when it threw fl::Error within five seconds. A work that
+// hangs (a FIFO opened for reading) is killed, and counts as false.
+template <typename Work>
+bool refusedInTime(Work work)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        int code = 1;
+        try {
+            work();
+        } catch (const fl::Error&) {
+            code = 0;
+        }
+        ::_exit(code);
+    }
+    for (int i = 0; i < 500; ++i) {
+        int status = 0;
+        if (::waitpid(child, &status, WNOHANG) == child)
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
     return false;
 }
 
@@ -222,6 +250,44 @@ TEST(Folders, CreateCopyAndList)
     dir.write("beta.txt", "");
     EXPECT_EQ(fl::listFolder(dir.path(), true), (std::vector<std::string>{".hidden", "Alpha", "botfiles", "zeta"}));
     EXPECT_EQ(fl::listFolder(dir.path(), false), (std::vector<std::string>{"beta.txt", "src.bin"}));
+}
+
+TEST(HostileFiles, OnlyRegularFilesAreReadCopiedOrListed)
+{
+    TempDir dir;
+    dir.write("plain.tga", "image");
+    ASSERT_EQ(::mkfifo((dir.path() + "/fifo.tga").c_str(), 0644), 0);
+    fs::create_symlink("/dev/zero", dir.path() + "/zero.tga");
+    fs::create_symlink(dir.path() + "/gone.tga", dir.path() + "/dangling.tga");
+    dir.make("folder.tga");
+    // Larger than any file the wizard reads, without taking the space.
+    fs::resize_file(dir.write("huge.tga", ""), fl::kMaxFileSize + 1);
+
+    for (const char* name : {"fifo.tga", "zero.tga", "dangling.tga", "folder.tga", "huge.tga"}) {
+        const std::string path = dir.path() + "/" + name;
+        EXPECT_TRUE(refusedInTime([&] { fl::readBytes(path); })) << name;
+        EXPECT_TRUE(refusedInTime([&] { fl::readLines(path); })) << name;
+        EXPECT_TRUE(refusedInTime([&] { fl::copyFile(path, dir.path() + "/copy.tga"); })) << name;
+    }
+    EXPECT_FALSE(fs::exists(dir.path() + "/copy.tga"));
+    EXPECT_EQ(fl::listFolder(dir.path(), false), (std::vector<std::string>{"huge.tga", "plain.tga"}));
+    EXPECT_EQ(fl::readBytes(dir.path() + "/plain.tga"), "image");
+}
+
+TEST(TextFiles, ANameThatFitsTheFileSystemCanBeWrittenAndLinked)
+{
+    TempDir dir;
+    // The longest name most file systems take: the temporary name must not be longer.
+    const std::string name(255, 'n');
+    const std::string path = dir.path() + "/" + name;
+    fl::writeTextFile(path, {"one"});
+    EXPECT_EQ(slurp(path), "one\r\n");
+    fl::writeBytes(path, "two");
+    EXPECT_EQ(slurp(path), "two");
+    const std::string link = dir.path() + "/" + std::string(255, 'l');
+    fl::linkFile(path, link);
+    EXPECT_TRUE(fl::isSymbolicLink(link));
+    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{std::string(255, 'l'), name}));
 }
 
 TEST(StartProcess, RunsTheProgramInItsFolderWithArgumentsKeptWhole)

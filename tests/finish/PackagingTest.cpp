@@ -103,6 +103,12 @@ TEST(Archiver, ArgumentVectors)
     EXPECT_EQ(fl::archiverArguments(state, true), (std::vector<std::string>{"-arP", "zzz skins.pk3", "@zipfilelist"}));
     state.PakFile.clear();
     EXPECT_EQ(fl::archiverArguments(state, true), (std::vector<std::string>{"-arP", "", "@zipfilelist"}));
+    // An archive name that looks like options stays a file name.
+    for (const auto& [pak, passed] : std::vector<std::pair<std::string, std::string>>{
+             {"-mine.pk3", "./-mine.pk3"}, {"--", "./--"}, {"-", "./-"}, {"a-b.pk3", "a-b.pk3"}}) {
+        state.PakFile = pak;
+        EXPECT_EQ(fl::archiverArguments(state, true), (std::vector<std::string>{"-arP", passed, "@zipfilelist"})) << pak;
+    }
 }
 
 TEST(Archiver, PackageSkinStartsTheArchiverInTheGameFolder)

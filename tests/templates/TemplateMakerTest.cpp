@@ -8,7 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <sstream>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using fl::test::md3Bytes;
 using fl::test::slurp;
@@ -211,6 +219,73 @@ TEST(TemplateMaker, ReportsEveryModelAndKeepsExistingTemplates)
     EXPECT_NE(out.find("walker: written"), std::string::npos) << out;
     EXPECT_EQ(slurp(fl::joinPath(g.cfg, "walker.cfg")).substr(0, 3), "// ");
     EXPECT_EQ(slurp(fl::joinPath(g.cfg, "Many.cfg")), "mine too");
+}
+
+TEST(TemplateMaker, SpecialAndHugeModelFilesAreReportedForWhatTheyAreAndNeverRead)
+{
+    namespace fs = std::filesystem;
+    Game g;
+    const auto md3Model = [&](const std::string& model) {
+        for (const char* part : {"upper", "lower"})
+            g.write(model, std::string(part) + ".md3", md3Bytes({std::string(part).substr(0, 1) + "_x"}));
+    };
+    const struct {
+        std::string model;
+        std::string file;
+        std::function<void(const std::string&)> make;
+        std::string reason;
+    } cases[] = {
+        {"fifoskin", "head_default.skin", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
+         "it is not a regular file"},
+        {"danglingskin", "head_default.skin", [](const std::string& p) { fs::create_symlink(p + ".gone", p); },
+         "it is a link to a file that does not exist"},
+        {"fifomd3", "head.md3", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
+         "it is not a regular file"},
+        {"zeromd3", "head.md3", [](const std::string& p) { fs::create_symlink("/dev/zero", p); },
+         "it is not a regular file"},
+        {"danglingmd3", "head.md3", [](const std::string& p) { fs::create_symlink(p + ".gone", p); },
+         "it is a link to a file that does not exist"},
+        // Sparse: the size is there, the bytes are not.
+        {"hugemd3", "head.md3",
+         [](const std::string& p) {
+             std::ofstream(p).put('I');
+             fs::resize_file(p, (64u << 20) + 1);
+         },
+         "the file is larger than 64 MB, more than such a file can be"},
+    };
+    std::string expected;
+    for (const auto& c : cases) {
+        const std::string folder = g.model(c.model);
+        fs::create_directories(folder);
+        if (c.file == "head.md3")
+            md3Model(c.model);
+        const std::string path = fl::joinPath(folder, c.file);
+        c.make(path);
+        expected += c.model + ": skipped: " + c.reason + " (" + path + ")\n";
+    }
+    // The lines come in name order.
+    std::vector<std::string> lines;
+    std::istringstream sorted(expected);
+    for (std::string line; std::getline(sorted, line);)
+        lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    expected.clear();
+    for (const auto& line : lines)
+        expected += line + "\n";
+
+    // In a child with a time limit: a FIFO opened for reading would wait for ever.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(20);
+        std::string out;
+        const int status = g.run({g.game, g.cfg}, out);
+        std::ofstream(fl::joinPath(g.dir.path(), "out.txt")) << status << "\n" << out;
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "the run did not end";
+    EXPECT_EQ(slurp(fl::joinPath(g.dir.path(), "out.txt")), "1\n" + expected);
 }
 
 TEST(TemplateMaker, WritesIntoCfgfilesOfTheCurrentFolderByDefault)

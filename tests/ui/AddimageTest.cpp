@@ -75,7 +75,7 @@ TEST_F(ImageSelection, PromptsAsTheWorkedExampleAndWritesTheSkinFilesAfterTheLas
     choose("red_head.tga");
     EXPECT_EQ(prompt(), "This model requires 2 image files. Please select the image file for the walker models body "
                         "and legs(File  2 of  2).");
-    EXPECT_EQ(files()->fileName(), "red_head.tga") << "the selection stays";
+    EXPECT_EQ(files()->fileName(), "") << "each prompt starts without a choice";
     choose("red_body.tga");
 
     EXPECT_EQ(open(), QStringList{"Final"});
@@ -122,6 +122,55 @@ TEST_F(ImageSelection, ARefusedTemplateIsShownAndModelSelectionReturns)
     EXPECT_EQ(messages()[0].text, "The model template cfgfiles/walker.cfg has more than 16 image lines.");
     EXPECT_EQ(open(), QStringList{"Mainform"});
     EXPECT_FALSE(ended);
+}
+
+TEST_F(ImageSelection, ATemplateWhosePartsCannotBeFileNamesIsRefusedAndNothingIsWritten)
+{
+    const auto skinFiles = [&] {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(start.path())) {
+            if (entry.path().extension() == ".skin")
+                found.push_back(entry.path().string());
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const auto before = skinFiles();
+    const std::string partRefusal = "The model template cfgfiles/walker.cfg has a part name that is not a plain file name: ";
+    struct Case {
+        std::string partLines;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {":hd../../../../elsewhere/pwn\r\n", partRefusal + "\"../../../../elsewhere/pwn\"."},
+        {":hdsub/head\r\n", partRefusal + "\"sub/head\"."},
+        {":hdsub\\head\r\n", partRefusal + "\"sub\\head\"."},
+        {":hd..\r\n", partRefusal + "\"..\"."},
+        {std::string(":hdhe\0ad\r\n", 10), partRefusal + "\"he?ad\"."},
+        {":hdhe\tad\r\n", partRefusal + "\"he?ad\"."},
+        {":hdhe\x1b" "ad\r\n", partRefusal + "\"he?ad\"."},
+        // A good part after a bad one changes nothing.
+        {":upupper\r\n:hd/etc/head\r\n", partRefusal + "\"/etc/head\"."},
+        {"", "The model template cfgfiles/walker.cfg has no part lines (lines starting with \":\")."},
+    };
+    for (const Case& c : cases) {
+        start.write("cfgfiles/walker.cfg", c.partLines + "#h1head\r\nhdh1headmesh,x/\r\nuph1torso,x/\r\n");
+        messages().clear();
+        nextFromMainform("red");
+        if (screen("Addimage")) {
+            ADD_FAILURE() << "template taken: " << c.message;
+            choose("red_head.tga");
+            screens.close("Final");
+            settle();
+        }
+        ASSERT_EQ(messages().size(), 1u) << c.message;
+        EXPECT_EQ(messages()[0].title, "File error");
+        EXPECT_EQ(messages()[0].text, c.message);
+        EXPECT_EQ(open(), QStringList{"Mainform"});
+        EXPECT_EQ(skinFiles(), before) << c.message;
+        screens.close("Mainform");
+        settle();
+    }
 }
 
 TEST_F(ImageSelection, AFailedWriteIsReportedAndNextTriesAgain)

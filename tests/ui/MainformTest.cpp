@@ -1,6 +1,7 @@
 #include "ui/Wizard.h"
 
 #include "base/Platform.h"
+#include "app/StartUp.h"
 #include "ui/Mainform.h"
 
 #include <QLabel>
@@ -182,11 +183,11 @@ TEST_F(ModelSelection, AnOpeningThatCannotShowTheModelsHandsOverToSetup)
     struct Case {
         const char* what;
         std::function<void()> breakIt;
-        std::size_t messages; // Setup reports a settings file that it cannot read as well
+        std::size_t messages; // Setup does not repeat what model selection has shown
     };
     const std::vector<Case> cases{
         {"no settings file", [&] { std::filesystem::remove(joinPath(start.path(), "vanto.cfg")); }, 1},
-        {"fewer than five values", [&] { start.write("vanto.cfg", "\"" + game + "\"\r\n"); }, 2},
+        {"fewer than five values", [&] { start.write("vanto.cfg", "\"" + game + "\"\r\n"); }, 1},
         {"no player models", [&] { writeSettings(start.path()); }, 1},
     };
     for (const Case& c : cases) {
@@ -204,6 +205,32 @@ TEST_F(ModelSelection, AnOpeningThatCannotShowTheModelsHandsOverToSetup)
         screen("Setup")->close();
         settle();
         EXPECT_TRUE(ended) << c.what;
+        ended = false;
+    }
+}
+
+TEST_F(ModelSelection, AStartThatCannotShowTheModelsShowsOneFileErrorThenSetup)
+{
+    // The messages run an event loop as real boxes do: the failed model selection may be
+    // discarded while one shows, and nothing may touch it afterwards (ASan checks).
+    recorded->modal = true;
+    const std::vector<std::pair<const char*, std::string>> cases{
+        {"game folder gone", "\"" + joinPath(start.path(), "gone") + "\",\"" + start.path() + "\",\"Ann\",\"a\",\"w\"\r\n"},
+        {"fewer than five values", "\"" + game + "\"\r\n"},
+        {"garbage", std::string("\x7f" "ELF\0\xff\xfe,,\"\n\r\x01", 13)},
+    };
+    for (const auto& [what, settings] : cases) {
+        start.write("vanto.cfg", settings);
+        messages().clear();
+        StartUp(screens.state(), screens);
+        settle();
+        ASSERT_EQ(messages().size(), 1u) << what;
+        EXPECT_EQ(messages()[0].title, "File error") << what;
+        EXPECT_EQ(open(), QStringList{"Setup"}) << what;
+        EXPECT_TRUE(screen("Setup")->isVisible()) << what;
+        EXPECT_FALSE(ended) << what;
+        screen("Setup")->close();
+        settle();
         ended = false;
     }
 }

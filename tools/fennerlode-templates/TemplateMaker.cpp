@@ -15,6 +15,8 @@ namespace {
 
 const char* const kStandardParts[] = {"head", "upper", "lower"};
 constexpr std::string_view kDefaultSkinSuffix = "_default.skin";
+// Far above any player model or skin file: a larger file is refused before it is read.
+constexpr std::size_t kMaxModelFileSize = 64u << 20;
 
 [[noreturn]] void refuse(const std::string& model, const std::string& reason)
 {
@@ -48,10 +50,26 @@ void sortParts(std::vector<std::string>& parts)
     });
 }
 
+// The stored name of the entry of folder that is name, matched ignoring case (an exact match
+// first), or empty text. Special files and links to nothing count too, so that reading them
+// reports what they are instead of the part going unnoticed.
+std::string findPartFile(const std::vector<std::string>& entries, const std::string& name)
+{
+    if (std::find(entries.begin(), entries.end(), name) != entries.end())
+        return name;
+    std::vector<std::string> matches;
+    for (const auto& entry : entries) {
+        if (equalsIgnoringCase(entry, name))
+            matches.push_back(entry);
+    }
+    return matches.empty() ? std::string() : *std::min_element(matches.begin(), matches.end());
+}
+
 std::vector<ModelPart> partsFromSkins(const std::string& folder)
 {
+    const std::vector<std::string> entries = listNonFolders(folder);
     std::vector<std::string> names;
-    for (const auto& file : listFolder(folder, false)) {
+    for (const auto& file : entries) {
         if (file.size() <= kDefaultSkinSuffix.size())
             continue;
         const std::string part = foldCase(file.substr(0, file.size() - kDefaultSkinSuffix.size()));
@@ -66,8 +84,8 @@ std::vector<ModelPart> partsFromSkins(const std::string& folder)
         ModelPart part;
         part.name = name;
         // The game asks for the lower-case name; findFile prefers that spelling when both exist.
-        part.source = findFile(joinPath(folder, name + std::string(kDefaultSkinSuffix)));
-        part.entries = readSkinText(readBytes(joinPath(folder, part.source)));
+        part.source = findPartFile(entries, name + std::string(kDefaultSkinSuffix));
+        part.entries = readSkinText(readBytesAtMost(joinPath(folder, part.source), kMaxModelFileSize));
         parts.push_back(std::move(part));
     }
     return parts;
@@ -75,16 +93,17 @@ std::vector<ModelPart> partsFromSkins(const std::string& folder)
 
 std::vector<ModelPart> partsFromModels(const std::string& folder)
 {
+    const std::vector<std::string> entries = listNonFolders(folder);
     std::vector<ModelPart> parts;
     std::string missing;
     for (const char* name : kStandardParts) {
-        const std::string file = findFile(joinPath(folder, std::string(name) + ".md3"));
+        const std::string file = findPartFile(entries, std::string(name) + ".md3");
         if (file.empty()) {
             missing = std::string(name) + ".md3";
             continue;
         }
         const std::string path = joinPath(folder, file);
-        const Md3Names names = readMd3Names(readBytes(path), path);
+        const Md3Names names = readMd3Names(readBytesAtMost(path, kMaxModelFileSize), path);
         ModelPart part;
         part.name = name;
         part.source = file;

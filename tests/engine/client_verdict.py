@@ -166,14 +166,18 @@ def judge(run, args):
         for surface, shader in found[1]:
             if run.shader_defaulted(shader):
                 reasons["defaulted"].append("image missing: %s (surface %s)" % (shader, surface))
-    for line in run.has("WARNING: no shader for surface"):
-        reason = "surface without shader: " + line.split("surface ", 1)[1]
-        if reason not in reasons["defaulted"]:
-            reasons["defaulted"].append(reason)
-    for line in run.has("could not find") + run.has("WARNING: shader "):
-        if " in skin " in line or " in shader " in line:
-            reason = "not found: " + line.split(": ", 1)[-1]
-            if reason not in reasons["defaulted"]:
+    # The renderer's complaints while drawing, each frame at developer 1; only those about this
+    # skin count (a level's own shaders may miss images too).
+    ours = {name.lower() for name, _ in chosen.values()}
+    ours |= {strip_extension(shader).lower() for _, surfaces in chosen.values() for _, shader in surfaces}
+    complaints = (("WARNING: no shader for surface ", "surface without shader: ", r" in skin (\S+)"),
+                  ("WARNING: shader ", "not found: shader ", r" in skin (\S+) not found"),
+                  ("could not find ", "not found: image ", r" in shader '?([^' ]+)"))
+    for text, label, about in complaints:
+        for line in run.has(text):
+            named = re.search(about, line)
+            reason = label + line.split(text, 1)[1]
+            if named and named.group(1).lower() in ours and reason not in reasons["defaulted"]:
                 reasons["defaulted"].append(reason)
 
     model, skin = args.model.split("/", 1)

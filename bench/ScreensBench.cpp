@@ -2,6 +2,7 @@
 
 #include "base/Platform.h"
 #include "settings/Settings.h"
+#include "ui/Addimage.h"
 #include "ui/Screen.h"
 #include "ui/Screens.h"
 
@@ -92,7 +93,7 @@ void openAddimage(benchmark::State& state)
     screens.state().ModelName = "model0";
     screens.state().SkinName = "red";
     screens.state().ModelCfgPath = joinPath("cfgfiles", "model0.cfg");
-    timeOpening(state, screens, "Addimage", [&] { screens.showAddimage(); });
+    timeOpening(state, screens, "Addimage", [&] { screens.create<ui::Addimage>()->open(); });
 }
 
 } // namespace

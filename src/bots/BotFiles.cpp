@@ -98,6 +98,7 @@ std::string FormatBotValue(int position, int divisor)
 std::vector<std::string> characteristicFileLines(const std::string& skinName, const std::string& genderWord,
                                                  const BotValues& valueTexts)
 {
+    // The heading line marks the file as ours, in the form bot authors have always found it.
     std::vector<std::string> lines{"// A bot file created by fennerlode //", "#include \"chars.h\"", ""};
     for (const int skill : {1, 4, 5})
         appendBlock(lines, skill, skinName, genderWord, valueTexts);

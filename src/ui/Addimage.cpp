@@ -37,9 +37,9 @@ QString numberText(int number)
 Addimage::Addimage(Screens& screens)
     : Screen(screens, kName, QStringLiteral("Select image files"), 3990, 5415)
 {
-    Label1 = placeLabel(this, "Label1", QStringLiteral("Select image file"), 90, 60, 3735, 885);
-    File1 = place<FileList>(this, "File1", 480, 1050, 2895, 3405);
-    File1->setPattern("*.tga;*.jpg; *.TGA; *.JPG");
+    prompt_ = placeLabel(this, "Label1", QStringLiteral("Select image file"), 90, 60, 3735, 885);
+    imageList_ = place<FileList>(this, "File1", 480, 1050, 2895, 3405);
+    imageList_->setPattern("*.tga;*.jpg; *.TGA; *.JPG");
     auto* command1 = place<QPushButton>(this, "Command1", 2400, 4770, 1185, 465, QStringLiteral("Next >>"));
     auto* command2 = place<QPushButton>(this, "Command2", 450, 4770, 1185, 465, QStringLiteral("<< Back"));
 
@@ -49,49 +49,49 @@ Addimage::Addimage(Screens& screens)
 
 QString Addimage::ImagePrompt(PromptForm form) const
 {
+    // Worded and spaced as the program always showed them ("models" without an apostrophe, no
+    // blank before "(File" after the first prompt): kept on purpose, tests pin them.
     const WizardState& s = state();
     const QString model = qstr(s.ModelName);
     const QString desc = qstr(s.ImageDesc[s.imageEntry()]);
     if (form == PromptForm::Single)
         return QStringLiteral("Please select the image file for the ") + model + QStringLiteral(" models ") + desc;
-    return QStringLiteral("This model requires") + numberText(Imagecount)
+    return QStringLiteral("This model requires") + numberText(imageCount_)
            + QStringLiteral(" image files. Please select the image file for the ") + model
            + QStringLiteral(" models ") + desc
            + (form == PromptForm::NumberedFirst ? QStringLiteral(" (File ") : QStringLiteral("(File "))
-           + numberText(s.ImageIndex + 1) + QStringLiteral(" of ") + numberText(Imagecount)
+           + numberText(s.ImageIndex + 1) + QStringLiteral(" of ") + numberText(imageCount_)
            + QStringLiteral(").");
 }
 
 void Addimage::load()
 {
-    screens().close(QStringLiteral("Mainform"));
     WizardState& s = state();
-    ImagePath = modelFolder(s);
+    imagePath_ = modelFolder(s);
     // A model folder or template that cannot be used sends the user back to choose again.
     const bool opened = guarded([&] {
-        File1->setPath(ImagePath);
-        File1->setFileName("");
+        imageList_->setPath(imagePath_);
+        imageList_->setFileName("");
         LoadModelTemplate(s);
     });
     if (!opened) {
-        screens().showMainform();
-        unload();
+        screens().handOver(*this, Screens::Next::Mainform);
         return;
     }
     s.ImageIndex = 0;
     if (!isFreeImage(s, 1)) {
         // One more than the highest entry in use, free entries between them counted too.
-        Imagecount = static_cast<std::int16_t>(imagesInUse(s).back() + 1);
-        Label1->setText(ImagePrompt(PromptForm::NumberedFirst));
+        imageCount_ = static_cast<std::int16_t>(imagesInUse(s).back() + 1);
+        prompt_->setText(ImagePrompt(PromptForm::NumberedFirst));
     } else {
-        Label1->setText(ImagePrompt(PromptForm::Single));
+        prompt_->setText(ImagePrompt(PromptForm::Single));
     }
 }
 
 void Addimage::next()
 {
     WizardState& s = state();
-    const std::string file = File1->fileName();
+    const std::string file = imageList_->fileName();
     // A click that arrives after the last image was taken finds the screen closing.
     if (file.empty() || isUnloaded())
         return;
@@ -108,23 +108,21 @@ void Addimage::next()
     ++s.ImageIndex;
     if (s.imageEntry() < kTableSize && !isFreeImage(s, s.imageEntry())) {
         // Each prompt starts without a choice: a second click on Next cannot reuse this one.
-        File1->setFileName("");
-        Label1->setText(ImagePrompt(PromptForm::NumberedNext));
+        imageList_->setFileName("");
+        prompt_->setText(ImagePrompt(PromptForm::NumberedNext));
         return;
     }
-    if (!guarded([&] { WriteSkinFiles(s, ImagePath); })) {
+    if (!guarded([&] { WriteSkinFiles(s, imagePath_); })) {
         // Stay at the last image, so that Next tries again.
         --s.ImageIndex;
         return;
     }
-    screens().showFinal();
-    unload();
+    screens().handOver(*this, Screens::Next::Final);
 }
 
 void Addimage::back()
 {
-    screens().showMainform();
-    unload();
+    screens().handOver(*this, Screens::Next::Mainform);
 }
 
 } // namespace fl::ui

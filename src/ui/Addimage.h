@@ -27,11 +27,11 @@ private:
     void next();
     void back();
 
-    std::string ImagePath;
-    std::int16_t Imagecount = 0;
+    std::string imagePath_;
+    std::int16_t imageCount_ = 0;
 
-    QLabel* Label1;
-    FileList* File1;
+    QLabel* prompt_;
+    FileList* imageList_;
 };
 
 } // namespace fl::ui

@@ -2,7 +2,6 @@
 
 #include "bots/BotFiles.h"
 
-#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -13,7 +12,8 @@ namespace fl::ui {
 
 namespace {
 
-// The rows of the screen, in the order the bot files take the values.
+// The rows of the screen, in the order the bot files take the values. The captions are the
+// program's own, old spellings ("Reation", "Tendancy") included: users and tests know them so.
 struct Row {
     const char* label;
     const char* caption;
@@ -34,10 +34,11 @@ constexpr Row kRows[] = {
 
 } // namespace
 
-bot::bot(Screens& screens, QCheckBox* createBot)
+Bot::Bot(Screens& screens)
+    // The caption's trailing blank is the program's own; screen tests look for it.
     : Screen(screens, kName, QStringLiteral("Bot creation "), 6255, 3720)
-    , createBot_(createBot)
 {
+    // The run of blanks places "High" over the right end of the sliders, as designed.
     placeLabel(this, "Label1", QStringLiteral("Low                                  High"), 1800, 90, 2265, 255);
     for (std::size_t i = 0; i < sliders_.size(); ++i) {
         const Row& row = kRows[i];
@@ -45,39 +46,39 @@ bot::bot(Screens& screens, QCheckBox* createBot)
         QLabel* label = placeLabel(this, row.label, QString::fromLatin1(row.caption), 420, 480 + top,
                                    row.labelWidth, 255);
         if (i == 0)
-            attackskill = label;
+            attackSkill_ = label;
         sliders_[i] = makeSlider(this, row.slider);
         placeInTwips(sliders_[i], 1860, 450 + top, 2115, 315);
         sliders_[i]->setValue(kOpeningPosition);
     }
     auto* frame1 = place<QGroupBox>(this, "Frame1", 4320, 60, 1635, 1455, QStringLiteral("Sex"));
-    Option1 = place<QRadioButton>(frame1, "Option1", 150, 300, 1185, 345, QStringLiteral("Male"));
-    Option2 = place<QRadioButton>(frame1, "Option2", 150, 600, 1425, 405, QStringLiteral("Female"));
-    Option3 = place<QRadioButton>(frame1, "Option3", 150, 1020, 1125, 255, QStringLiteral("It"));
-    Option1->setChecked(true);
+    male_ = place<QRadioButton>(frame1, "Option1", 150, 300, 1185, 345, QStringLiteral("Male"));
+    female_ = place<QRadioButton>(frame1, "Option2", 150, 600, 1425, 405, QStringLiteral("Female"));
+    it_ = place<QRadioButton>(frame1, "Option3", 150, 1020, 1125, 255, QStringLiteral("It"));
+    male_->setChecked(true);
     auto* command2 = place<QPushButton>(this, "Command2", 4560, 2190, 1215, 435, QStringLiteral("Cancel"));
     auto* command1 = place<QPushButton>(this, "Command1", 4560, 2820, 1215, 405, QStringLiteral("Accept"));
 
-    connect(command1, &QPushButton::clicked, this, &bot::accept);
-    connect(command2, &QPushButton::clicked, this, &bot::cancel);
+    connect(command1, &QPushButton::clicked, this, &Bot::accept);
+    connect(command2, &QPushButton::clicked, this, [this] { closeWith(Outcome::Rejected); });
 }
 
-void bot::accept()
+void Bot::accept()
 {
     std::string gender;
-    if (Option1->isChecked())
+    if (male_->isChecked())
         gender = "male";
-    else if (Option2->isChecked())
+    else if (female_->isChecked())
         gender = "female";
-    else if (Option3->isChecked())
+    else if (it_->isChecked())
         gender = "it";
 
     BotValues values;
     for (std::size_t i = 0; i < values.size(); ++i)
         values[i] = FormatBotValue(sliders_[i]->value(), kRows[i].divisor);
     // The attack skill goes to the bot files by way of its label, which shows it meanwhile.
-    attackskill->setText(QString::fromStdString(values[0]));
-    values[0] = attackskill->text().toStdString();
+    attackSkill_->setText(QString::fromStdString(values[0]));
+    values[0] = attackSkill_->text().toStdString();
 
     try {
         if (WriteBotFiles(state(), gender, values, state().BotValuesWritten))
@@ -86,13 +87,7 @@ void bot::accept()
         closeAfterError(error);
         return;
     }
-    unload();
-}
-
-void bot::cancel()
-{
-    createBot_->setChecked(false);
-    unload();
+    closeWith(Outcome::Accepted);
 }
 
 } // namespace fl::ui

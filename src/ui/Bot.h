@@ -12,26 +12,24 @@ class QSlider;
 namespace fl::ui {
 
 // The bot screen, shown modally by the Finish screen's Create: the bot's gender and seven
-// characteristics. Accept writes the bot files; Cancel unchecks "Create a bot" on the Finish
-// screen.
-class bot : public Screen {
+// characteristics. Accept writes the bot files (Outcome::Accepted); Cancel makes no bot
+// (Outcome::Rejected); a failed write is shown and ends it (Outcome::Failed).
+class Bot : public Screen {
     Q_OBJECT
 public:
     static constexpr const char* kName = "bot";
     // Where every slider opens: the middle.
     static constexpr int kOpeningPosition = 5;
-    bot(Screens& screens, QCheckBox* createBot);
+    explicit Bot(Screens& screens);
 
 private:
     void accept();
-    void cancel();
 
-    QCheckBox* createBot_;
-    QLabel* attackskill;
+    QLabel* attackSkill_;
     std::array<QSlider*, 7> sliders_;
-    QRadioButton* Option1;
-    QRadioButton* Option2;
-    QRadioButton* Option3;
+    QRadioButton* male_;
+    QRadioButton* female_;
+    QRadioButton* it_;
 };
 
 } // namespace fl::ui

@@ -2,29 +2,31 @@
 
 #include "ui/Screen.h"
 
-class QCheckBox;
+#include <string>
+
 class QLineEdit;
 
 namespace fl::ui {
 
-// The description dialog, shown modally while the readme is written: its text becomes the
-// readme's last line. Cancel leaves the description empty and unchecks "Add extra description"
-// on the Finish screen.
+// The description dialog, shown modally while the readme is written: Accept answers with the
+// text typed (Outcome::Accepted and description()), Cancel with no description.
 class Describe : public Screen {
     Q_OBJECT
 public:
     static constexpr const char* kName = "Describe";
-    Describe(Screens& screens, QCheckBox* addDescription);
+    explicit Describe(Screens& screens);
+
+    // The text typed, once the dialog was accepted.
+    const std::string& description() const { return description_; }
 
 protected:
     void load() override;
 
 private:
     void accept();
-    void cancel();
 
-    QCheckBox* addDescription_;
-    QLineEdit* Text1;
+    QLineEdit* text_;
+    std::string description_;
 };
 
 } // namespace fl::ui

@@ -20,39 +20,41 @@ namespace fl::ui {
 Final::Final(Screens& screens)
     : Screen(screens, kName, QStringLiteral("Skin creation complete"), 8250, 4890)
 {
-    Label1 = placeLabel(this, "Label1", QString(), 120, 90, 7935, 945);
-    File1 = place<FileList>(this, "File1", 120, 1110, 2595, 3600);
-    File1->setPattern("*.tga; *.TGA");
+    prompt_ = placeLabel(this, "Label1", QString(), 120, 90, 7935, 945);
+    iconList_ = place<FileList>(this, "File1", 120, 1110, 2595, 3600);
+    iconList_->setPattern("*.tga; *.TGA");
+    // The program's own texts, kept as they stand although the archiver is now our own wzzip.
     placeLabel(this, "Label2",
                QStringLiteral("You can only generate the PK3 file if you have installed the Winzip Command "
                               "Interface as described in the readme.txt file."),
                2820, 1170, 5235, 525);
     auto* frame2 = place<QGroupBox>(this, "Frame2", 2820, 1890, 5265, 765, QStringLiteral("Create PK3 file"));
-    Option1 = place<QRadioButton>(frame2, "Option1", 120, 390, 1185, 195, QStringLiteral("Create PK3"));
-    Option2 = place<QRadioButton>(frame2, "Option2", 1410, 390, 1785, 195, QStringLiteral("Add to existing PK3"));
-    Option3 = place<QRadioButton>(frame2, "Option3", 3330, 390, 1875, 195, QStringLiteral("Don't create PK3"));
+    createPk3_ = place<QRadioButton>(frame2, "Option1", 120, 390, 1185, 195, QStringLiteral("Create PK3"));
+    addToPk3_ = place<QRadioButton>(frame2, "Option2", 1410, 390, 1785, 195, QStringLiteral("Add to existing PK3"));
+    noPk3_ = place<QRadioButton>(frame2, "Option3", 3330, 390, 1875, 195, QStringLiteral("Don't create PK3"));
     place<QGroupBox>(this, "Frame1", 2820, 2850, 5325, 765, QStringLiteral("Readme file"));
     // Check2 and Check4 sit over Frame1 but belong to the screen.
-    Check2 = place<QCheckBox>(this, "Check2", 3090, 3240, 2235, 345, QStringLiteral("Generate Readme"));
-    Check4 = place<QCheckBox>(this, "Check4", 4980, 3240, 2415, 345, QStringLiteral("Add extra description"));
-    Check1 = place<QCheckBox>(this, "Check1", 3060, 3870, 2115, 345, QStringLiteral("Create a bot"));
-    Check3 = place<QCheckBox>(this, "Check3", 6090, 3900, 1755, 315, QStringLiteral("Create another skin"));
+    writeReadme_ = place<QCheckBox>(this, "Check2", 3090, 3240, 2235, 345, QStringLiteral("Generate Readme"));
+    addDescription_ = place<QCheckBox>(this, "Check4", 4980, 3240, 2415, 345, QStringLiteral("Add extra description"));
+    createBot_ = place<QCheckBox>(this, "Check1", 3060, 3870, 2115, 345, QStringLiteral("Create a bot"));
+    anotherSkin_ = place<QCheckBox>(this, "Check3", 6090, 3900, 1755, 315, QStringLiteral("Create another skin"));
     auto* command2 = place<QPushButton>(this, "Command2", 3540, 4440, 1395, 375, QStringLiteral("<< Back"));
     auto* command1 = place<QPushButton>(this, "Command1", 6510, 4350, 1185, 435, QStringLiteral("Create"));
 
-    connect(Check1, &QCheckBox::clicked, this, &Final::createBotClicked);
+    connect(createBot_, &QCheckBox::clicked, this, &Final::createBotClicked);
     connect(command2, &QPushButton::clicked, this, &Final::back);
     connect(command1, &QPushButton::clicked, this, &Final::create);
 }
 
 void Final::load()
 {
-    Label1->setText(QStringLiteral("The .skin files have been created.  Please select the file you wish to use as "
+    // Two blanks after a sentence and "64X64": the program's own text, kept on purpose.
+    prompt_->setText(QStringLiteral("The .skin files have been created.  Please select the file you wish to use as "
                                    "your 64X64 TGA icon file from the list below:"));
     WizardState& s = state();
     // A model folder that cannot be listed leaves the list empty; Create then asks for an icon.
-    guarded([&] { File1->setPath(modelFolder(s)); });
-    File1->setFileName("");
+    guarded([&] { iconList_->setPath(modelFolder(s)); });
+    iconList_->setFileName("");
     s.Description.clear();
     s.BotValuesWritten = false;
 }
@@ -60,20 +62,19 @@ void Final::load()
 void Final::createBotClicked()
 {
     // A bot always comes with a readme.
-    if (Check1->isChecked())
-        Check2->setChecked(true);
+    if (createBot_->isChecked())
+        writeReadme_->setChecked(true);
 }
 
 void Final::back()
 {
-    screens().showAddimage();
-    unload();
+    screens().handOver(*this, Screens::Next::Addimage);
 }
 
 void Final::create()
 {
     createBotClicked();
-    if (File1->fileName().empty()) {
+    if (iconList_->fileName().empty()) {
         messages().warn(this, QStringLiteral("You have not selected an icon file."), QStringLiteral("No icon"));
         return;
     }
@@ -82,39 +83,57 @@ void Final::create()
         return;
 
     WizardState& s = state();
-    if (Check3->isChecked()) {
-        s.ModelName.clear();
-        s.SkinName.clear();
-        screens().showMainform();
+    if (!anotherSkin_->isChecked()) {
+        screens().handOver(*this, Screens::Next::End);
+        return;
     }
-    unload();
+    s.ModelName.clear();
+    s.SkinName.clear();
+    screens().handOver(*this, Screens::Next::Mainform);
 }
 
 bool Final::finishSkin()
 {
     WizardState& s = state();
-    if (!guarded([&] { CopyIcon(s, File1->path(), File1->fileName()); }))
+    if (!guarded([&] { CopyIcon(s, iconList_->path(), iconList_->fileName()); }))
         return false;
 
-    // The bot screen's Cancel unchecks Check1, so it is read anew after it closes.
-    if (Check1->isChecked() && !screens().create<bot>(Check1)->openModal())
-        return false;
+    if (createBot_->isChecked()) {
+        switch (screens().create<Bot>()->openModal()) {
+        case Outcome::Failed:
+            return false;
+        case Outcome::Rejected:
+            // No bot: the readme and the archive are made without it.
+            createBot_->setChecked(false);
+            break;
+        case Outcome::Accepted:
+        case Outcome::Closed:
+            break;
+        }
+    }
 
-    if (Check2->isChecked()) {
+    if (writeReadme_->isChecked()) {
         // The heading goes to disk first, so that a folder that cannot take the readme is reported
         // before the user types a description.
         const std::string date = readmeDateTimeNow();
         if (!guarded([&] { WriteReadme(s, readmeHeadingLines(s, date)); }))
             return false;
-        if (Check4->isChecked())
-            screens().create<Describe>(Check4)->openModal();
-        if (!guarded([&] { WriteReadme(s, readmeLines(s, date, Check1->isChecked(), s.Description)); }))
+        s.Description.clear();
+        if (addDescription_->isChecked()) {
+            auto* describe = screens().create<Describe>();
+            const Outcome outcome = describe->openModal();
+            if (outcome == Outcome::Accepted)
+                s.Description = describe->description();
+            else if (outcome == Outcome::Rejected)
+                addDescription_->setChecked(false);
+        }
+        if (!guarded([&] { WriteReadme(s, readmeLines(s, date, createBot_->isChecked(), s.Description)); }))
             return false;
     }
 
-    if (Option1->isChecked())
+    if (createPk3_->isChecked())
         return packageSkin(false);
-    if (Option2->isChecked())
+    if (addToPk3_->isChecked())
         return packageSkin(true);
     return true;
 }
@@ -123,7 +142,10 @@ bool Final::packageSkin(bool addToExisting)
 {
     WizardState& s = state();
     if (addToExisting) {
-        if (!screens().create<pakchoice>()->openModal())
+        auto* chooser = screens().create<Pakchoice>();
+        const Outcome outcome = chooser->openModal();
+        s.PakFile = outcome == Outcome::Accepted ? chooser->chosenFile() : std::string();
+        if (outcome == Outcome::Failed)
             return false;
         // Without an archive name the archiver would do nothing while the skin seemed packed.
         if (s.PakFile.empty()) {
@@ -132,7 +154,7 @@ bool Final::packageSkin(bool addToExisting)
             return true;
         }
     }
-    return guarded([&] { PackageSkin(s, addToExisting, Check1->isChecked(), Check2->isChecked()); });
+    return guarded([&] { PackageSkin(s, addToExisting, createBot_->isChecked(), writeReadme_->isChecked()); });
 }
 
 } // namespace fl::ui

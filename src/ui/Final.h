@@ -22,20 +22,21 @@ private:
     void createBotClicked();
     void back();
     void create();
-    // Steps 3 to 7 of Create; false when one of them failed and was shown.
+    // The icon, the bot, the readme and the archive, in that order; false when one of them
+    // failed and was shown.
     bool finishSkin();
     // The archive steps for a new archive or for the one the user picks.
     bool packageSkin(bool addToExisting);
 
-    QLabel* Label1;
-    FileList* File1;
-    QRadioButton* Option1;
-    QRadioButton* Option2;
-    QRadioButton* Option3;
-    QCheckBox* Check1;
-    QCheckBox* Check2;
-    QCheckBox* Check3;
-    QCheckBox* Check4;
+    QLabel* prompt_;
+    FileList* iconList_;
+    QRadioButton* createPk3_;
+    QRadioButton* addToPk3_;
+    QRadioButton* noPk3_;
+    QCheckBox* createBot_;
+    QCheckBox* writeReadme_;
+    QCheckBox* anotherSkin_;
+    QCheckBox* addDescription_;
 };
 
 } // namespace fl::ui

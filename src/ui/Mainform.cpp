@@ -27,28 +27,29 @@ bool skinNameChangesPath(const QString& name)
 Mainform::Mainform(Screens& screens)
     : Screen(screens, kName, QStringLiteral("Quake 3 Arena Fennerlode - Model selection"), 7515, 4740)
 {
+    // The trailing blanks here and in the warnings below are the program's own, kept on purpose.
     placeLabel(this, "Label1",
                QStringLiteral("To link skin image files to a Quake 3 model, first select the model from the list "
                               "shown.  If the player model directories are not shown, you will need to run the "
                               "setup program again.  "),
                210, 210, 3585, 915);
     placeLabel(this, "Label2", QStringLiteral("Model:"), 210, 1320, 555, 255);
-    selectedmodel = placeLabel(this, "selectedmodel", QString::fromLatin1(kNoneSelected), 840, 1320, 2955, 255);
+    selectedModel_ = placeLabel(this, "selectedmodel", QString::fromLatin1(kNoneSelected), 840, 1320, 2955, 255);
     placeLabel(this, "Label3", QStringLiteral("You need to give your skin a name:"), 180, 1920, 3615, 315);
-    Text1 = place<QLineEdit>(this, "Text1", 150, 2340, 3645, 315);
+    skinName_ = place<QLineEdit>(this, "Text1", 150, 2340, 3645, 315);
     auto* command2 = place<QPushButton>(this, "Command2", 180, 3960, 1095, 465, QStringLiteral("Cancel"));
     auto* runsetup = place<QPushButton>(this, "runsetup", 1440, 3960, 1125, 465, QStringLiteral("Re-run Setup"));
     auto* command1 = place<QPushButton>(this, "Command1", 2670, 3960, 1095, 465, QStringLiteral("Next >>"));
     place<QGroupBox>(this, "Frame1", 4230, 210, 3075, 4365, QStringLiteral("Model selection"));
     // Dir1 sits over Frame1 but belongs to the screen.
-    Dir1 = place<DirList>(this, "Dir1", 4380, 510, 2745, 3915);
+    modelFolders_ = place<DirList>(this, "Dir1", 4380, 510, 2745, 3915);
     // Escape does nothing on this screen: Cancel ends the program.
     setDefaultButton(command1);
 
-    Dir1->reportError = [this](const fl::Error& error) { showError(error); };
-    connect(Dir1, &DirList::changed, this, &Mainform::DeriveModelName);
+    modelFolders_->reportError = [this](const fl::Error& error) { showError(error); };
+    connect(modelFolders_, &DirList::changed, this, &Mainform::DeriveModelName);
     connect(command1, &QPushButton::clicked, this, &Mainform::next);
-    connect(command2, &QPushButton::clicked, this, &Mainform::unload);
+    connect(command2, &QPushButton::clicked, this, [this] { Screen::screens().handOver(*this, Screens::Next::End); });
     connect(runsetup, &QPushButton::clicked, this, &Mainform::runSetup);
 }
 
@@ -65,82 +66,78 @@ void Mainform::load()
         handToSetup();
         return;
     }
-    PlayerPath = playerPath;
-    PlayerPathLength = PlayerPath.size();
+    playerPath_ = playerPath;
+    playerPathLength_ = playerPath_.size();
 
     // A model that is not there (such as "None Selected" after Setup ran again) opens the list at
     // the player folder, as no model does.
     std::string folder = joinPath(playerPath, s.ModelName);
     if (s.ModelName.empty() || !folderExists(folder))
         folder = playerPath;
-    if (!guarded([&] { Dir1->setPath(folder); })) {
+    if (!guarded([&] { modelFolders_->setPath(folder); })) {
         handToSetup();
         return;
     }
-    Text1->setText(qstr(s.SkinName));
+    skinName_->setText(qstr(s.SkinName));
 }
 
 void Mainform::handToSetup()
 {
-    Screens& all = screens();
-    unload();
     // The failure has been shown once; Setup's own opening would meet it again.
-    all.showSetupAfterError();
+    screens().handOver(*this, Screens::Next::SetupAfterError);
 }
 
 void Mainform::DeriveModelName()
 {
-    const std::string& P = Dir1->path();
+    const std::string& P = modelFolders_->path();
     const std::size_t L = P.size();
     const bool F = P.find("players") != std::string::npos;
     std::size_t n = 0;
-    if (L > PlayerPathLength) {
-        n = L - PlayerPathLength - 1;
-        setForeColor(selectedmodel, kBlack);
+    if (L > playerPathLength_) {
+        n = L - playerPathLength_ - 1;
+        setForeColor(selectedModel_, kBlack);
     }
     std::string modelName = n > 0 ? P.substr(L - n) : std::string();
-    if (L <= PlayerPathLength) {
+    if (L <= playerPathLength_) {
         modelName = kNoneSelected;
-        setForeColor(selectedmodel, kRed);
+        setForeColor(selectedModel_, kRed);
     }
     state().ModelName = modelName;
     if (F)
-        selectedmodel->setText(qstr(modelName));
+        selectedModel_->setText(qstr(modelName));
 }
 
 void Mainform::next()
 {
     WizardState& s = state();
-    const std::string& P = Dir1->path();
+    const std::string& P = modelFolders_->path();
     const std::size_t L = P.size();
     const bool F = P.find("players") != std::string::npos;
-    if (F && L > PlayerPathLength) {
+    if (F && L > playerPathLength_) {
         s.ModelCfgPath = joinPath("cfgfiles", s.ModelName + ".cfg");
         const bool found = !findFile(s.ModelCfgPath).empty();
-        s.SkinName = Text1->text().toStdString();
+        s.SkinName = skinName_->text().toStdString();
         if (!found) {
             messages().warn(this, QStringLiteral("Error encountered while trying to open ") + qstr(s.ModelCfgPath),
                             QStringLiteral("Model config file not found"));
         } else if (s.SkinName.empty()) {
             messages().warn(this, QStringLiteral("Please type a name for your skin "), QStringLiteral("No name"));
-        } else if (skinNameChangesPath(Text1->text())) {
+        } else if (skinNameChangesPath(skinName_->text())) {
             // The name becomes part of file names in the game's folders.
             messages().warn(this,
                             QStringLiteral("The skin name cannot contain \\ / : * ? \" < > | or control characters."),
                             QStringLiteral("Invalid name"));
         } else {
-            // The image selection screen closes this one as it opens.
-            screens().showAddimage();
+            screens().handOver(*this, Screens::Next::Addimage);
         }
-    } else if (L <= PlayerPathLength) {
+    } else if (L <= playerPathLength_) {
         messages().warn(this, QStringLiteral("Please select a model "), QStringLiteral("No model"));
     }
 }
 
 void Mainform::runSetup()
 {
-    screens().showSetup();
-    unload();
+    screens().handOver(*this, Screens::Next::Setup);
 }
 
 } // namespace fl::ui

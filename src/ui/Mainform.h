@@ -28,12 +28,12 @@ private:
     void handToSetup();
 
     // Paths are compared and cut as bytes: a folder name need not be UTF-8.
-    std::string PlayerPath;
-    std::size_t PlayerPathLength = 0;
+    std::string playerPath_;
+    std::size_t playerPathLength_ = 0;
 
-    QLabel* selectedmodel;
-    QLineEdit* Text1;
-    DirList* Dir1;
+    QLabel* selectedModel_;
+    QLineEdit* skinName_;
+    DirList* modelFolders_;
 };
 
 // True when a skin name would change the paths built from it (a folder separator, a drive

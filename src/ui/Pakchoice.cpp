@@ -8,42 +8,37 @@
 
 namespace fl::ui {
 
-pakchoice::pakchoice(Screens& screens)
+Pakchoice::Pakchoice(Screens& screens)
     : Screen(screens, kName, QStringLiteral("Choose existing PK3 file"), 3615, 3795)
 {
+    // "select Add" names a button that is called Confirm: the program's own wording, kept.
     placeLabel(this, "Label1",
                QStringLiteral("Choose the PK3 file you wish to add your skin to, then select Add to confirm your "
                               "choice."),
                150, 60, 3315, 555);
-    File1 = place<FileList>(this, "File1", 270, 690, 3015, 2040);
-    File1->setPattern("*.pk3");
+    pk3List_ = place<FileList>(this, "File1", 270, 690, 3015, 2040);
+    pk3List_->setPattern("*.pk3");
     auto* command1 = place<QPushButton>(this, "Command1", 480, 3150, 1065, 405, QStringLiteral("Confirm"));
     auto* command2 = place<QPushButton>(this, "Command2", 2010, 3150, 1095, 405, QStringLiteral("Cancel"));
 
-    connect(command1, &QPushButton::clicked, this, &pakchoice::confirm);
-    connect(command2, &QPushButton::clicked, this, &pakchoice::cancel);
+    connect(command1, &QPushButton::clicked, this, &Pakchoice::confirm);
+    connect(command2, &QPushButton::clicked, this, [this] { closeWith(Outcome::Rejected); });
 }
 
-void pakchoice::load()
+void Pakchoice::load()
 {
-    state().PakFile.clear();
+    chosenFile_.clear();
     try {
-        File1->setPath(state().Baseq3Path);
+        pk3List_->setPath(state().Baseq3Path);
     } catch (const fl::Error& error) {
         closeAfterError(error);
     }
 }
 
-void pakchoice::confirm()
+void Pakchoice::confirm()
 {
-    state().PakFile = File1->fileName();
-    unload();
-}
-
-void pakchoice::cancel()
-{
-    state().PakFile.clear();
-    unload();
+    chosenFile_ = pk3List_->fileName();
+    closeWith(Outcome::Accepted);
 }
 
 } // namespace fl::ui

@@ -73,28 +73,27 @@ void Screen::open()
         show();
 }
 
-bool Screen::openModal()
+Outcome Screen::openModal()
 {
     setWindowModality(Qt::ApplicationModal);
+    modal_ = true;
     const QPointer<Screen> alive(this);
-    bool failedOpening = false;
-    const auto connection = connect(this, &Screen::unloaded, this, [&] { failedOpening = failed_; });
+    // Taken while the screen closes: should the screens go away meanwhile, it is still known.
+    Outcome outcome = Outcome::Closed;
+    const auto taken = connect(this, &Screen::unloaded, this, [&] { outcome = outcome_; });
     load();
-    if (!alive)
-        return !failedOpening;
-    disconnect(connection);
-    if (unloaded_)
-        return !failed_;
-    // The screen may be deleted before exec() returns: its outcome is taken while it closes.
-    QEventLoop loop;
-    bool failed = false;
-    connect(this, &Screen::unloaded, &loop, [&] {
-        failed = failed_;
-        loop.quit();
-    });
-    show();
-    loop.exec();
-    return !failed;
+    if (alive && !unloaded_) {
+        QEventLoop loop;
+        connect(this, &Screen::unloaded, &loop, &QEventLoop::quit);
+        connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+        show();
+        loop.exec();
+    }
+    if (alive) {
+        disconnect(taken);
+        deleteLater();
+    }
+    return outcome;
 }
 
 void Screen::unload()
@@ -104,7 +103,9 @@ void Screen::unload()
     unloaded_ = true;
     hide();
     emit unloaded();
-    deleteLater();
+    // A modal run discards the screen itself once it has returned the outcome.
+    if (!modal_)
+        deleteLater();
 }
 
 void Screen::setDefaultButton(QPushButton* button)
@@ -126,7 +127,14 @@ void Screen::showError(const fl::Error& error)
 void Screen::closeAfterError(const fl::Error& error)
 {
     showError(error);
-    failed_ = true;
+    closeWith(Outcome::Failed);
+}
+
+void Screen::closeWith(Outcome outcome)
+{
+    if (unloaded_)
+        return;
+    outcome_ = outcome;
     unload();
 }
 

@@ -18,13 +18,21 @@ namespace fl::ui {
 
 class Screens;
 
-// The font every screen uses: chosen so that no caption of the control tables is clipped.
+// The font every screen uses: chosen so that no caption of any screen is clipped at 96 DPI.
 QFont screenFont();
-// The look of the whole program: one style and font on every desktop, so that the twips of the
-// control tables give the same picture everywhere.
+// The look of the whole program: one style and font on every desktop, so that the screens, laid
+// out in twips, give the same picture everywhere.
 void applyLook();
 
-// A screen of the wizard: caption and client size from its table, controls placed in twips.
+// How a screen opened modally ended.
+enum class Outcome {
+    Accepted, // its accepting button (Accept, Confirm)
+    Rejected, // its Cancel button
+    Closed,   // the window's close box, without an answer
+    Failed,   // a failure that it has shown (closeAfterError)
+};
+
+// A screen of the wizard: caption and client size as designed, controls placed in twips.
 // Closing discards it; showing it again builds a new one, whose load() runs again.
 class Screen : public QWidget {
     Q_OBJECT
@@ -33,9 +41,10 @@ public:
 
     // Runs load() and shows the screen, unless load() already closed it.
     void open();
-    // The same, modal: returns when the screen has closed; false when it closed after a failure
-    // that it has shown (closeAfterError).
-    bool openModal();
+    // The same, modal: returns how the screen ended once it has closed. The screen is discarded
+    // only after the caller's next return to the event loop, so that its getters can still be
+    // read for what was chosen.
+    Outcome openModal();
     // Closes and discards the screen (the window's close box does the same).
     void unload();
     bool isUnloaded() const { return unloaded_; }
@@ -59,6 +68,8 @@ protected:
     void showError(const fl::Error& error);
     // Shows the error and closes the screen; a caller waiting in openModal() learns of it.
     void closeAfterError(const fl::Error& error);
+    // Closes the screen with the answer a caller waiting in openModal() receives.
+    void closeWith(Outcome outcome);
     // Runs work; a thrown fl::Error becomes the "File error" message. True when it succeeded.
     template <typename Work>
     bool guarded(Work&& work)
@@ -80,7 +91,8 @@ private:
     QPushButton* default_ = nullptr;
     QPushButton* cancel_ = nullptr;
     bool unloaded_ = false;
-    bool failed_ = false;
+    bool modal_ = false;
+    Outcome outcome_ = Outcome::Closed;
 };
 
 // Creates a control of the given kind inside parent, names it and places it in twips.

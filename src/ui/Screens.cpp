@@ -51,24 +51,33 @@ void Screens::showSetup()
     show<Setup>();
 }
 
-void Screens::showSetupAfterError()
-{
-    show<Setup>(true);
-}
-
 void Screens::showMainform()
 {
     show<Mainform>();
 }
 
-void Screens::showAddimage()
+void Screens::handOver(Screen& from, Next next)
 {
-    show<Addimage>();
-}
-
-void Screens::showFinal()
-{
-    show<Final>();
+    from.unload();
+    switch (next) {
+    case Next::Setup:
+        show<Setup>();
+        break;
+    case Next::SetupAfterError:
+        show<Setup>(true);
+        break;
+    case Next::Mainform:
+        show<Mainform>();
+        break;
+    case Next::Addimage:
+        show<Addimage>();
+        break;
+    case Next::Final:
+        show<Final>();
+        break;
+    case Next::End:
+        break;
+    }
 }
 
 void Screens::close(const QString& name)

@@ -26,12 +26,25 @@ public:
     WizardState& state() { return state_; }
     MessageBoxes& messages() { return *messages_; }
 
+    // The first screen of a run.
     void showSetup() override;
-    // Setup in place of a screen whose opening failed and said why: its own opening stays silent.
-    void showSetupAfterError();
     void showMainform() override;
-    void showAddimage();
-    void showFinal();
+
+    // Where a screen hands over to.
+    enum class Next {
+        Setup,
+        // Setup in place of a screen whose opening failed and said why: its own opening stays
+        // silent.
+        SetupAfterError,
+        Mainform,
+        Addimage,
+        Final,
+        // No next screen: the run ends once the last screen has closed.
+        End,
+    };
+    // Every hand-over between screens: closes `from`, then shows the next screen. Closing first
+    // lets a next screen that cannot open hand over again itself.
+    void handOver(Screen& from, Next next);
 
     // Builds a screen that the caller shows itself, such as a dialog it opens modally
     // (Screen::openModal). It counts as open until it closes.

@@ -14,6 +14,7 @@ namespace fl::ui {
 
 namespace {
 
+// The program's own wording, the missing "is" of the first sentence included: kept on purpose.
 const char* const kExplanation =
     "This the setup screen of the fennerlode software.  "
     "You must select the baseq3 directory of Quake 3 Arena.  "
@@ -30,33 +31,33 @@ Setup::Setup(Screens& screens, bool quiet)
     placeLabel(this, "Label1", QString::fromLatin1(kExplanation), 150, 90, 9525, 675);
     place<QGroupBox>(this, "Frame1", 60, 840, 2655, 3825, QStringLiteral("Directory setup"));
     // Drive1 and Dir1 sit over Frame1 but belong to the screen.
-    Drive1 = place<DriveList>(this, "Drive1", 180, 1140, 2415, 315);
-    Dir1 = place<DirList>(this, "Dir1", 150, 1560, 2415, 3015);
+    gameDrive_ = place<DriveList>(this, "Drive1", 180, 1140, 2415, 315);
+    gameFolder_ = place<DirList>(this, "Dir1", 150, 1560, 2415, 3015);
     auto* frame2 = place<QGroupBox>(this, "Frame2", 2940, 840, 3015, 3825, QStringLiteral("Winzip Setup"));
-    Drive2 = place<DriveList>(frame2, "Drive2", 120, 330, 2745, 315);
-    Dir2 = place<DirList>(frame2, "Dir2", 120, 750, 2775, 3015);
+    archiverDrive_ = place<DriveList>(frame2, "Drive2", 120, 330, 2745, 315);
+    archiverFolder_ = place<DirList>(frame2, "Dir2", 120, 750, 2775, 3015);
     placeLabel(this, "Label2", QStringLiteral("Please enter your name/nick"), 6300, 960, 3135, 255);
-    Text1 = place<QLineEdit>(this, "Text1", 6300, 1320, 3135, 285);
+    authorName_ = place<QLineEdit>(this, "Text1", 6300, 1320, 3135, 285);
     placeLabel(this, "Label4", QStringLiteral("Please enter your email address"), 6300, 1815, 3135, 255);
-    Text2 = place<QLineEdit>(this, "Text2", 6300, 2175, 3135, 285);
+    authorEmail_ = place<QLineEdit>(this, "Text2", 6300, 2175, 3135, 285);
     placeLabel(this, "Label3", QStringLiteral("Please enter your web address"), 6300, 2670, 3135, 255);
-    Text3 = place<QLineEdit>(this, "Text3", 6300, 3030, 3135, 285);
+    authorWeb_ = place<QLineEdit>(this, "Text3", 6300, 3030, 3135, 285);
     auto* command2 = place<QPushButton>(this, "Command2", 6660, 4020, 1095, 375, QStringLiteral("Cancel"));
     auto* command1 = place<QPushButton>(this, "Command1", 8040, 4020, 1185, 375, QStringLiteral("OK"));
     setCancelButton(command2);
     setDefaultButton(command1);
 
-    for (DirList* dir : {Dir1, Dir2})
+    for (DirList* dir : {gameFolder_, archiverFolder_})
         dir->reportError = [this](const fl::Error& error) { showError(error); };
-    connect(Drive1, &DriveList::changed, this, [this] { driveChanged(Drive1, Dir1); });
-    connect(Drive2, &DriveList::changed, this, [this] { driveChanged(Drive2, Dir2); });
+    connect(gameDrive_, &DriveList::changed, this, [this] { driveChanged(gameDrive_, gameFolder_); });
+    connect(archiverDrive_, &DriveList::changed, this, [this] { driveChanged(archiverDrive_, archiverFolder_); });
     connect(command1, &QPushButton::clicked, this, &Setup::ok);
     connect(command2, &QPushButton::clicked, this, &Setup::cancel);
 }
 
 void Setup::load()
 {
-    cfgExists = 0;
+    cfgExists_ = 0;
     if (!settingsPresentForSetup())
         return;
     const auto attempt = [this](auto work) {
@@ -71,13 +72,13 @@ void Setup::load()
     };
     if (!attempt([&] { ReadSettings(state()); }))
         return;
-    cfgExists = 1;
+    cfgExists_ = 1;
     // A stored folder that is gone leaves its list at the start directory.
-    attempt([&] { Dir1->setPath(state().Baseq3Path); });
-    attempt([&] { Dir2->setPath(state().WinzipPath); });
-    Text1->setText(qstr(state().AuthorName));
-    Text2->setText(qstr(state().AuthorEmail));
-    Text3->setText(qstr(state().AuthorWeb));
+    attempt([&] { gameFolder_->setPath(state().Baseq3Path); });
+    attempt([&] { archiverFolder_->setPath(state().WinzipPath); });
+    authorName_->setText(qstr(state().AuthorName));
+    authorEmail_->setText(qstr(state().AuthorEmail));
+    authorWeb_->setText(qstr(state().AuthorWeb));
 }
 
 void Setup::driveChanged(DriveList* drive, DirList* dir)
@@ -88,27 +89,23 @@ void Setup::driveChanged(DriveList* drive, DirList* dir)
 
 void Setup::ok()
 {
-    if (!folderExists(joinPath(Dir1->path(), "models", "players"))) {
+    if (!folderExists(joinPath(gameFolder_->path(), "models", "players"))) {
         messages().warn(this,
                         QStringLiteral("Cannot find model directories - have you unpacked pak0.pk3 or selected the "
                                        "correct directory?"),
                         QStringLiteral("Directory error"));
         return;
     }
-    const SettingsValues values{Dir1->path(), Dir2->path(), Text1->text().toStdString(),
-                                Text2->text().toStdString(), Text3->text().toStdString()};
+    const SettingsValues values{gameFolder_->path(), archiverFolder_->path(), authorName_->text().toStdString(),
+                                authorEmail_->text().toStdString(), authorWeb_->text().toStdString()};
     if (!guarded([&] { WriteSettings(values); }))
         return;
-    // Closed first, so that a model selection that cannot open may bring up a fresh Setup.
-    unload();
-    screens().showMainform();
+    screens().handOver(*this, Screens::Next::Mainform);
 }
 
 void Setup::cancel()
 {
-    unload();
-    if (cfgExists == 1)
-        screens().showMainform();
+    screens().handOver(*this, cfgExists_ == 1 ? Screens::Next::Mainform : Screens::Next::End);
 }
 
 } // namespace fl::ui

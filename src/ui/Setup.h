@@ -23,16 +23,16 @@ private:
     void driveChanged(DriveList* drive, DirList* dir);
 
     // 1 when the opening loaded the settings file: Cancel then returns to model selection.
-    int cfgExists = 0;
+    int cfgExists_ = 0;
     bool quiet_ = false;
 
-    DriveList* Drive1;
-    DirList* Dir1;
-    DriveList* Drive2;
-    DirList* Dir2;
-    QLineEdit* Text1;
-    QLineEdit* Text2;
-    QLineEdit* Text3;
+    DriveList* gameDrive_;
+    DirList* gameFolder_;
+    DriveList* archiverDrive_;
+    DirList* archiverFolder_;
+    QLineEdit* authorName_;
+    QLineEdit* authorEmail_;
+    QLineEdit* authorWeb_;
 };
 
 } // namespace fl::ui

@@ -242,15 +242,17 @@ TEST_F(Finish, DescriptionDialogSetsTheReadmesLastLine)
         chooseIcon();
         check("Check2")->setChecked(true);
         check("Check4")->setChecked(true);
-        QCheckBox* check4 = check("Check4");
+        // The Finish screen acts on the dialog's answer once it has closed.
+        bool check4Ticked = true;
+        QObject::connect(check("Check4"), &QCheckBox::toggled, [&](bool on) { check4Ticked = on; });
         whenShown("Describe", [&](ui::Screen& d) {
             EXPECT_EQ(d.windowTitle(), "Skin description");
             EXPECT_EQ(test::child<QLineEdit>(d, "Text1")->text(), "Type your description here");
             EXPECT_EQ(screens.state().Description, "");
             c.act(d);
-            EXPECT_EQ(check4->isChecked(), c.stillChecked);
         });
         create();
+        EXPECT_EQ(check4Ticked, c.stillChecked);
         const auto lines = readmeLines();
         ASSERT_EQ(lines.size(), 10u);
         EXPECT_EQ(lines.back(), c.lastLine);

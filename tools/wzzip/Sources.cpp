@@ -32,6 +32,7 @@ extern "C" void removeTemporaryAndStop(int signal)
     ::raise(signal);
 }
 
+constexpr std::size_t kWriteBlock = 1u << 20;
 const char* const kUnchanged = " (the archive is unchanged)";
 
 constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
@@ -263,32 +264,26 @@ zip_int64_t Archive::handle(void* data, zip_uint64_t length, zip_source_cmd_t co
     case ZIP_SOURCE_BEGIN_WRITE:
         return beginWrite() ? 0 : -1;
     case ZIP_SOURCE_WRITE: {
+        // libzip writes headers in many small pieces; they go out in large blocks.
         const char* bytes = static_cast<const char*>(data);
-        zip_uint64_t done = 0;
-        while (done < length) {
-            const ssize_t n = ::write(tempFd_, bytes + done, static_cast<std::size_t>(length - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return fail(ZIP_ER_WRITE, n < 0 ? errno : ENOSPC, {});
-            done += static_cast<zip_uint64_t>(n);
-        }
+        pending_.insert(pending_.end(), bytes, bytes + length);
+        writeOffset_ += length;
+        if (pending_.size() >= kWriteBlock && !flush())
+            return -1;
         return static_cast<zip_int64_t>(length);
     }
     case ZIP_SOURCE_SEEK_WRITE: {
         const auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, length, &error_);
-        if (!args)
+        if (!args || !flush())
             return -1;
-        if (::lseek(tempFd_, static_cast<off_t>(args->offset), args->whence) < 0)
+        const off_t offset = ::lseek(tempFd_, static_cast<off_t>(args->offset), args->whence);
+        if (offset < 0)
             return fail(ZIP_ER_SEEK, errno, {});
+        writeOffset_ = static_cast<std::uint64_t>(offset);
         return 0;
     }
-    case ZIP_SOURCE_TELL_WRITE: {
-        const off_t offset = ::lseek(tempFd_, 0, SEEK_CUR);
-        if (offset < 0)
-            return fail(ZIP_ER_TELL, errno, {});
-        return static_cast<zip_int64_t>(offset);
-    }
+    case ZIP_SOURCE_TELL_WRITE:
+        return static_cast<zip_int64_t>(writeOffset_);
     case ZIP_SOURCE_COMMIT_WRITE:
         return commitWrite() ? 0 : -1;
     case ZIP_SOURCE_ROLLBACK_WRITE:
@@ -326,6 +321,8 @@ bool Archive::beginWrite()
     gHaveTemporary = 1;
     tempFd_ = fd;
     tempPath_ = pattern;
+    writeOffset_ = 0;
+    pending_.clear();
     // The new archive gets the old one's permissions, or those of any new file.
     mode_t mode = 0;
     if (exists()) {
@@ -339,8 +336,27 @@ bool Archive::beginWrite()
     return true;
 }
 
+bool Archive::flush()
+{
+    std::size_t done = 0;
+    while (done < pending_.size()) {
+        const ssize_t n = ::write(tempFd_, pending_.data() + done, pending_.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            fail(ZIP_ER_WRITE, n < 0 ? errno : ENOSPC, {});
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    pending_.clear();
+    return true;
+}
+
 bool Archive::commitWrite()
 {
+    if (!flush())
+        return false;
     // The data reaches the disk before the name does, so that a power loss leaves the old archive
     // or the whole new one.
     if (::fsync(tempFd_) != 0 || ::close(tempFd_) != 0) {
@@ -381,6 +397,7 @@ void Archive::dropTemporary()
     if (!tempPath_.empty())
         ::unlink(tempPath_.c_str());
     tempPath_.clear();
+    pending_.clear();
     gHaveTemporary = 0;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -43,6 +44,7 @@ private:
     zip_int64_t handle(void* data, zip_uint64_t length, zip_source_cmd_t command);
     void lock();
     bool beginWrite();
+    bool flush();
     bool commitWrite();
     void dropTemporary();
     zip_int64_t fail(int zipError, int systemError, const std::string& reason);
@@ -55,6 +57,8 @@ private:
     std::uint64_t readOffset_ = 0;
     int tempFd_ = -1;
     std::string tempPath_;
+    std::vector<char> pending_; // written, not yet in the file
+    std::uint64_t writeOffset_ = 0;
     zip_error_t error_{};
     zip_source_t* source_ = nullptr;
     Failure failure_;

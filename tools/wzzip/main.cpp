@@ -388,7 +388,8 @@ private:
             index_.emplace(fl::foldCase(name), index);
             ++entries_;
         }
-        const int level = compressionLevel(file);
+        // An empty file has nothing to deflate; zip stores it too.
+        const int level = size == 0 ? 0 : compressionLevel(file);
         zip_set_file_compression(zip_, index, level == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
                                  static_cast<zip_uint32_t>(level));
         bytes_ += bytes;

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -143,6 +144,12 @@ const Case kCases[] = {
      "$W -arP x.pk3 @l 3>&1 >/dev/null | grep -oE '(fsync|rename[a-z0-9]*)\\(' | tr -d '(' | tr '\\n' ' '",
      0, "fsync rename fsync ", "a.txt\n", nullptr, 0},
 };
+
+// The case by its name in test listings, not as raw bytes.
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class WzzipHostile : public testing::TestWithParam<Case> {};
 

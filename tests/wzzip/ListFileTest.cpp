@@ -14,7 +14,7 @@ TEST(WzzipList, LinesSeparatorsAndBlanks)
 TEST(WzzipList, UnsafeNamesAreRefused)
 {
     struct Case {
-        const char* path;
+        std::string_view path;
         const char* name;
     };
     const Case cases[] = {
@@ -28,6 +28,8 @@ TEST(WzzipList, UnsafeNamesAreRefused)
         {"\\x", ""},
         {"C:x", ""},
         {"", ""},
+        {std::string_view("..\0x", 4), ""},
+        {std::string_view("a\0b", 3), ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(wzzip::safeEntryName(c.path), c.name) << c.path;

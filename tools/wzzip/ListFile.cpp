@@ -41,7 +41,9 @@ bool hasWildcard(std::string_view text)
 
 std::string safeEntryName(std::string_view path)
 {
-    if (path.empty() || path.front() == '/' || path.front() == '\\')
+    // A NUL would end the name early wherever it becomes a C string, so "..\0x" would pass as
+    // a harmless component here and store "..".
+    if (path.empty() || path.front() == '/' || path.front() == '\\' || path.find('\0') != std::string_view::npos)
         return {};
     if (path.size() >= 2 && path[1] == ':')
         return {};

@@ -1,20 +1,27 @@
 // wzzip: makes or extends a zip (PK3) archive from a list file, the way the wizard starts it:
-//   wzzip [-a] [-r] [-P] ARCHIVE @LISTFILE
+//   wzzip [-a] [-r] [-P] [--] ARCHIVE @LISTFILE
 #include "ListFile.h"
+#include "Sources.h"
 
+#include "base/Error.h"
 #include "base/Platform.h"
 
 #include <zip.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -23,12 +30,16 @@ namespace {
 constexpr int kUsageError = 2;
 constexpr int kDeflateLevel = 6;
 constexpr int kJpegLevel = 3;
-// Without zip64 an archive holds at most 65535 entries and 4 GiB.
+// Without zip64 an archive holds at most 65535 entries, folders included, and 4 GiB.
 constexpr std::uint64_t kMaxEntries = 0xFFFF;
 constexpr std::uint64_t kMaxBytes = 0xFFFF0000u;
+// Room for an entry's two headers and its data descriptor, besides its name (counted twice).
+constexpr std::uint64_t kEntryOverhead = 30 + 46 + 24;
+// A list of 65535 long paths stays far below this.
+constexpr std::size_t kMaxListBytes = 16u << 20;
 
 const char* const kUsage =
-    "usage: wzzip [options] ARCHIVE @LISTFILE\n"
+    "usage: wzzip [options] [--] ARCHIVE @LISTFILE\n"
     "Adds the files named in LISTFILE to the zip archive ARCHIVE, creating it when missing;\n"
     "entries of the same name are replaced. LISTFILE holds one path per line; '*' and '?' in the\n"
     "last component match names ignoring letter case.\n"
@@ -36,6 +47,7 @@ const char* const kUsage =
     "  a   add files (the default)\n"
     "  r   a listed folder adds its whole tree\n"
     "  P   store each path as listed (without it, the bare file name)\n"
+    "  --  ends the options, so that ARCHIVE may start with '-'\n"
     "  --help  show this text\n"
     "exit status: 0 all stored, 1 something skipped or failed, 2 usage error\n";
 
@@ -53,6 +65,10 @@ std::optional<Options> parseArguments(int argc, char** argv, bool& help)
     int i = 1;
     for (; i < argc && argv[i][0] == '-' && argv[i][1] != '\0'; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--") {
+            ++i;
+            break;
+        }
         if (arg == "--help") {
             help = true;
             return options;
@@ -73,10 +89,67 @@ std::optional<Options> parseArguments(int argc, char** argv, bool& help)
     return options;
 }
 
-bool isFile(const fs::path& p)
+// A name as it can be shown on one line: NUL and other control bytes as escapes.
+std::string printable(const std::string& text)
 {
-    std::error_code ec;
-    return fs::is_regular_file(p, ec);
+    static const char* const kHex = "0123456789abcdef";
+    std::string shown;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            shown += "\\x";
+            shown += kHex[byte >> 4];
+            shown += kHex[byte & 0xf];
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
+// The list file: a regular file only (a FIFO would block, a device never end), of bounded size.
+std::string readListFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        throw fl::Error("Reading the list file", path, fl::systemReason(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw fl::Error("Reading the list file", path, "not a regular file");
+    }
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            throw fl::Error("Reading the list file", path, fl::systemReason(error));
+        }
+        if (n == 0)
+            break;
+        text.append(buffer, static_cast<std::size_t>(n));
+        if (text.size() > kMaxListBytes) {
+            ::close(fd);
+            throw fl::Error("Reading the list file", path,
+                            "larger than " + std::to_string(kMaxListBytes >> 20) + " MiB, too large for a list");
+        }
+    }
+    ::close(fd);
+    return text;
+}
+
+// The entries of a folder, sorted by name; the error is set when it cannot be read whole.
+std::vector<fs::path> folderEntries(const fs::path& folder, std::error_code& ec)
+{
+    std::vector<fs::path> entries;
+    for (fs::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end; it.increment(ec))
+        entries.push_back(it->path().filename());
+    std::sort(entries.begin(), entries.end());
+    return entries;
 }
 
 bool isFolder(const fs::path& p)
@@ -85,24 +158,13 @@ bool isFolder(const fs::path& p)
     return fs::is_directory(p, ec);
 }
 
-// The entries of a folder, sorted by name; empty when it cannot be read.
-std::vector<fs::path> folderEntries(const fs::path& folder)
-{
-    std::vector<fs::path> entries;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end; it.increment(ec))
-        entries.push_back(it->path().filename());
-    std::sort(entries.begin(), entries.end());
-    return entries;
-}
-
 // The path on disk for a relative '/' path, each component matched exactly or else ignoring
 // letter case, as the game and the wizard treat names.
 std::optional<fs::path> resolve(const std::string& relative)
 {
     const std::string resolved = fl::resolvePath(relative);
     std::error_code ec;
-    if (resolved.empty() || !fs::exists(resolved, ec))
+    if (resolved.empty() || !fs::exists(fs::symlink_status(resolved, ec)))
         return std::nullopt;
     return fs::path(resolved);
 }
@@ -122,13 +184,18 @@ int compressionLevel(const fs::path& file)
 
 class Archiver {
 public:
-    Archiver(const Options& options, zip_t* zip, const fs::path& archive)
-        : options_(options), zip_(zip), archive_(archive)
+    Archiver(const Options& options, zip_t* zip, const wzzip::Archive& archive, wzzip::Failure& failure)
+        : options_(options), zip_(zip), archive_(archive), failure_(failure)
     {
+        // The game matches names ignoring case: an entry in other letter case is the same file.
+        // One index of the folded names keeps every look-up constant, however large the archive.
         const zip_int64_t entries = zip_get_num_entries(zip_, 0);
         entries_ = entries > 0 ? static_cast<std::uint64_t>(entries) : 0;
-        std::error_code ec;
-        bytes_ = fs::exists(archive_, ec) ? fs::file_size(archive_, ec) : 0;
+        for (zip_uint64_t i = 0; i < entries_; ++i) {
+            if (const char* name = zip_get_name(zip_, i, 0))
+                index_.emplace(fl::foldCase(name), i);
+        }
+        bytes_ = archive.size();
     }
 
     bool changed() const { return changed_; }
@@ -136,6 +203,9 @@ public:
 
     void addListEntry(const std::string& entry)
     {
+        // Everything below works on C strings, where a NUL would cut the name short.
+        if (entry.find('\0') != std::string::npos)
+            return report(printable(entry), "refused: the line holds a NUL byte");
         const std::string name = wzzip::safeEntryName(entry);
         if (name.empty())
             return report(entry, "refused: the name is absolute or climbs out with '..'");
@@ -152,7 +222,8 @@ public:
         const auto folderPath = folder.empty() ? std::optional<fs::path>(fs::path()) : resolve(folder);
         bool matched = false;
         if (folderPath && (folder.empty() || isFolder(*folderPath))) {
-            for (const auto& child : folderEntries(*folderPath)) {
+            std::error_code ec;
+            for (const auto& child : folderEntries(*folderPath, ec)) {
                 const std::string childName = child.string();
                 if (!fl::matchesWildcard(last, childName))
                     continue;
@@ -162,6 +233,8 @@ public:
                 matched = true;
                 addPath(path, folder.empty() ? childName : folder + "/" + childName, entry);
             }
+            if (ec)
+                report(folderPath->string(), "the folder cannot be read: " + ec.message());
         }
         if (!matched)
             report(entry, "nothing matches");
@@ -176,102 +249,198 @@ private:
 
     void addPath(const fs::path& path, const std::string& name, const std::string& entry)
     {
-        if (isFile(path))
+        std::error_code ec;
+        const auto status = fs::status(path, ec);
+        if (fs::is_regular_file(status))
             return addFile(path, name);
-        if (!isFolder(path))
-            return report(entry, "not a file or folder");
+        if (!fs::is_directory(status))
+            return report(entry, "not a regular file or folder");
         if (!options_.recurse)
             return report(entry, "is a folder (the option r adds its tree)");
-        if (options_.paths)
-            addDirectories(name + "/");
-        std::vector<fs::path> files;
-        std::error_code ec;
-        for (fs::recursive_directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
-            if (it->is_regular_file(ec))
-                files.push_back(it->path());
-        }
-        if (ec)
-            report(path.string(), "the folder cannot be read whole: " + ec.message());
-        std::sort(files.begin(), files.end());
-        for (const auto& file : files)
-            addFile(file, name + "/" + file.lexically_relative(path).generic_string());
+        if (options_.paths && !addDirectories(name + "/"))
+            return;
+        std::vector<std::pair<fs::path, std::string>> files;
+        collectTree(path, name, files);
+        for (const auto& [file, fileName] : files)
+            addFile(file, fileName);
     }
 
-    void addDirectories(const std::string& name)
+    // The regular files below folder, in name order. A folder that cannot be read is reported and
+    // the rest still taken; links to folders are not followed, so no tree is taken twice.
+    void collectTree(const fs::path& folder, const std::string& name, std::vector<std::pair<fs::path, std::string>>& files)
     {
+        std::error_code ec;
+        const auto children = folderEntries(folder, ec);
+        if (ec)
+            report(folder.string(), "the folder cannot be read: " + ec.message());
+        for (const auto& child : children) {
+            const fs::path path = folder / child;
+            const std::string childName = name + "/" + child.string();
+            std::error_code statusError;
+            if (fs::is_directory(fs::symlink_status(path, statusError)))
+                collectTree(path, childName, files);
+            else if (fs::is_regular_file(fs::status(path, statusError)))
+                files.emplace_back(path, childName);
+        }
+    }
+
+    std::optional<zip_uint64_t> find(const std::string& name) const
+    {
+        const auto it = index_.find(fl::foldCase(name));
+        if (it == index_.end())
+            return std::nullopt;
+        return it->second;
+    }
+
+    // The folders on the way to name that the archive does not hold yet.
+    std::vector<std::string> missingDirectories(const std::string& name) const
+    {
+        std::vector<std::string> missing;
         for (auto slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1)) {
-            const std::string dir = name.substr(0, slash + 1);
-            if (zip_name_locate(zip_, dir.c_str(), ZIP_FL_NOCASE) >= 0)
-                continue;
-            if (zip_dir_add(zip_, dir.c_str(), ZIP_FL_ENC_GUESS) < 0)
-                return report(dir, zip_strerror(zip_));
+            std::string dir = name.substr(0, slash + 1);
+            if (!find(dir))
+                missing.push_back(std::move(dir));
+        }
+        return missing;
+    }
+
+    bool fits(std::uint64_t newEntries, std::uint64_t newBytes, const std::string& what)
+    {
+        if (entries_ + newEntries <= kMaxEntries && bytes_ + newBytes <= kMaxBytes)
+            return true;
+        report(what, "skipped: the archive would outgrow the zip format without zip64");
+        return false;
+    }
+
+    bool addDirectories(const std::string& name)
+    {
+        const auto missing = missingDirectories(name);
+        std::uint64_t bytes = 0;
+        for (const auto& dir : missing)
+            bytes += kEntryOverhead + 2 * dir.size();
+        if (!fits(missing.size(), bytes, name))
+            return false;
+        for (const auto& dir : missing) {
+            const zip_int64_t index = zip_dir_add(zip_, dir.c_str(), ZIP_FL_ENC_GUESS);
+            if (index < 0) {
+                report(dir, zip_strerror(zip_));
+                return false;
+            }
+            index_.emplace(fl::foldCase(dir), static_cast<zip_uint64_t>(index));
             ++entries_;
+            bytes_ += kEntryOverhead + 2 * dir.size();
             changed_ = true;
         }
+        return true;
     }
 
     void addFile(const fs::path& file, std::string name)
     {
-        std::error_code ec;
-        if (fs::exists(archive_, ec) && fs::equivalent(file, archive_, ec))
+        struct stat st {};
+        if (::stat(file.c_str(), &st) != 0)
+            return report(file.string(), fl::systemReason(errno));
+        if (!S_ISREG(st.st_mode))
+            return report(file.string(), "not a regular file");
+        if (archive_.isSelf(st))
             return; // the archive never holds itself
         if (!options_.paths)
             name = file.filename().string();
-        const std::uint64_t size = fs::file_size(file, ec);
-        if (ec)
-            return report(file.string(), ec.message());
-        if (bytes_ + size > kMaxBytes || entries_ >= kMaxEntries)
-            return report(file.string(), "skipped: the archive would outgrow the zip format without zip64");
-        if (std::FILE* probe = std::fopen(file.c_str(), "rb"))
-            std::fclose(probe);
-        else
-            return report(file.string(), "cannot be read");
+        const int probe = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (probe < 0)
+            return report(file.string(), "cannot be read: " + fl::systemReason(errno));
+        ::close(probe);
 
-        if (options_.paths)
-            addDirectories(name);
-        zip_source_t* source = zip_source_file(zip_, file.c_str(), 0, -1);
+        const auto existing = find(name);
+        const auto size = static_cast<std::uint64_t>(st.st_size);
+        // Deflate may grow data that does not compress by a few bytes per 16 KiB block.
+        const std::uint64_t bytes = size + size / 2048 + 64 + kEntryOverhead + 2 * name.size();
+        std::uint64_t dirs = 0;
+        std::uint64_t dirBytes = 0;
+        if (options_.paths) {
+            for (const auto& dir : missingDirectories(name)) {
+                ++dirs;
+                dirBytes += kEntryOverhead + 2 * dir.size();
+            }
+        }
+        if (!fits(dirs + (existing ? 0 : 1), bytes + dirBytes, file.string()))
+            return;
+        if (options_.paths && !addDirectories(name))
+            return;
+
+        zip_source_t* source = wzzip::fileSource(zip_, file.string(), st, failure_);
         if (!source)
             return report(file.string(), zip_strerror(zip_));
-        // The game matches names ignoring case: an entry in other letter case is the same file.
-        zip_int64_t index = zip_name_locate(zip_, name.c_str(), ZIP_FL_NOCASE);
-        if (index >= 0) {
-            if (zip_file_replace(zip_, static_cast<zip_uint64_t>(index), source, 0) < 0 ||
-                zip_file_rename(zip_, static_cast<zip_uint64_t>(index), name.c_str(), ZIP_FL_ENC_GUESS) < 0) {
+        zip_uint64_t index = 0;
+        if (existing) {
+            index = *existing;
+            if (zip_file_replace(zip_, index, source, 0) < 0 ||
+                zip_file_rename(zip_, index, name.c_str(), ZIP_FL_ENC_GUESS) < 0) {
                 zip_source_free(source);
                 return report(file.string(), zip_strerror(zip_));
             }
         } else {
-            index = zip_file_add(zip_, name.c_str(), source, ZIP_FL_ENC_GUESS);
-            if (index < 0) {
+            const zip_int64_t added = zip_file_add(zip_, name.c_str(), source, ZIP_FL_ENC_GUESS);
+            if (added < 0) {
                 zip_source_free(source);
                 return report(file.string(), zip_strerror(zip_));
             }
+            index = static_cast<zip_uint64_t>(added);
+            index_.emplace(fl::foldCase(name), index);
             ++entries_;
         }
-        const int level = compressionLevel(file);
-        zip_set_file_compression(zip_, static_cast<zip_uint64_t>(index), level == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+        // An empty file has nothing to deflate; zip stores it too.
+        const int level = size == 0 ? 0 : compressionLevel(file);
+        zip_set_file_compression(zip_, index, level == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
                                  static_cast<zip_uint32_t>(level));
-        bytes_ += size;
+        bytes_ += bytes;
         changed_ = true;
     }
 
     const Options& options_;
     zip_t* zip_;
-    fs::path archive_;
+    const wzzip::Archive& archive_;
+    wzzip::Failure& failure_;
+    std::unordered_map<std::string, zip_uint64_t> index_;
     std::uint64_t entries_ = 0;
     std::uint64_t bytes_ = 0;
     bool changed_ = false;
     bool problems_ = false;
 };
 
-std::optional<std::string> readWhole(const std::string& path)
+int update(const Options& options, const std::string& list)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    // Held from here to the end: a second wzzip on the same archive waits, so no update is lost.
+    wzzip::Archive archive(resolve(options.archive).value_or(options.archive).string());
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_t* zip = archive.open(&error);
+    if (!zip) {
+        std::cerr << "wzzip: " << options.archive << ": " << zip_error_strerror(&error) << '\n';
+        zip_error_fini(&error);
+        return 1;
+    }
+    zip_error_fini(&error);
+
+    wzzip::Failure fileFailure;
+    Archiver archiver(options, zip, archive, fileFailure);
+    for (const auto& entry : wzzip::parseListFile(list))
+        archiver.addListEntry(entry);
+
+    if (!archiver.changed()) {
+        zip_discard(zip);
+        return archiver.problems() ? 1 : 0;
+    }
+    if (zip_close(zip) < 0) {
+        if (!fileFailure.reason.empty())
+            std::cerr << "wzzip: " << fileFailure.path << ": " << fileFailure.reason << " (the archive is unchanged)\n";
+        else if (!archive.failure().reason.empty())
+            std::cerr << "wzzip: " << archive.failure().path << ": " << archive.failure().reason << '\n';
+        else
+            std::cerr << "wzzip: " << options.archive << ": " << zip_strerror(zip) << " (the archive is unchanged)\n";
+        zip_discard(zip);
+        return 1;
+    }
+    return archiver.problems() ? 1 : 0;
 }
 
 } // namespace
@@ -288,38 +457,17 @@ int main(int argc, char** argv)
         std::cerr << kUsage;
         return kUsageError;
     }
-    const auto list = readWhole(resolve(options->listFile).value_or(options->listFile).string());
-    if (!list) {
-        std::cerr << "wzzip: " << options->listFile << ": the list file cannot be read\n" << kUsage;
+    std::string list;
+    try {
+        list = readListFile(resolve(options->listFile).value_or(options->listFile).string());
+    } catch (const fl::Error& e) {
+        std::cerr << "wzzip: " << options->listFile << ": the list file cannot be read: " << e.reason() << '\n';
         return kUsageError;
     }
-
-    // libzip writes the whole archive to a temporary file beside it and renames it at the end:
-    // a failure leaves an existing archive as it was and no partial archive behind.
-    const fs::path archive = resolve(options->archive).value_or(options->archive);
-    int error = 0;
-    const bool exists = fs::exists(archive);
-    zip_t* zip = zip_open(archive.c_str(), exists ? 0 : ZIP_CREATE | ZIP_EXCL, &error);
-    if (!zip) {
-        zip_error_t reason;
-        zip_error_init_with_code(&reason, error);
-        std::cerr << "wzzip: " << options->archive << ": " << zip_error_strerror(&reason) << '\n';
-        zip_error_fini(&reason);
+    try {
+        return update(*options, list);
+    } catch (const fl::Error& e) {
+        std::cerr << "wzzip: " << e.path() << ": " << e.reason() << '\n';
         return 1;
     }
-
-    Archiver archiver(*options, zip, archive);
-    for (const auto& entry : wzzip::parseListFile(*list))
-        archiver.addListEntry(entry);
-
-    if (!archiver.changed()) {
-        zip_discard(zip);
-        return archiver.problems() ? 1 : 0;
-    }
-    if (zip_close(zip) < 0) {
-        std::cerr << "wzzip: " << options->archive << ": " << zip_strerror(zip) << " (the archive is unchanged)\n";
-        zip_discard(zip);
-        return 1;
-    }
-    return archiver.problems() ? 1 : 0;
 }

@@ -107,41 +107,6 @@ std::string printable(const std::string& text)
     return shown;
 }
 
-// The list file: a regular file only (a FIFO would block, a device never end), of bounded size.
-std::string readListFile(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        throw fl::Error("Reading the list file", path, fl::systemReason(errno));
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        throw fl::Error("Reading the list file", path, "not a regular file");
-    }
-    std::string text;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            throw fl::Error("Reading the list file", path, fl::systemReason(error));
-        }
-        if (n == 0)
-            break;
-        text.append(buffer, static_cast<std::size_t>(n));
-        if (text.size() > kMaxListBytes) {
-            ::close(fd);
-            throw fl::Error("Reading the list file", path,
-                            "larger than " + std::to_string(kMaxListBytes >> 20) + " MiB, too large for a list");
-        }
-    }
-    ::close(fd);
-    return text;
-}
-
 // The entries of a folder, sorted by name; the error is set when it cannot be read whole.
 std::vector<fs::path> folderEntries(const fs::path& folder, std::error_code& ec)
 {
@@ -459,7 +424,8 @@ int main(int argc, char** argv)
     }
     std::string list;
     try {
-        list = readListFile(resolve(options->listFile).value_or(options->listFile).string());
+        // A regular file only (a FIFO would block, a device never end), of bounded size.
+        list = fl::readBytesAtMost(options->listFile, kMaxListBytes);
     } catch (const fl::Error& e) {
         std::cerr << "wzzip: " << options->listFile << ": the list file cannot be read: " << e.reason() << '\n';
         return kUsageError;

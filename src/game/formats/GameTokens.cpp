@@ -19,8 +19,9 @@ char lower(char c)
 
 } // namespace
 
-GameTokens::GameTokens(std::string_view text)
+GameTokens::GameTokens(std::string_view text, std::size_t start)
     : text_(text.substr(0, text.find('\0')))
+    , at_(start < text_.size() ? start : text_.size())
 {
 }
 

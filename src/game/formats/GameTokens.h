@@ -13,7 +13,8 @@ namespace fl {
 // the text.
 class GameTokens {
 public:
-    explicit GameTokens(std::string_view text);
+    // Reads text from offset start on.
+    explicit GameTokens(std::string_view text, std::size_t start = 0);
 
     // The next token, or "" at the end of the text. Without allowLineBreaks, a line break before
     // the next token also gives "" (the position then stays on the next line).
@@ -21,6 +22,9 @@ public:
 
     // The text is used up: every later token is "".
     bool ended() const { return ended_; }
+
+    // The offset where the next token is looked for.
+    std::size_t position() const { return at_; }
 
 private:
     std::string_view text_;

@@ -67,14 +67,10 @@ public:
         return result;
     }
 
-    std::int16_t int16(std::uint64_t at) const
+    // The bytes from at on; only after need() has checked the block.
+    const unsigned char* at(std::uint64_t offset) const
     {
-        need(at, 2);
-        const auto value = static_cast<std::uint16_t>(static_cast<unsigned char>(bytes_[static_cast<std::size_t>(at)]) |
-                                                      (static_cast<unsigned char>(bytes_[static_cast<std::size_t>(at) + 1]) << 8));
-        std::int16_t result;
-        std::memcpy(&result, &value, sizeof result);
-        return result;
+        return reinterpret_cast<const unsigned char*>(bytes_.data()) + offset;
     }
 
     Vec3 vec3(std::uint64_t at) const { return {float32(at), float32(at + 4), float32(at + 8)}; }
@@ -111,16 +107,59 @@ private:
     const std::string& path_;
 };
 
+// Little-endian values from a block whose bounds are already checked.
+std::uint32_t le32(const unsigned char* p)
+{
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+std::int32_t leInt32(const unsigned char* p)
+{
+    const std::uint32_t bits = le32(p);
+    std::int32_t value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+float leFloat(const unsigned char* p)
+{
+    const std::uint32_t bits = le32(p);
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+std::int16_t leInt16(const unsigned char* p)
+{
+    const auto bits = static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+    std::int16_t value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
 // The game's normal encoding: latitude in the high byte, longitude in the low byte, 256 steps each
 // around the circle.
-Vec3 decodeNormal(std::int16_t encoded)
-{
-    const auto bits = static_cast<std::uint16_t>(encoded);
-    const double lat = ((bits >> 8) & 0xff) * kTwoPi / 256;
-    const double lng = (bits & 0xff) * kTwoPi / 256;
-    return {static_cast<float>(std::cos(lat) * std::sin(lng)), static_cast<float>(std::sin(lat) * std::sin(lng)),
-            static_cast<float>(std::cos(lng))};
-}
+struct NormalTable {
+    std::array<float, 256> sine{};
+    std::array<float, 256> cosine{};
+
+    NormalTable()
+    {
+        for (std::size_t i = 0; i < 256; ++i) {
+            sine[i] = static_cast<float>(std::sin(static_cast<double>(i) * kTwoPi / 256));
+            cosine[i] = static_cast<float>(std::cos(static_cast<double>(i) * kTwoPi / 256));
+        }
+    }
+
+    Vec3 decode(std::int16_t encoded) const
+    {
+        const auto bits = static_cast<std::uint16_t>(encoded);
+        const std::size_t lat = (bits >> 8) & 0xff;
+        const std::size_t lng = bits & 0xff;
+        return {cosine[lat] * sine[lng], sine[lat] * sine[lng], cosine[lng]};
+    }
+};
 
 Md3Surface readSurface(const Reader& in, std::uint64_t at, std::size_t frameCount, std::size_t number)
 {
@@ -146,10 +185,11 @@ Md3Surface readSurface(const Reader& in, std::uint64_t at, std::size_t frameCoun
 
     in.need(ofsTriangles, triangles * kTriangleSize);
     surface.triangles.reserve(static_cast<std::size_t>(triangles));
-    for (std::uint64_t i = 0; i < triangles; ++i) {
+    for (const unsigned char* p = in.at(ofsTriangles); p != in.at(ofsTriangles + triangles * kTriangleSize);
+         p += kTriangleSize) {
         std::array<int, 3> triangle{};
         for (std::size_t corner = 0; corner < 3; ++corner) {
-            const std::int32_t index = in.int32(ofsTriangles + i * kTriangleSize + corner * 4);
+            const std::int32_t index = leInt32(p + corner * 4);
             if (index < 0 || static_cast<std::uint64_t>(index) >= vertices)
                 in.refuse("a triangle of " + which + " names a vertex it does not have");
             triangle[corner] = index;
@@ -159,20 +199,20 @@ Md3Surface readSurface(const Reader& in, std::uint64_t at, std::size_t frameCoun
 
     in.need(ofsTexCoords, vertices * kTexCoordSize);
     surface.texCoords.reserve(static_cast<std::size_t>(vertices));
-    for (std::uint64_t i = 0; i < vertices; ++i)
-        surface.texCoords.push_back({in.float32(ofsTexCoords + i * kTexCoordSize),
-                                     in.float32(ofsTexCoords + i * kTexCoordSize + 4)});
+    for (const unsigned char* p = in.at(ofsTexCoords); p != in.at(ofsTexCoords + vertices * kTexCoordSize);
+         p += kTexCoordSize)
+        surface.texCoords.push_back({leFloat(p), leFloat(p + 4)});
 
     in.need(ofsVertices, frames * vertices * kVertexSize);
     surface.vertexCount = static_cast<int>(vertices);
-    surface.vertices.reserve(static_cast<std::size_t>(frames * vertices));
-    for (std::uint64_t i = 0; i < frames * vertices; ++i) {
-        const std::uint64_t v = ofsVertices + i * kVertexSize;
-        Md3Vertex vertex;
+    static const NormalTable normals;
+    surface.vertices.resize(static_cast<std::size_t>(frames * vertices));
+    const unsigned char* p = in.at(ofsVertices);
+    for (Md3Vertex& vertex : surface.vertices) {
         for (std::size_t axis = 0; axis < 3; ++axis)
-            vertex.position[axis] = static_cast<float>(in.int16(v + axis * 2)) * kPositionScale;
-        vertex.normal = decodeNormal(in.int16(v + 6));
-        surface.vertices.push_back(vertex);
+            vertex.position[axis] = static_cast<float>(leInt16(p + axis * 2)) * kPositionScale;
+        vertex.normal = normals.decode(leInt16(p + 6));
+        p += kVertexSize;
     }
     return surface;
 }

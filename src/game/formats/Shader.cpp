@@ -8,6 +8,16 @@ namespace {
 
 constexpr std::size_t kMaxQPath = 64;
 
+std::string lowerAscii(std::string_view text)
+{
+    std::string out(text);
+    for (auto& c : out) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
 // Skips tokens until the braces opened so far (depth) are closed; false when the text ends first.
 bool skipBracedSection(GameTokens& tokens, int depth)
 {
@@ -81,26 +91,46 @@ std::string shaderLookupName(std::string_view name)
     return std::string(name.substr(0, kMaxQPath - 1));
 }
 
-std::optional<ShaderImage> findShaderImage(const std::vector<ShaderScript>& scripts, std::string_view name)
+ShaderIndex::ShaderIndex(std::vector<ShaderScript> scripts)
+    : scripts_(std::move(scripts))
 {
-    const std::string wanted = shaderLookupName(name);
-    // The game joins the scripts last first and takes the first definition in the joined text.
-    for (auto script = scripts.rbegin(); script != scripts.rend(); ++script) {
-        if (!wellFormed(script->text))
+    for (std::size_t i = scripts_.size(); i-- > 0;) {
+        const std::string& text = scripts_[i].text;
+        if (!wellFormed(text)) {
+            ignored_.push_back(scripts_[i].path);
             continue;
-        GameTokens tokens(script->text);
+        }
+        GameTokens tokens(text);
         while (true) {
-            const std::string token = tokens.next();
-            if (token.empty())
+            const std::string name = tokens.next();
+            if (name.empty())
                 break;
-            if (equalsAsGame(token, wanted)) {
-                if (auto image = firstStageImage(tokens))
-                    return ShaderImage{script->path, *image};
-                return std::nullopt;
-            }
+            definitions_.emplace(lowerAscii(name), Definition{i, tokens.position()});
             skipBracedSection(tokens, 0);
         }
     }
+}
+
+const ShaderIndex::Definition* ShaderIndex::find(std::string_view name) const
+{
+    const auto found = definitions_.find(lowerAscii(shaderLookupName(name)));
+    return found == definitions_.end() ? nullptr : &found->second;
+}
+
+bool ShaderIndex::defines(std::string_view name) const
+{
+    return find(name) != nullptr;
+}
+
+std::optional<ShaderImage> ShaderIndex::findImage(std::string_view name) const
+{
+    const Definition* definition = find(name);
+    if (!definition)
+        return std::nullopt;
+    const ShaderScript& script = scripts_[definition->script];
+    GameTokens tokens(script.text, definition->body);
+    if (auto image = firstStageImage(tokens))
+        return ShaderImage{script.path, *image};
     return std::nullopt;
 }
 

@@ -21,35 +21,42 @@ unsigned shortAt(std::string_view bytes, std::size_t at)
     return byteAt(bytes, at) | (byteAt(bytes, at + 1) << 8);
 }
 
-// The file's pixels from offset at on, as the game's loader walks them: the file's first row goes to
-// the last row in memory.
+// Places the file's pixels as the game's loader does: the file's first row goes to the last row in
+// memory, the next one above it.
 class PixelWriter {
 public:
-    PixelWriter(Image& image)
-        : image_(image)
-        , total_(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height))
+    explicit PixelWriter(Image& image)
+        : width_(static_cast<std::size_t>(image.width))
+        , rowsLeft_(static_cast<std::size_t>(image.height))
+        , rowStart_(image.rgba.data() + (rowsLeft_ - 1) * width_ * 4)
+        , out_(rowStart_)
     {
     }
 
-    bool done() const { return written_ == total_; }
+    bool done() const { return rowsLeft_ == 0; }
 
     void put(std::uint8_t red, std::uint8_t green, std::uint8_t blue, std::uint8_t alpha)
     {
-        const auto width = static_cast<std::size_t>(image_.width);
-        const std::size_t fileRow = written_ / width;
-        const std::size_t row = static_cast<std::size_t>(image_.height) - 1 - fileRow;
-        std::uint8_t* out = image_.rgba.data() + (row * width + written_ % width) * 4;
-        out[0] = red;
-        out[1] = green;
-        out[2] = blue;
-        out[3] = alpha;
-        ++written_;
+        out_[0] = red;
+        out_[1] = green;
+        out_[2] = blue;
+        out_[3] = alpha;
+        out_ += 4;
+        if (++column_ == width_) {
+            column_ = 0;
+            if (--rowsLeft_ > 0) {
+                rowStart_ -= width_ * 4;
+                out_ = rowStart_;
+            }
+        }
     }
 
 private:
-    Image& image_;
-    std::size_t total_;
-    std::size_t written_ = 0;
+    std::size_t width_;
+    std::size_t rowsLeft_;
+    std::size_t column_ = 0;
+    std::uint8_t* rowStart_;
+    std::uint8_t* out_;
 };
 
 // One pixel of bytesPerPixel bytes (1 grey, 3 BGR, 4 BGRA) from p.

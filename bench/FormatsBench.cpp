@@ -30,7 +30,8 @@ fl::Image paintedSkin()
     std::mt19937 random(7);
     for (int y = 0; y < kSize; ++y) {
         for (int x = 0; x < kSize; ++x) {
-            std::uint8_t* p = image.rgba.data() + (static_cast<std::size_t>(y) * kSize + static_cast<std::size_t>(x)) * 4;
+            std::uint8_t* p =
+                image.rgba.data() + (static_cast<std::size_t>(y) * kSize + static_cast<std::size_t>(x)) * 4;
             const bool noisy = ((x / 64) + (y / 64)) % 3 == 0;
             const auto noise = static_cast<std::uint8_t>(noisy ? random() % 32 : 0);
             p[0] = static_cast<std::uint8_t>((x / 32) * 16 + noise);
@@ -144,8 +145,7 @@ std::string pngOf(const fl::Image& image)
     return std::string("\x89PNG\r\n\x1A\n", 8) + chunk("IHDR", header) + chunk("IDAT", compressed) + chunk("IEND", "");
 }
 
-template <typename Decode>
-void decodeLoop(benchmark::State& state, const std::string& bytes, Decode decode)
+template <typename Decode> void decodeLoop(benchmark::State& state, const std::string& bytes, Decode decode)
 {
     for (auto _ : state) {
         fl::Image image = decode(bytes);

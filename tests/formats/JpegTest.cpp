@@ -114,7 +114,7 @@ TEST(Jpeg, RefusesWhatTheGameCannotUse)
         const char* name;
         std::string bytes;
         const char* decodeReason; // libjpeg's words, or ours
-        const char* infoReason;   // nullptr: the header reads
+        const char* infoReason; // nullptr: the header reads
     } cases[] = {
         {"CMYK (no RGB conversion)", makeJpeg({4, false, false}), "color conversion", nullptr},
         {"no JPEG at all", "GIF89a and so on", "Not a JPEG file", "no JPEG"},

@@ -71,7 +71,7 @@ std::string model()
     b.int32(kSurface);
     b.int32(kEnd);
     for (int f = 0; f < 2; ++f) {
-        for (float v : {-1.f, -2.f, -3.f, 1.f, 2.f, 3.f + f, 0.f, 0.f, 0.f + f})
+        for (float v : {-1.f, -2.f, -3.f, 1.f, 2.f, 3.f + static_cast<float>(f), 0.f, 0.f, 0.f + static_cast<float>(f)})
             b.float32(v);
         b.float32(4.5f);
         b.name("frame" + std::to_string(f), 16);
@@ -157,7 +157,8 @@ TEST(Md3, ReadsFramesTagsAndSurfaces)
     const fl::Md3Surface& s = m.surfaces[0];
     EXPECT_EQ(s.name, "h_head");
     EXPECT_EQ(s.fileName, "H_Head_1");
-    EXPECT_EQ(s.shaders, (std::vector<std::string>{"models/players/test/head.tga", "models/players/test/head_red.tga"}));
+    EXPECT_EQ(s.shaders,
+              (std::vector<std::string>{"models/players/test/head.tga", "models/players/test/head_red.tga"}));
     ASSERT_EQ(s.triangles.size(), 1u);
     EXPECT_EQ(s.triangles[0], (std::array<int, 3>{0, 1, 2}));
     ASSERT_EQ(s.texCoords.size(), 3u);
@@ -185,7 +186,9 @@ TEST(Md3, NamesSurfacesAsTheGameDoes)
 TEST(Md3, RefusesHostileCountsAndOffsets)
 {
     const std::string good = model();
-    const auto surfaceField = [](std::size_t at) { return kSurface + at; };
+    const auto surfaceField = [](std::size_t at) {
+        return kSurface + at;
+    };
     const struct {
         const char* name;
         std::size_t at;

@@ -51,7 +51,7 @@ protected:
         folder_ = new TempDir;
         for (const auto& archive : archives) {
             const std::string command = "unzip -qq -o -C '" + archive + "' 'models/players/*' 'scripts/*.shader' -d '" +
-                                        folder_->path() + "' >/dev/null 2>&1";
+                folder_->path() + "' >/dev/null 2>&1";
             (void)std::system(command.c_str());
         }
     }
@@ -148,7 +148,8 @@ TEST_F(OpenArenaFiles, EveryImageDecodesAsWhatItsNameSays)
                     image = fl::decodePng(bytes, path.string());
                 }
                 EXPECT_GT(image.width, 0);
-                EXPECT_EQ(image.rgba.size(), static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4);
+                EXPECT_EQ(image.rgba.size(),
+                          static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4);
                 ++count;
             } catch (const fl::Error& error) {
                 ADD_FAILURE() << error.what();

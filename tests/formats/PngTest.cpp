@@ -44,9 +44,9 @@ std::string zlibOf(const std::string& raw)
 std::string ihdr(std::uint32_t width, std::uint32_t height, int depth, int colourType, int interlace = 0,
                  int compression = 0)
 {
-    return chunk("IHDR", bigLong(width) + bigLong(height) + static_cast<char>(depth) +
-                             static_cast<char>(colourType) + static_cast<char>(compression) + '\0' +
-                             static_cast<char>(interlace));
+    return chunk("IHDR",
+                 bigLong(width) + bigLong(height) + static_cast<char>(depth) + static_cast<char>(colourType) +
+                     static_cast<char>(compression) + '\0' + static_cast<char>(interlace));
 }
 
 const std::string kSignature("\x89PNG\r\n\x1A\n", 8);
@@ -97,7 +97,8 @@ Reference libpngReference(int width, int height, int depth, int colourType, bool
     const int paletteSize = colourType == PNG_COLOR_TYPE_PALETTE ? (1 << depth) : 0;
     std::vector<png_color> palette;
     for (int i = 0; i < paletteSize; ++i)
-        palette.push_back({static_cast<png_byte>(random()), static_cast<png_byte>(random()), static_cast<png_byte>(random())});
+        palette.push_back(
+            {static_cast<png_byte>(random()), static_cast<png_byte>(random()), static_cast<png_byte>(random())});
     if (paletteSize) {
         png_set_PLTE(writer, info, palette.data(), paletteSize);
         std::vector<png_byte> alpha{0, 128};
@@ -187,7 +188,8 @@ TEST(Png, DecodesEveryKindAsLibpngDoes)
                     SCOPED_TRACE("colour type " + std::to_string(kind.colourType) + ", " + std::to_string(depth) +
                                  " bits, " + (interlaced ? "interlaced, " : "") + std::to_string(width) + "x" +
                                  std::to_string(height));
-                    const Reference reference = libpngReference(width, height, depth, kind.colourType, interlaced, random);
+                    const Reference reference =
+                        libpngReference(width, height, depth, kind.colourType, interlaced, random);
                     const fl::PngInfo info = fl::readPngInfo(reference.bytes, "skin.png");
                     EXPECT_EQ(info.width, width);
                     EXPECT_EQ(info.height, height);
@@ -213,24 +215,27 @@ TEST(Png, ReadsAsTheGameReadsWhereLibpngWouldNot)
         std::string bytes;
         Rgba rgba;
     } cases[] = {
-        {"a palette index past the palette is opaque black", png(ihdr(2, 1, 8, 3), plte, std::string("\0\x01\x05", 3)),
+        {"a palette index past the palette is opaque black",
+         png(ihdr(2, 1, 8, 3), plte, std::string("\0\x01\x05", 3)),
          {0x40, 0x50, 0x60, 255, 0, 0, 0, 255}},
-        {"checksums are not checked", [&] {
+        {"checksums are not checked",
+         [&] {
              std::string bytes = png(ihdr(1, 1, 8, 0), "", std::string("\0\x7f", 2));
              bytes[bytes.size() - 1] ^= 0x55; // IEND's checksum
-             bytes[8 + 8 + 13] ^= 0x55;       // IHDR's
+             bytes[8 + 8 + 13] ^= 0x55; // IHDR's
              return bytes;
          }(),
          {127, 127, 127, 255}},
-        {"image data split over IDAT chunks", [&] {
+        {"image data split over IDAT chunks",
+         [&] {
              const std::string data = zlibOf(std::string("\0\x01\x02\x03", 4));
-             return kSignature + ihdr(3, 1, 8, 0) + chunk("IDAT", data.substr(0, 3)) +
-                    chunk("IDAT", data.substr(3)) + chunk("IEND", "");
+             return kSignature + ihdr(3, 1, 8, 0) + chunk("IDAT", data.substr(0, 3)) + chunk("IDAT", data.substr(3)) +
+                 chunk("IEND", "");
          }(),
          {1, 1, 1, 255, 2, 2, 2, 255, 3, 3, 3, 255}},
         {"chunks the game does not know are skipped",
-         kSignature + ihdr(1, 1, 8, 0) + chunk("tEXt", "Comment\0hello") + chunk("IDAT", zlibOf(std::string("\0\x09", 2))) +
-             chunk("IEND", ""),
+         kSignature + ihdr(1, 1, 8, 0) + chunk("tEXt", "Comment\0hello") +
+             chunk("IDAT", zlibOf(std::string("\0\x09", 2))) + chunk("IEND", ""),
          {9, 9, 9, 255}},
     };
     for (const auto& c : cases) {
@@ -268,17 +273,18 @@ TEST(Png, RefusesWhatTheGameRefuses)
         {"nothing after the image data", kSignature + ihdr(2, 1, 8, 0) + chunk("IDAT", zlibOf(row)), "cut short"},
         {"image data cut short", (kSignature + ihdr(2, 1, 8, 0) + chunk("IDAT", zlibOf(row))).substr(0, 50),
          "cut short"},
-        {"an empty IDAT chunk, whose checksum the game does not skip", [&] {
+        {"an empty IDAT chunk, whose checksum the game does not skip",
+         [&] {
              const std::string data = zlibOf(row);
              return kSignature + ihdr(2, 1, 8, 0) + chunk("IDAT", data.substr(0, 8)) + chunk("IDAT", "") +
-                    chunk("IDAT", data.substr(8)) + chunk("IEND", "");
+                 chunk("IDAT", data.substr(8)) + chunk("IEND", "");
          }(),
          "does not unpack"},
         {"a row too many", png(ihdr(2, 1, 8, 0), "", row + row), "does not unpack"},
         {"a row too few", png(ihdr(2, 2, 8, 0), "", row), "does not unpack"},
         {"filter type 5", png(ihdr(2, 1, 8, 0), "", std::string("\x05\x01\x02", 3)), "filter"},
-        {"broken deflate data", kSignature + ihdr(2, 1, 8, 0) + chunk("IDAT", "\x78\x9c\xff\xff\xff\xff\xff\xff") +
-                                    chunk("IEND", ""),
+        {"broken deflate data",
+         kSignature + ihdr(2, 1, 8, 0) + chunk("IDAT", "\x78\x9c\xff\xff\xff\xff\xff\xff") + chunk("IEND", ""),
          "does not unpack"},
     };
     for (const auto& c : cases) {

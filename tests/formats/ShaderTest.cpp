@@ -1,5 +1,5 @@
-#include "game/formats/GameTokens.h"
 #include "game/formats/Shader.h"
+#include "game/formats/GameTokens.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,10 @@ TEST(GameTokens, SplitsAsTheGameParserDoes)
         {"block comments", "a /* b\n c */ d /* open", {"a", "d"}},
         {"a comment start inside a word stays", "a//b c", {"a//b", "c"}},
         {"quotes keep blanks and end at the quote", "\"a b\"c \"d", {"a b", "c", "d"}},
-        {"bytes from 0x80 on are blanks", "ab\xC3\xA9" "cd", {"ab", "cd"}},
+        {"bytes from 0x80 on are blanks",
+         "ab\xC3\xA9"
+         "cd",
+         {"ab", "cd"}},
         {"a NUL byte ends the text", std::string("a b\0c", 5), {"a", "b"}},
         {"braces are words", "x{ }", {"x{", "}"}},
         {"a word keeps 1023 characters", std::string(1100, 'w'), {std::string(1023, 'w')}},
@@ -73,8 +76,10 @@ TEST(Shader, FindsTheFirstImageStage)
         const char* lookup;
         const char* map; // nullptr: no image
     } cases[] = {
-        {"skips $lightmap and $whiteimage, any case of keyword", "models/players/sarge/red", "models/players/sarge/red_glow.tga"},
-        {"the name's extension is cut and its case ignored", "Models/Players/Sarge/RED.tga", "models/players/sarge/red_glow.tga"},
+        {"skips $lightmap and $whiteimage, any case of keyword", "models/players/sarge/red",
+         "models/players/sarge/red_glow.tga"},
+        {"the name's extension is cut and its case ignored", "Models/Players/Sarge/RED.tga",
+         "models/players/sarge/red_glow.tga"},
         {"animMap gives its first image", "models/players/sarge/anim.jpg", "a1.tga"},
         {"clampMap", "models/players/sarge/clamp", "c.tga"},
         {"a shader without an image stage", "models/players/sarge/flat", nullptr},

@@ -39,10 +39,7 @@ std::string bgra(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a)
     return bgr(r, g, b) + static_cast<char>(a);
 }
 
-std::string packet(bool run, int count)
-{
-    return std::string(1, static_cast<char>((run ? 0x80 : 0) | (count - 1)));
-}
+std::string packet(bool run, int count) { return std::string(1, static_cast<char>((run ? 0x80 : 0) | (count - 1))); }
 
 using Rgba = std::vector<std::uint8_t>;
 
@@ -61,7 +58,7 @@ TEST(Tga, DecodesEveryKindTheGameReads)
     const struct {
         const char* name;
         std::string bytes;
-        Rgba game;     // rows as the game holds them
+        Rgba game; // rows as the game holds them
         Rgba declared; // rows as the header declares them
     } cases[] = {
         {"type 2, 24 bits, bottom-left", tga(2, 24, 2, 2, false, kBottomLeft24), kPicture, kPicture},
@@ -72,11 +69,14 @@ TEST(Tga, DecodesEveryKindTheGameReads)
          {1, 2, 3, 4, 5, 6, 7, 200},
          {1, 2, 3, 4, 5, 6, 7, 200}},
         {"identification field skipped", tga(2, 24, 2, 2, false, kBottomLeft24, "made by hand"), kPicture, kPicture},
-        {"type 3, 8-bit grey", tga(3, 8, 2, 1, false, "\x10\xF0"), {16, 16, 16, 255, 240, 240, 240, 255},
+        {"type 3, 8-bit grey",
+         tga(3, 8, 2, 1, false, "\x10\xF0"),
+         {16, 16, 16, 255, 240, 240, 240, 255},
          {16, 16, 16, 255, 240, 240, 240, 255}},
         {"type 3 at 24 bits is read as colour", tga(3, 24, 2, 2, false, kBottomLeft24), kPicture, kPicture},
-        {"type 10, raw packets", tga(10, 24, 2, 2, false, packet(false, 2) + kBottomLeft24.substr(0, 6) +
-                                                              packet(false, 2) + kBottomLeft24.substr(6)),
+        {"type 10, raw packets",
+         tga(10, 24, 2, 2, false,
+             packet(false, 2) + kBottomLeft24.substr(0, 6) + packet(false, 2) + kBottomLeft24.substr(6)),
          kPicture, kPicture},
         {"type 10, one raw packet across both rows", tga(10, 24, 2, 2, true, packet(false, 4) + kTopLeft24),
          kUpsideDown, kPicture},
@@ -129,8 +129,7 @@ TEST(Tga, RefusesWhatTheGameRefusesWithItsReason)
         {"16-bit grey", tga(3, 16, 2, 2, false, std::string(8, '\0')), "illegal pixel_size '16'"},
         {"no width", tga(2, 24, 0, 2, false, ""), "invalid image size"},
         {"17 bytes", tga(2, 24, 2, 2, false, "").substr(0, 17), "header too short"},
-        {"identification field past the end", tga(2, 24, 2, 2, false, "").replace(0, 1, 1, '\x40'),
-         "header too short"},
+        {"identification field past the end", tga(2, 24, 2, 2, false, "").replace(0, 1, 1, '\x40'), "header too short"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -14,10 +14,7 @@ namespace {
 // The game reads the file into a 20,000-byte buffer with room for its end mark.
 constexpr std::size_t kMaxFileSize = 20000 - 2;
 
-Animation& at(AnimationConfig& config, Anim anim)
-{
-    return config.animations[static_cast<std::size_t>(anim)];
-}
+Animation& at(AnimationConfig& config, Anim anim) { return config.animations[static_cast<std::size_t>(anim)]; }
 
 // atoi and atof read a leading number and ignore the rest; these do so without the C locale's
 // decimal comma or overflow's undefined result.
@@ -30,10 +27,7 @@ int clampToInt(long long value)
     return static_cast<int>(value);
 }
 
-int leadingInt(const std::string& token)
-{
-    return clampToInt(std::strtoll(token.c_str(), nullptr, 10));
-}
+int leadingInt(const std::string& token) { return clampToInt(std::strtoll(token.c_str(), nullptr, 10)); }
 
 float leadingFloat(std::string token)
 {
@@ -173,8 +167,8 @@ AnimationConfig readAnimationConfig(std::string_view text, const std::string& pa
         animation.frameLerp = lerpOf(leadingFloat(token));
     }
     if (i != fileCount)
-        refuse("it has " + std::to_string(i) + " complete animation lines; the game needs " +
-               std::to_string(getFlag) + " to " + std::to_string(fileCount));
+        refuse("it has " + std::to_string(i) + " complete animation lines; the game needs " + std::to_string(getFlag) +
+               " to " + std::to_string(fileCount));
 
     at(config, Anim::LegsBackCrouched) = at(config, Anim::LegsWalkCrouched);
     at(config, Anim::LegsBackCrouched).reversed = true;

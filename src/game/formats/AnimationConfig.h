@@ -25,7 +25,7 @@ struct Animation {
     int firstFrame = 0; // a frame of the part's own md3 (the legs rule already applied)
     int numFrames = 0;
     int loopFrames = 0;
-    int frameLerp = 0;  // milliseconds a frame, as the game computes it from the fps
+    int frameLerp = 0; // milliseconds a frame, as the game computes it from the fps
     bool reversed = false;
 };
 

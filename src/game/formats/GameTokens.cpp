@@ -7,15 +7,9 @@ namespace {
 constexpr std::size_t kMaxTokenChars = 1024;
 
 // The game holds text in plain chars, signed on its platforms: bytes from 0x80 on count as blanks.
-bool isBlank(char c)
-{
-    return static_cast<signed char>(c) <= ' ';
-}
+bool isBlank(char c) { return static_cast<signed char>(c) <= ' '; }
 
-char lower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 } // namespace
 
@@ -30,7 +24,9 @@ std::string GameTokens::next(bool allowLineBreaks)
     std::string token;
     if (ended_)
         return token;
-    const auto at = [this](std::size_t i) { return i < text_.size() ? text_[i] : '\0'; };
+    const auto at = [this](std::size_t i) {
+        return i < text_.size() ? text_[i] : '\0';
+    };
     bool lineBreak = false;
     while (true) {
         while (at_ < text_.size() && isBlank(text_[at_])) {

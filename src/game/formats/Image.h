@@ -17,8 +17,8 @@ struct Image {
     // The four bytes of the pixel at column x of row y.
     const std::uint8_t* pixel(int x, int y) const
     {
-        return rgba.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                              static_cast<std::size_t>(x)) * 4;
+        return rgba.data() +
+            (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
     }
 };
 

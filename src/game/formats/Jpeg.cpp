@@ -15,10 +15,7 @@ namespace {
 
 const char* const kOperation = "Reading the JPEG image";
 
-unsigned byteAt(std::string_view bytes, std::size_t at)
-{
-    return static_cast<unsigned char>(bytes[at]);
-}
+unsigned byteAt(std::string_view bytes, std::size_t at) { return static_cast<unsigned char>(bytes[at]); }
 
 // More scans than any encoder writes; a hostile progressive file can hold thousands of tiny ones,
 // each a pass over the whole picture.
@@ -40,7 +37,7 @@ extern "C" void onError(j_common_ptr info)
 }
 
 // Warnings (damaged data) are not shown; libjpeg goes on, as in the game.
-extern "C" void onMessage(j_common_ptr) {}
+extern "C" void onMessage(j_common_ptr) { }
 
 struct ScanLimit {
     jpeg_progress_mgr pub;
@@ -52,8 +49,7 @@ extern "C" void onProgress(j_common_ptr info)
     auto* limit = reinterpret_cast<ScanLimit*>(info->progress);
     const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
     if (decompress->input_scan_number > kMaxScans) {
-        std::snprintf(limit->errors->message, sizeof limit->errors->message, "it has more than %ld scans",
-                      kMaxScans);
+        std::snprintf(limit->errors->message, sizeof limit->errors->message, "it has more than %ld scans", kMaxScans);
         std::longjmp(limit->errors->jump, 1);
     }
 }
@@ -136,7 +132,7 @@ JpegInfo readJpegInfo(std::string_view bytes, const std::string& path)
         if (code == 0xD8 || code == 0x01 || (code >= 0xD0 && code <= 0xD7))
             continue; // markers without a segment
         if (code == 0xD9 || code == 0xDA)
-            break;    // end of image or image data before any frame header
+            break; // end of image or image data before any frame header
         if (at + 2 > bytes.size())
             break;
         const std::size_t length = (byteAt(bytes, at) << 8) | byteAt(bytes, at + 1);

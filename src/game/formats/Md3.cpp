@@ -31,10 +31,7 @@ public:
     {
     }
 
-    [[noreturn]] void refuse(const std::string& reason) const
-    {
-        throw Error("Reading the model", path_, reason);
-    }
+    [[noreturn]] void refuse(const std::string& reason) const { throw Error("Reading the model", path_, reason); }
 
     void need(std::uint64_t at, std::uint64_t size) const
     {
@@ -111,7 +108,7 @@ private:
 std::uint32_t le32(const unsigned char* p)
 {
     return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+        (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
 std::int32_t leInt32(const unsigned char* p)
@@ -287,7 +284,8 @@ Md3Model readMd3(std::string_view bytes, const std::string& path)
 
     std::uint64_t at = in.offset(100);
     for (std::uint64_t i = 0; i < surfaceCount; ++i) {
-        model.surfaces.push_back(readSurface(in, at, static_cast<std::size_t>(frameCount), static_cast<std::size_t>(i + 1)));
+        model.surfaces.push_back(
+            readSurface(in, at, static_cast<std::size_t>(frameCount), static_cast<std::size_t>(i + 1)));
         const std::uint64_t size = in.offset(at + 104);
         if (size < kSurfaceHeaderSize)
             in.refuse("surface " + std::to_string(i + 1) + " has a wrong size");

@@ -26,7 +26,7 @@ std::uint32_t bigLong(std::string_view bytes, std::size_t at)
 constexpr std::uint32_t chunkType(const char (&name)[5])
 {
     return (std::uint32_t(std::uint8_t(name[0])) << 24) | (std::uint32_t(std::uint8_t(name[1])) << 16) |
-           (std::uint32_t(std::uint8_t(name[2])) << 8) | std::uint32_t(std::uint8_t(name[3]));
+        (std::uint32_t(std::uint8_t(name[2])) << 8) | std::uint32_t(std::uint8_t(name[3]));
 }
 
 struct Chunk {
@@ -119,8 +119,12 @@ struct Layout {
 
 std::optional<Layout> layoutOf(int colourType, int bitDepth)
 {
-    const auto sub = [bitDepth]() { return Layout{1, 8 / static_cast<unsigned>(bitDepth)}; };
-    const auto whole = [bitDepth](unsigned channels) { return Layout{channels * static_cast<unsigned>(bitDepth) / 8, 1}; };
+    const auto sub = [bitDepth]() {
+        return Layout{1, 8 / static_cast<unsigned>(bitDepth)};
+    };
+    const auto whole = [bitDepth](unsigned channels) {
+        return Layout{channels * static_cast<unsigned>(bitDepth) / 8, 1};
+    };
     switch (colourType) {
     case 0:
         if (bitDepth == 1 || bitDepth == 2 || bitDepth == 4)
@@ -237,9 +241,9 @@ public:
             out[0] = in[0];
             out[1] = in[step];
             out[2] = in[2 * step];
-            const bool clear = wide ? (t[0] == in[0] && t[1] == in[1] && t[2] == in[2] && t[3] == in[3] &&
-                                       t[4] == in[4] && t[5] == in[5])
-                                    : (t[1] == in[0] && t[3] == in[1] && t[5] == in[2]);
+            const bool clear = wide
+                ? (t[0] == in[0] && t[1] == in[1] && t[2] == in[2] && t[3] == in[3] && t[4] == in[4] && t[5] == in[5])
+                : (t[1] == in[0] && t[3] == in[1] && t[5] == in[2]);
             out[3] = keyed && clear ? 0 : 0xFF;
             break;
         }
@@ -276,9 +280,12 @@ std::vector<Pass> passesOf(const PngInfo& info)
     if (!info.interlaced)
         return {{0, 1, 0, 1, w, h}};
     return {
-        {0, 8, 0, 8, (w + 7) / 8, (h + 7) / 8}, {4, 8, 0, 8, (w + 3) / 8, (h + 7) / 8},
-        {0, 4, 4, 8, (w + 3) / 4, (h + 3) / 8}, {2, 4, 0, 4, (w + 1) / 4, (h + 3) / 4},
-        {0, 2, 2, 4, (w + 1) / 2, (h + 1) / 4}, {1, 2, 0, 2, w / 2, (h + 1) / 2},
+        {0, 8, 0, 8, (w + 7) / 8, (h + 7) / 8},
+        {4, 8, 0, 8, (w + 3) / 8, (h + 7) / 8},
+        {0, 4, 4, 8, (w + 3) / 4, (h + 3) / 8},
+        {2, 4, 0, 4, (w + 1) / 4, (h + 3) / 4},
+        {0, 2, 2, 4, (w + 1) / 2, (h + 1) / 4},
+        {1, 2, 0, 2, w / 2, (h + 1) / 2},
         {0, 1, 1, 2, w, h / 2},
     };
 }
@@ -331,7 +338,9 @@ PngInfo readPngInfo(std::string_view bytes, const std::string& path)
 Image decodePng(std::string_view bytes, const std::string& path, std::uint64_t maxPixels)
 {
     const PngInfo info = readPngInfo(bytes, path);
-    const auto refuse = [&path](const std::string& reason) { throw Error(kOperation, path, reason); };
+    const auto refuse = [&path](const std::string& reason) {
+        throw Error(kOperation, path, reason);
+    };
     if (bytes.size() < 8 + 8 + 13 + 4)
         refuse("the header chunk is cut short");
     // The game's limit: four bytes a pixel must stay below 2^29.

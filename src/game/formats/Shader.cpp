@@ -117,10 +117,7 @@ const ShaderIndex::Definition* ShaderIndex::find(std::string_view name) const
     return found == definitions_.end() ? nullptr : &found->second;
 }
 
-bool ShaderIndex::defines(std::string_view name) const
-{
-    return find(name) != nullptr;
-}
+bool ShaderIndex::defines(std::string_view name) const { return find(name) != nullptr; }
 
 std::optional<ShaderImage> ShaderIndex::findImage(std::string_view name) const
 {

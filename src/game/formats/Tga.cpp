@@ -11,15 +11,9 @@ namespace {
 constexpr std::size_t kHeaderSize = 18;
 const char* const kOperation = "Reading the TGA image";
 
-unsigned byteAt(std::string_view bytes, std::size_t at)
-{
-    return static_cast<unsigned char>(bytes[at]);
-}
+unsigned byteAt(std::string_view bytes, std::size_t at) { return static_cast<unsigned char>(bytes[at]); }
 
-unsigned shortAt(std::string_view bytes, std::size_t at)
-{
-    return byteAt(bytes, at) | (byteAt(bytes, at + 1) << 8);
-}
+unsigned shortAt(std::string_view bytes, std::size_t at) { return byteAt(bytes, at) | (byteAt(bytes, at + 1) << 8); }
 
 // Places the file's pixels as the game's loader does: the file's first row goes to the last row in
 // memory, the next one above it.
@@ -62,7 +56,9 @@ private:
 // One pixel of bytesPerPixel bytes (1 grey, 3 BGR, 4 BGRA) from p.
 void putPixel(PixelWriter& out, const char* p, unsigned bytesPerPixel)
 {
-    const auto at = [p](int i) { return static_cast<std::uint8_t>(p[i]); };
+    const auto at = [p](int i) {
+        return static_cast<std::uint8_t>(p[i]);
+    };
     if (bytesPerPixel == 1)
         out.put(at(0), at(0), at(0), 255);
     else
@@ -99,12 +95,11 @@ std::optional<std::string> tgaRefusal(const TgaInfo& info)
     // In the order the game checks, in its words.
     if (info.imageType != 2 && info.imageType != 10 && info.imageType != 3)
         return "only type 2 (RGB), 3 (gray), and 10 (RGB) TGA images supported; this one is type " +
-               std::to_string(info.imageType);
+            std::to_string(info.imageType);
     if (info.colourMapType != 0)
         return std::string("colormaps not supported");
     if (info.bits != 32 && info.bits != 24 && info.imageType != 3)
-        return "only 32 or 24 bit images supported (no colormaps); this one has " + std::to_string(info.bits) +
-               " bits";
+        return "only 32 or 24 bit images supported (no colormaps); this one has " + std::to_string(info.bits) + " bits";
     if (info.width == 0 || info.height == 0)
         return std::string("invalid image size");
     if (info.imageType == 3 && info.bits != 8 && info.bits != 24 && info.bits != 32)

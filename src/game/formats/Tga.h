@@ -10,12 +10,12 @@ namespace fl {
 
 // The 18-byte header of a TGA file, as the game reads it.
 struct TgaInfo {
-    int imageType = 0;     // 2 true colour, 3 grey, 10 run-length true colour; 1, 9, 11 colour-mapped kinds
+    int imageType = 0; // 2 true colour, 3 grey, 10 run-length true colour; 1, 9, 11 colour-mapped kinds
     int colourMapType = 0; // non-zero: the file carries a colour map
-    int bits = 0;          // bits per pixel
+    int bits = 0; // bits per pixel
     int width = 0;
     int height = 0;
-    bool topLeft = false;  // the header says the first row is the top one
+    bool topLeft = false; // the header says the first row is the top one
     bool runLength() const { return imageType == 10 || imageType == 9 || imageType == 11; }
     bool colourMapped() const { return colourMapType != 0 || imageType == 1 || imageType == 9; }
 };

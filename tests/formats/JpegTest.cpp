@@ -164,3 +164,27 @@ TEST(Jpeg, RefusesPicturesLargerThanItDecodes)
     EXPECT_EQ(fl::readJpegInfo(bytes, "huge.jpg").width, 65000);
     EXPECT_THROW(fl::decodeJpeg(bytes, "huge.jpg"), fl::Error);
 }
+
+TEST(Jpeg, StopsAFileOfEndlessScans)
+{
+    // A progressive file whose last scan is repeated: libjpeg only warns and works through each one,
+    // a pass over the whole picture every time.
+    const std::string good = makeJpeg({3, true, false});
+    const std::size_t lastScan = good.rfind("\xFF\xDA");
+    const std::size_t end = good.rfind("\xFF\xD9");
+    ASSERT_NE(lastScan, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    const std::string scan = good.substr(lastScan, end - lastScan);
+    std::string repeated = good.substr(0, end);
+    for (int i = 0; i < 20; ++i)
+        repeated += scan;
+    EXPECT_EQ(fl::decodeJpeg(repeated + "\xFF\xD9", "many.jpg").width, 16);
+    for (int i = 0; i < 600; ++i)
+        repeated += scan;
+    try {
+        fl::decodeJpeg(repeated + "\xFF\xD9", "endless.jpg");
+        ADD_FAILURE() << "decoded";
+    } catch (const fl::Error& error) {
+        EXPECT_NE(error.reason().find("more than 500 scans"), std::string::npos) << error.reason();
+    }
+}

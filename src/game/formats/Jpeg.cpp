@@ -1,0 +1,187 @@
+#include "game/formats/Jpeg.h"
+
+#include "base/Error.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <jpeglib.h>
+
+namespace fl {
+
+namespace {
+
+const char* const kOperation = "Reading the JPEG image";
+
+unsigned byteAt(std::string_view bytes, std::size_t at) { return static_cast<unsigned char>(bytes[at]); }
+
+// More scans than any encoder writes; a hostile progressive file can hold thousands of tiny ones,
+// each a pass over the whole picture.
+constexpr long kMaxScans = 500;
+
+// libjpeg reports a fatal error through error_exit, which must not return: it jumps back to the
+// decoding function. Nothing with a destructor lives in that function between setjmp and the jump.
+struct ErrorManager {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+extern "C" void onError(j_common_ptr info)
+{
+    auto* manager = reinterpret_cast<ErrorManager*>(info->err);
+    (*info->err->format_message)(info, manager->message);
+    std::longjmp(manager->jump, 1);
+}
+
+// Warnings (damaged data) are not shown; libjpeg goes on, as in the game.
+extern "C" void onMessage(j_common_ptr) { }
+
+struct ScanLimit {
+    jpeg_progress_mgr pub;
+    ErrorManager* errors;
+};
+
+extern "C" void onProgress(j_common_ptr info)
+{
+    auto* limit = reinterpret_cast<ScanLimit*>(info->progress);
+    const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+    if (decompress->input_scan_number > kMaxScans) {
+        std::snprintf(limit->errors->message, sizeof limit->errors->message, "it has more than %ld scans", kMaxScans);
+        std::longjmp(limit->errors->jump, 1);
+    }
+}
+
+// Plain data in and out, so that the jumps skip nothing that needs cleaning up. Returns the RGB
+// rows in malloc'ed memory, or null with the reason in errors.message.
+unsigned char* decodeRgb(const unsigned char* data, unsigned long size, std::uint64_t maxPixels, ErrorManager& errors,
+                         unsigned& width, unsigned& height)
+{
+    jpeg_decompress_struct info;
+    std::memset(&info, 0, sizeof info);
+    info.err = jpeg_std_error(&errors.pub);
+    errors.pub.error_exit = onError;
+    errors.pub.output_message = onMessage;
+    ScanLimit limit;
+    std::memset(&limit, 0, sizeof limit);
+    limit.pub.progress_monitor = onProgress;
+    limit.errors = &errors;
+    unsigned char* volatile rgb = nullptr;
+
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&info);
+        std::free(rgb);
+        return nullptr;
+    }
+    jpeg_create_decompress(&info);
+    info.progress = &limit.pub;
+    jpeg_mem_src(&info, data, size);
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_RGB;
+    jpeg_calc_output_dimensions(&info);
+    if (static_cast<std::uint64_t>(info.output_width) * info.output_height > maxPixels) {
+        std::snprintf(errors.message, sizeof errors.message, "the picture is %ux%u, larger than this program decodes",
+                      info.output_width, info.output_height);
+        jpeg_destroy_decompress(&info);
+        return nullptr;
+    }
+    jpeg_start_decompress(&info);
+    if (info.output_components != 3) {
+        std::snprintf(errors.message, sizeof errors.message,
+                      "invalid image format: %ux%u, components: %d (the game wants 3)", info.output_width,
+                      info.output_height, info.output_components);
+        jpeg_destroy_decompress(&info);
+        return nullptr;
+    }
+    const std::size_t stride = std::size_t{info.output_width} * 3;
+    rgb = static_cast<unsigned char*>(std::malloc(stride * info.output_height));
+    if (!rgb) {
+        std::snprintf(errors.message, sizeof errors.message, "out of memory");
+        jpeg_destroy_decompress(&info);
+        return nullptr;
+    }
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = rgb + stride * info.output_scanline;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    width = info.output_width;
+    height = info.output_height;
+    jpeg_destroy_decompress(&info);
+    return rgb;
+}
+
+} // namespace
+
+JpegInfo readJpegInfo(std::string_view bytes, const std::string& path)
+{
+    if (bytes.size() < 3 || byteAt(bytes, 0) != 0xFF || byteAt(bytes, 1) != 0xD8)
+        throw Error(kOperation, path, "it is no JPEG (no start-of-image marker)");
+    std::size_t at = 2;
+    while (true) {
+        // A marker: 0xFF, any number of fill bytes 0xFF, then the code.
+        while (at < bytes.size() && byteAt(bytes, at) != 0xFF)
+            ++at; // stray bytes between segments, which libjpeg also skips
+        while (at < bytes.size() && byteAt(bytes, at) == 0xFF)
+            ++at;
+        if (at >= bytes.size())
+            break;
+        const unsigned code = byteAt(bytes, at++);
+        if (code == 0xD8 || code == 0x01 || (code >= 0xD0 && code <= 0xD7))
+            continue; // markers without a segment
+        if (code == 0xD9 || code == 0xDA)
+            break; // end of image or image data before any frame header
+        if (at + 2 > bytes.size())
+            break;
+        const std::size_t length = (byteAt(bytes, at) << 8) | byteAt(bytes, at + 1);
+        if (length < 2)
+            throw Error(kOperation, path, "a marker segment has a wrong length");
+        const bool frame = code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
+        if (frame) {
+            if (length < 8 || at + 8 > bytes.size())
+                break;
+            JpegInfo info;
+            info.precision = static_cast<int>(byteAt(bytes, at + 2));
+            info.height = static_cast<int>((byteAt(bytes, at + 3) << 8) | byteAt(bytes, at + 4));
+            info.width = static_cast<int>((byteAt(bytes, at + 5) << 8) | byteAt(bytes, at + 6));
+            info.components = static_cast<int>(byteAt(bytes, at + 7));
+            const unsigned kind = code & 0x03; // 0 sequential, 1 extended, 2 progressive, 3 lossless
+            info.progressive = kind == 2;
+            info.lossless = kind == 3;
+            info.arithmetic = code >= 0xC9;
+            return info;
+        }
+        at += length;
+    }
+    throw Error(kOperation, path, "it ends before its frame header");
+}
+
+Image decodeJpeg(std::string_view bytes, const std::string& path, std::uint64_t maxPixels)
+{
+    ErrorManager errors;
+    std::memset(&errors, 0, sizeof errors);
+    unsigned width = 0;
+    unsigned height = 0;
+    unsigned char* rgb = decodeRgb(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                   static_cast<unsigned long>(bytes.size()), maxPixels, errors, width, height);
+    if (!rgb)
+        throw Error(kOperation, path, errors.message);
+
+    Image image;
+    image.width = static_cast<int>(width);
+    image.height = static_cast<int>(height);
+    const std::size_t pixels = std::size_t{width} * height;
+    image.rgba.resize(pixels * 4);
+    for (std::size_t i = 0; i < pixels; ++i) {
+        image.rgba[i * 4] = rgb[i * 3];
+        image.rgba[i * 4 + 1] = rgb[i * 3 + 1];
+        image.rgba[i * 4 + 2] = rgb[i * 3 + 2];
+        image.rgba[i * 4 + 3] = 255;
+    }
+    std::free(rgb);
+    return image;
+}
+
+} // namespace fl

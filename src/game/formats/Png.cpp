@@ -1,0 +1,475 @@
+#include "game/formats/Png.h"
+
+#include "base/Error.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include <zlib.h>
+
+namespace fl {
+
+namespace {
+
+const char* const kOperation = "Reading the PNG image";
+constexpr std::string_view kSignature("\x89PNG\r\n\x1A\n", 8);
+
+std::uint32_t bigLong(std::string_view bytes, std::size_t at)
+{
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+constexpr std::uint32_t chunkType(const char (&name)[5])
+{
+    return (std::uint32_t(std::uint8_t(name[0])) << 24) | (std::uint32_t(std::uint8_t(name[1])) << 16) |
+        (std::uint32_t(std::uint8_t(name[2])) << 8) | std::uint32_t(std::uint8_t(name[3]));
+}
+
+struct Chunk {
+    std::uint32_t type;
+    std::string_view data;
+};
+
+// Walks the chunks from one offset on, as the game's reader does: a chunk whose data and checksum
+// do not fit ends the walk, and a chunk of length 0 is taken as its 8-byte header alone (the game
+// does not skip its checksum either; IEND is such a chunk).
+class Chunks {
+public:
+    explicit Chunks(std::string_view bytes)
+        : bytes_(bytes)
+    {
+    }
+
+    // The type of the chunk at the current position; nothing when its header does not fit.
+    std::optional<std::uint32_t> peekType() const
+    {
+        if (bytes_.size() - at_ < 8)
+            return std::nullopt;
+        return bigLong(bytes_, at_ + 4);
+    }
+
+    // Moves past the chunk at the current position; false when it does not fit.
+    bool skip()
+    {
+        const auto chunk = read();
+        if (!chunk)
+            return false;
+        at_ = chunk->next;
+        return true;
+    }
+
+    // The data of the chunk at the current position, moving past it; nothing when it is empty or
+    // does not fit (the game reads no empty palette or transparency chunk).
+    std::optional<std::string_view> take()
+    {
+        const auto chunk = read();
+        if (!chunk || chunk->data.empty())
+            return std::nullopt;
+        at_ = chunk->next;
+        return chunk->data;
+    }
+
+    // Moves to the next chunk of this type; false when the walk ends first.
+    bool find(std::uint32_t type)
+    {
+        while (true) {
+            const auto found = peekType();
+            if (!found)
+                return false;
+            if (*found == type)
+                return true;
+            if (!skip())
+                return false;
+        }
+    }
+
+    void rewind(std::size_t at) { at_ = at; }
+
+private:
+    struct Span {
+        std::string_view data;
+        std::size_t next;
+    };
+
+    std::optional<Span> read() const
+    {
+        if (bytes_.size() - at_ < 8)
+            return std::nullopt;
+        const std::uint64_t length = bigLong(bytes_, at_);
+        if (length == 0)
+            return Span{{}, at_ + 8};
+        if (length + 4 > bytes_.size() - at_ - 8)
+            return std::nullopt;
+        return Span{bytes_.substr(at_ + 8, static_cast<std::size_t>(length)),
+                    at_ + 8 + static_cast<std::size_t>(length) + 4};
+    }
+
+    std::string_view bytes_;
+    std::size_t at_ = 0;
+};
+
+struct Layout {
+    unsigned bytesPerPixel; // for filtering: 1 for samples below 8 bits
+    unsigned pixelsPerByte; // more than 1 for samples below 8 bits
+};
+
+std::optional<Layout> layoutOf(int colourType, int bitDepth)
+{
+    const auto sub = [bitDepth]() {
+        return Layout{1, 8 / static_cast<unsigned>(bitDepth)};
+    };
+    const auto whole = [bitDepth](unsigned channels) {
+        return Layout{channels * static_cast<unsigned>(bitDepth) / 8, 1};
+    };
+    switch (colourType) {
+    case 0:
+        if (bitDepth == 1 || bitDepth == 2 || bitDepth == 4)
+            return sub();
+        if (bitDepth == 8 || bitDepth == 16)
+            return whole(1);
+        break;
+    case 2:
+        if (bitDepth == 8 || bitDepth == 16)
+            return whole(3);
+        break;
+    case 3:
+        if (bitDepth == 1 || bitDepth == 2 || bitDepth == 4)
+            return sub();
+        if (bitDepth == 8)
+            return whole(1);
+        break;
+    case 4:
+        if (bitDepth == 8 || bitDepth == 16)
+            return whole(2);
+        break;
+    case 6:
+        if (bitDepth == 8 || bitDepth == 16)
+            return whole(4);
+        break;
+    default:
+        break;
+    }
+    return std::nullopt;
+}
+
+std::uint8_t paeth(std::uint8_t a, std::uint8_t b, std::uint8_t c)
+{
+    const int p = a + b - c;
+    const int pa = p > a ? p - a : a - p;
+    const int pb = p > b ? p - b : b - p;
+    const int pc = p > c ? p - c : c - p;
+    if (pa <= pb && pa <= pc)
+        return a;
+    return pb <= pc ? b : c;
+}
+
+// Undoes the filters of height rows of rowBytes bytes (each after its filter type byte), in place.
+bool unfilter(std::uint8_t* data, std::size_t height, std::size_t rowBytes, unsigned bytesPerPixel)
+{
+    if (height == 0 || rowBytes == 0)
+        return true;
+    const std::size_t usable = rowBytes / bytesPerPixel * bytesPerPixel;
+    for (std::size_t y = 0; y < height; ++y) {
+        std::uint8_t* row = data + y * (rowBytes + 1);
+        const unsigned filter = row[0];
+        ++row;
+        const std::uint8_t* up = y > 0 ? row - (rowBytes + 1) : nullptr;
+        for (std::size_t i = 0; i < usable; ++i) {
+            const std::uint8_t left = i >= bytesPerPixel ? row[i - bytesPerPixel] : 0;
+            const std::uint8_t above = up ? up[i] : 0;
+            const std::uint8_t aboveLeft = up && i >= bytesPerPixel ? up[i - bytesPerPixel] : 0;
+            switch (filter) {
+            case 0:
+                break;
+            case 1:
+                row[i] = static_cast<std::uint8_t>(row[i] + left);
+                break;
+            case 2:
+                row[i] = static_cast<std::uint8_t>(row[i] + above);
+                break;
+            case 3:
+                row[i] = static_cast<std::uint8_t>(row[i] + (left + above) / 2);
+                break;
+            case 4:
+                row[i] = static_cast<std::uint8_t>(row[i] + paeth(left, above, aboveLeft));
+                break;
+            default:
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+struct Palette {
+    std::array<std::uint8_t, 256 * 4> rgba{};
+    bool hasTransparentColour = false;
+    std::array<std::uint8_t, 6> transparent{}; // 16-bit samples, big-endian, as tRNS holds them
+};
+
+class PixelConverter {
+public:
+    PixelConverter(const PngInfo& info, const Palette& palette)
+        : info_(info)
+        , palette_(palette)
+    {
+    }
+
+    // One pixel from its sample bytes (or, below 8 bits, from the sample value in in[0]).
+    void convert(const std::uint8_t* in, std::uint8_t* out) const
+    {
+        const auto& t = palette_.transparent;
+        const bool keyed = palette_.hasTransparentColour;
+        const bool wide = info_.bitDepth == 16;
+        switch (info_.colourType) {
+        case 0: {
+            std::uint8_t grey = in[0];
+            if (info_.bitDepth < 8)
+                grey = static_cast<std::uint8_t>(in[0] * (0xFF / ((1 << info_.bitDepth) - 1)));
+            out[0] = out[1] = out[2] = grey;
+            // The game compares the low byte of the key with a sample below 16 bits.
+            const bool clear = wide ? (t[0] == in[0] && t[1] == in[1]) : t[1] == in[0];
+            out[3] = keyed && clear ? 0 : 0xFF;
+            break;
+        }
+        case 2: {
+            const unsigned step = wide ? 2 : 1;
+            out[0] = in[0];
+            out[1] = in[step];
+            out[2] = in[2 * step];
+            const bool clear = wide
+                ? (t[0] == in[0] && t[1] == in[1] && t[2] == in[2] && t[3] == in[3] && t[4] == in[4] && t[5] == in[5])
+                : (t[1] == in[0] && t[3] == in[1] && t[5] == in[2]);
+            out[3] = keyed && clear ? 0 : 0xFF;
+            break;
+        }
+        case 3:
+            for (int i = 0; i < 4; ++i)
+                out[i] = palette_.rgba[in[0] * 4u + static_cast<unsigned>(i)];
+            break;
+        case 4:
+            out[0] = out[1] = out[2] = in[0];
+            out[3] = in[wide ? 2 : 1];
+            break;
+        default: // 6
+            out[0] = in[0];
+            out[1] = in[wide ? 2 : 1];
+            out[2] = in[wide ? 4 : 2];
+            out[3] = in[wide ? 6 : 3];
+            break;
+        }
+    }
+
+private:
+    const PngInfo& info_;
+    const Palette& palette_;
+};
+
+struct Pass {
+    std::size_t x0, dx, y0, dy, width, height;
+};
+
+std::vector<Pass> passesOf(const PngInfo& info)
+{
+    const auto w = static_cast<std::size_t>(info.width);
+    const auto h = static_cast<std::size_t>(info.height);
+    if (!info.interlaced)
+        return {{0, 1, 0, 1, w, h}};
+    return {
+        {0, 8, 0, 8, (w + 7) / 8, (h + 7) / 8},
+        {4, 8, 0, 8, (w + 3) / 8, (h + 7) / 8},
+        {0, 4, 4, 8, (w + 3) / 4, (h + 3) / 8},
+        {2, 4, 0, 4, (w + 1) / 4, (h + 3) / 4},
+        {0, 2, 2, 4, (w + 1) / 2, (h + 1) / 4},
+        {1, 2, 0, 2, w / 2, (h + 1) / 2},
+        {0, 1, 1, 2, w, h / 2},
+    };
+}
+
+// Inflates the raw deflate data (the zlib stream without its 2-byte header and 4-byte checksum, as
+// the game takes it) into exactly expected bytes; false when the stream is broken, ends early or
+// holds more.
+bool inflateExactly(std::string_view compressed, std::vector<std::uint8_t>& out, std::size_t expected)
+{
+    z_stream stream{};
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+        return false;
+    out.assign(expected, 0);
+    std::uint8_t spare = 0;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
+    stream.avail_in = static_cast<uInt>(compressed.size());
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(expected);
+    int result = inflate(&stream, Z_FINISH);
+    if (result == Z_BUF_ERROR && stream.avail_out == 0) {
+        // Full: one byte more tells whether the stream ends here.
+        stream.next_out = &spare;
+        stream.avail_out = 1;
+        result = inflate(&stream, Z_FINISH);
+    }
+    const bool exact = result == Z_STREAM_END && stream.total_out == expected;
+    inflateEnd(&stream);
+    return exact;
+}
+
+} // namespace
+
+PngInfo readPngInfo(std::string_view bytes, const std::string& path)
+{
+    if (bytes.substr(0, 8) != kSignature)
+        throw Error(kOperation, path, "it is no PNG (no PNG signature)");
+    if (bytes.size() < 8 + 8 + 13 || bigLong(bytes, 8) != 13 || bigLong(bytes, 12) != chunkType("IHDR"))
+        throw Error(kOperation, path, "it does not start with a header chunk (IHDR)");
+    PngInfo info;
+    const std::uint32_t width = bigLong(bytes, 16);
+    const std::uint32_t height = bigLong(bytes, 20);
+    info.width = width > 0x7FFFFFFF ? -1 : static_cast<int>(width);
+    info.height = height > 0x7FFFFFFF ? -1 : static_cast<int>(height);
+    info.bitDepth = static_cast<unsigned char>(bytes[24]);
+    info.colourType = static_cast<unsigned char>(bytes[25]);
+    info.interlaced = bytes[28] != 0;
+    return info;
+}
+
+Image decodePng(std::string_view bytes, const std::string& path, std::uint64_t maxPixels)
+{
+    const PngInfo info = readPngInfo(bytes, path);
+    const auto refuse = [&path](const std::string& reason) {
+        throw Error(kOperation, path, reason);
+    };
+    if (bytes.size() < 8 + 8 + 13 + 4)
+        refuse("the header chunk is cut short");
+    // The game's limit: four bytes a pixel must stay below 2^29.
+    if (info.width <= 0 || info.height <= 0 ||
+        static_cast<std::uint64_t>(info.width) > 0x1FFFFFFFu / 4 / static_cast<std::uint64_t>(info.height))
+        refuse("invalid image size");
+    const auto pixels = static_cast<std::uint64_t>(info.width) * static_cast<std::uint64_t>(info.height);
+    if (pixels > maxPixels)
+        refuse("the picture is " + std::to_string(info.width) + "x" + std::to_string(info.height) +
+               ", larger than this program decodes");
+    if (bytes[26] != 0 || bytes[27] != 0)
+        refuse("unknown compression or filter method");
+    if (static_cast<unsigned char>(bytes[28]) > 1)
+        refuse("unknown interlace method");
+    const auto layout = layoutOf(info.colourType, info.bitDepth);
+    if (!layout)
+        refuse("colour type " + std::to_string(info.colourType) + " with " + std::to_string(info.bitDepth) +
+               "-bit samples is no PNG kind");
+
+    constexpr std::size_t kAfterHeader = 8 + 8 + 13 + 4;
+    Chunks chunks(bytes);
+    chunks.rewind(kAfterHeader);
+    Palette palette;
+    for (std::size_t i = 0; i < 256; ++i)
+        palette.rgba[i * 4 + 3] = 0xFF;
+    if (info.colourType == 3) {
+        if (!chunks.find(chunkType("PLTE")))
+            refuse("it has no palette (PLTE)");
+        const auto plte = chunks.take();
+        if (!plte)
+            refuse("its palette is empty or cut short");
+        if (plte->size() % 3 != 0)
+            refuse("its palette's size is not a multiple of 3");
+        // More than 256 entries would overrun the game's table; no encoder writes them.
+        if (plte->size() > 256 * 3)
+            refuse("its palette has more than 256 colours");
+        for (std::size_t i = 0; i < plte->size() / 3; ++i) {
+            for (std::size_t c = 0; c < 3; ++c)
+                palette.rgba[i * 4 + c] = static_cast<std::uint8_t>((*plte)[i * 3 + c]);
+        }
+    }
+    if (chunks.find(chunkType("tRNS"))) {
+        const auto trns = chunks.take();
+        if (!trns)
+            refuse("its transparency chunk (tRNS) is empty or cut short");
+        const std::string_view data = *trns;
+        if (info.colourType == 0 || info.colourType == 2) {
+            if (data.size() != (info.colourType == 0 ? 2u : 6u))
+                refuse("its transparency chunk (tRNS) has a wrong size");
+            palette.hasTransparentColour = true;
+            for (std::size_t i = 0; i < data.size(); ++i)
+                palette.transparent[i] = static_cast<std::uint8_t>(data[i]);
+        } else if (info.colourType == 3) {
+            if (data.size() > 256)
+                refuse("its transparency chunk (tRNS) has more than 256 entries");
+            for (std::size_t i = 0; i < data.size(); ++i)
+                palette.rgba[i * 4 + 3] = static_cast<std::uint8_t>(data[i]);
+        } else {
+            refuse("a transparency chunk (tRNS) in a picture with an alpha channel");
+        }
+    }
+
+    // The image data: every IDAT chunk in a row from the first, followed by some other chunk.
+    chunks.rewind(8);
+    if (!chunks.find(chunkType("IDAT")))
+        refuse("it has no image data (IDAT)");
+    std::string compressed;
+    while (chunks.peekType() == chunkType("IDAT")) {
+        const auto idat = chunks.take();
+        if (!idat && !chunks.skip())
+            refuse("its image data is cut short");
+        if (idat)
+            compressed.append(*idat);
+    }
+    if (!chunks.peekType())
+        refuse("its image data is cut short (no chunk after it)");
+    if (compressed.size() < 2 + 4)
+        refuse("its image data is cut short");
+
+    std::size_t expected = 0;
+    std::vector<std::size_t> rowBytes;
+    const auto passes = passesOf(info);
+    for (const Pass& pass : passes) {
+        const std::size_t bytesPerRow =
+            (pass.width * layout->bytesPerPixel + layout->pixelsPerByte - 1) / layout->pixelsPerByte;
+        rowBytes.push_back(bytesPerRow);
+        if (bytesPerRow > 0)
+            expected += (bytesPerRow + 1) * pass.height;
+    }
+    std::vector<std::uint8_t> data;
+    if (!inflateExactly(std::string_view(compressed).substr(2, compressed.size() - 6), data, expected))
+        refuse("its image data does not unpack to the picture's size");
+
+    Image image;
+    image.width = info.width;
+    image.height = info.height;
+    image.rgba.resize(static_cast<std::size_t>(pixels) * 4);
+    const PixelConverter converter(info, palette);
+    const auto width = static_cast<std::size_t>(info.width);
+    std::size_t at = 0;
+    for (std::size_t p = 0; p < passes.size(); ++p) {
+        const Pass& pass = passes[p];
+        const std::size_t bytesPerRow = rowBytes[p];
+        if (bytesPerRow == 0)
+            continue;
+        if (!unfilter(data.data() + at, pass.height, bytesPerRow, layout->bytesPerPixel))
+            refuse("a row has an unknown filter type");
+        for (std::size_t y = 0; y < pass.height; ++y) {
+            const std::uint8_t* row = data.data() + at + y * (bytesPerRow + 1) + 1;
+            const std::size_t outRow = pass.y0 + y * pass.dy;
+            for (std::size_t x = 0; x < pass.width; ++x) {
+                std::uint8_t sample[8];
+                const std::uint8_t* in;
+                if (layout->pixelsPerByte > 1) {
+                    const auto depth = static_cast<unsigned>(info.bitDepth);
+                    const std::size_t bit = x * depth;
+                    const unsigned shift = 8 - depth - static_cast<unsigned>(bit % 8);
+                    sample[0] = static_cast<std::uint8_t>((row[bit / 8] >> shift) & ((1u << depth) - 1));
+                    in = sample;
+                } else {
+                    in = row + x * layout->bytesPerPixel;
+                }
+                const std::size_t outColumn = pass.x0 + x * pass.dx;
+                converter.convert(in, image.rgba.data() + (outRow * width + outColumn) * 4);
+            }
+        }
+        at += (bytesPerRow + 1) * pass.height;
+    }
+    return image;
+}
+
+} // namespace fl

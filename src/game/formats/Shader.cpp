@@ -1,0 +1,134 @@
+#include "game/formats/Shader.h"
+
+#include "game/formats/GameTokens.h"
+
+namespace fl {
+
+namespace {
+
+constexpr std::size_t kMaxQPath = 64;
+
+std::string lowerAscii(std::string_view text)
+{
+    std::string out(text);
+    for (auto& c : out) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+// Skips tokens until the braces opened so far (depth) are closed; false when the text ends first.
+bool skipBracedSection(GameTokens& tokens, int depth)
+{
+    do {
+        const std::string token = tokens.next();
+        if (token == "{")
+            ++depth;
+        else if (token == "}")
+            --depth;
+    } while (depth != 0 && !tokens.ended());
+    return depth == 0;
+}
+
+// The game checks each script's outline first: a name, an opening brace, a matching closing one.
+bool wellFormed(std::string_view text)
+{
+    GameTokens tokens(text);
+    while (true) {
+        const std::string name = tokens.next();
+        if (name.empty())
+            return true;
+        if (tokens.next() != "{")
+            return false;
+        if (!skipBracedSection(tokens, 1))
+            return false;
+    }
+}
+
+// The first image of the shader body that starts at tokens (just after the shader's name).
+std::optional<std::string> firstStageImage(GameTokens& tokens)
+{
+    if (tokens.next() != "{")
+        return std::nullopt;
+    while (true) {
+        std::string token = tokens.next();
+        if (token.empty() || token == "}")
+            return std::nullopt;
+        if (token != "{")
+            continue; // a setting of the shader itself
+        // A stage: its first image, unless it draws the lightmap or plain white.
+        std::optional<std::string> image;
+        while (true) {
+            token = tokens.next();
+            if (token.empty())
+                return std::nullopt;
+            if (token == "}")
+                break;
+            const bool map = equalsAsGame(token, "map") || equalsAsGame(token, "clampmap");
+            const bool animMap = equalsAsGame(token, "animMap");
+            if ((!map && !animMap) || image)
+                continue;
+            if (animMap)
+                tokens.next(false); // the frequency
+            const std::string path = tokens.next(false);
+            if (!path.empty() && !equalsAsGame(path, "$lightmap") && !equalsAsGame(path, "$whiteimage"))
+                image = path;
+        }
+        if (image)
+            return image;
+    }
+}
+
+} // namespace
+
+std::string shaderLookupName(std::string_view name)
+{
+    const std::size_t dot = name.rfind('.');
+    const std::size_t slash = name.rfind('/');
+    if (dot != std::string_view::npos && (slash == std::string_view::npos || slash < dot))
+        name = name.substr(0, dot);
+    return std::string(name.substr(0, kMaxQPath - 1));
+}
+
+ShaderIndex::ShaderIndex(std::vector<ShaderScript> scripts)
+    : scripts_(std::move(scripts))
+{
+    for (std::size_t i = scripts_.size(); i-- > 0;) {
+        const std::string& text = scripts_[i].text;
+        if (!wellFormed(text)) {
+            ignored_.push_back(scripts_[i].path);
+            continue;
+        }
+        GameTokens tokens(text);
+        while (true) {
+            const std::string name = tokens.next();
+            if (name.empty())
+                break;
+            definitions_.emplace(lowerAscii(name), Definition{i, tokens.position()});
+            skipBracedSection(tokens, 0);
+        }
+    }
+}
+
+const ShaderIndex::Definition* ShaderIndex::find(std::string_view name) const
+{
+    const auto found = definitions_.find(lowerAscii(shaderLookupName(name)));
+    return found == definitions_.end() ? nullptr : &found->second;
+}
+
+bool ShaderIndex::defines(std::string_view name) const { return find(name) != nullptr; }
+
+std::optional<ShaderImage> ShaderIndex::findImage(std::string_view name) const
+{
+    const Definition* definition = find(name);
+    if (!definition)
+        return std::nullopt;
+    const ShaderScript& script = scripts_[definition->script];
+    GameTokens tokens(script.text, definition->body);
+    if (auto image = firstStageImage(tokens))
+        return ShaderImage{script.path, *image};
+    return std::nullopt;
+}
+
+} // namespace fl

@@ -37,4 +37,9 @@ std::string botFileName(const std::string& skinName, BotFile file)
     return skinName + "_c.c";
 }
 
+std::string botEntryFileName(const std::string& skinName)
+{
+    return skinName + ".bot";
+}
+
 } // namespace fl

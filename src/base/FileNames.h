@@ -12,6 +12,8 @@ namespace fl {
 // Folders below the game folder, with '/' (joinPath accepts it on every system we build for).
 inline constexpr const char* kPlayerModelsFolder = "models/players";
 inline constexpr const char* kBotFolder = "botfiles/bots";
+// The game's bot lists: bots.txt and every *.bot file.
+inline constexpr const char* kBotListFolder = "scripts";
 // The archiver's list, in the game folder.
 inline constexpr const char* kZipListName = "zipfilelist";
 
@@ -31,5 +33,7 @@ inline constexpr std::array<BotFile, 4> kBotFiles{BotFile::Weapons, BotFile::Ite
                                                   BotFile::Characteristics};
 // <skin>_w.c, <skin>_i.c, <skin>_t.c or <skin>_c.c in the bot folder.
 std::string botFileName(const std::string& skinName, BotFile file);
+// <skin>.bot in the bot list folder: the bot's entry.
+std::string botEntryFileName(const std::string& skinName);
 
 } // namespace fl

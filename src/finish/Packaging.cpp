@@ -25,6 +25,8 @@ std::vector<std::string> zipListLines(const WizardState& state, bool withBotFile
     if (withBotFiles) {
         for (const BotFile file : kBotFiles)
             lines.push_back(listPath(kBotFolder, botFileName(state.SkinName, file)));
+        // The bot's entry travels with the skin, so the archive alone lets the game add the bot.
+        lines.push_back(listPath(kBotListFolder, botEntryFileName(state.SkinName)));
     }
     const std::string model = std::string(kPlayerModelsFolder) + "/" + state.ModelName;
     for (const std::size_t i : imagesInUse(state))

@@ -1,5 +1,6 @@
 #include "ui/Bot.h"
 
+#include "bots/BotEntry.h"
 #include "bots/BotFiles.h"
 
 #include <QGroupBox>
@@ -83,6 +84,7 @@ void Bot::accept()
     try {
         if (WriteBotFiles(state(), gender, values, state().BotValuesWritten))
             state().BotValuesWritten = true;
+        WriteBotEntry(state());
     } catch (const fl::Error& error) {
         closeAfterError(error);
         return;

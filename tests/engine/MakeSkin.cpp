@@ -4,6 +4,7 @@
 // The model folder must hold fl_head.tga, fl_torso.tga, fl_lower.tga and icon_default.tga.
 #include "base/Error.h"
 #include "base/Platform.h"
+#include "bots/BotEntry.h"
 #include "bots/BotFiles.h"
 #include "finish/Icon.h"
 #include "finish/Packaging.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv)
         for (std::size_t i = 0; i < 7; ++i)
             values[i] = fl::FormatBotValue(i == 3 ? 2 : 7, i == 3 ? 2 : 10);
         fl::WriteBotFiles(state, "male", values);
+        fl::WriteBotEntry(state);
         fl::WriteReadme(state, fl::readmeLines(state, fl::readmeDateTimeNow(), true, ""));
         fl::PackageSkin(state, false, true, true);
     } catch (const fl::Error& error) {

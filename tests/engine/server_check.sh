@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Loads a skin's PK3 into the OpenArena dedicated server with the bot entry of the skin's readme,
-# adds the bot twice, and checks the server log: the PK3 mounted, every bot file loaded, the bot
-# entered the game, and no complaint.
-#   server_check.sh ARCHIVE README SKIN
+# or with none but the PK3's own scripts/SKIN.bot when README is "-", adds the bot twice, and
+# checks the server log: the PK3 mounted, every bot file loaded, the bot entered the game, and no
+# complaint.
+#   server_check.sh ARCHIVE README|- SKIN
 set -euo pipefail
 archive=$1 readme=$2 skin=$3
 top=$(cd "$(dirname "$0")/../.." && pwd)
@@ -22,7 +23,7 @@ trap cleanup EXIT
 home=$work/home
 mkdir -p "$home/baseoa/scripts"
 cp "$archive" "$home/baseoa/"
-sed -n '13,17p' "$readme" | tr -d '\r' > "$home/baseoa/scripts/$skin.bot"
+[ "$readme" = - ] || sed -n '13,17p' "$readme" | tr -d '\r' > "$home/baseoa/scripts/$skin.bot"
 
 log=$work/server.log
 timeout 120 /usr/games/openarena-server +set fs_homepath "$home" +set dedicated 1 +set net_enabled 0 \

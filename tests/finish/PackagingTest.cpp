@@ -70,6 +70,7 @@ TEST(ZipList, AllGroupsInOrderSkippingFreeEntriesAnywhere)
                   "botfiles\\bots\\Red One_i.c",
                   "botfiles\\bots\\Red One_t.c",
                   "botfiles\\bots\\Red One_c.c",
+                  "scripts\\Red One.bot",
                   "models\\players\\walker\\red_head.tga",
                   "models\\players\\walker\\red_head.tga",
                   "models\\players\\walker\\head_Red One.skin",

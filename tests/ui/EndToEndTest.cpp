@@ -218,6 +218,7 @@ TEST_F(EndToEnd, TwoSkinsOnTheExampleGameIntoANewPk3AndThenIntoTheSameOne)
               "botfiles\\bots\\red_i.c\r\n"
               "botfiles\\bots\\red_t.c\r\n"
               "botfiles\\bots\\red_c.c\r\n"
+              "scripts\\red.bot\r\n"
               "models\\players\\walker\\red_head.tga\r\n"
               "models\\players\\walker\\red_body.tga\r\n"
               "models\\players\\walker\\head_red.skin\r\n"
@@ -231,6 +232,7 @@ TEST_F(EndToEnd, TwoSkinsOnTheExampleGameIntoANewPk3AndThenIntoTheSameOne)
                     "botfiles/bots/red_i.c",
                     "botfiles/bots/red_t.c",
                     "botfiles/bots/red_c.c",
+                    "scripts/red.bot",
                     "models/players/walker/red_head.tga",
                     "models/players/walker/red_body.tga",
                     "models/players/walker/head_red.skin",
@@ -243,6 +245,8 @@ TEST_F(EndToEnd, TwoSkinsOnTheExampleGameIntoANewPk3AndThenIntoTheSameOne)
     for (const auto& name : first)
         EXPECT_TRUE(red.count(name) || name.back() == '/') << "unexpected entry " << name;
     EXPECT_EQ(entryBytes(pk3, "botfiles/bots/red_c.c"), characteristics);
+    EXPECT_EQ(entryBytes(pk3, "scripts/red.bot"),
+              "{\r\n\tname       red\r\n\tmodel      walker/red\r\n\taifile     bots/red_c.c\r\n}\r\n");
     EXPECT_EQ(entryBytes(pk3, "models/players/walker/icon_red.tga"), slurp(joinPath(model, "red_icon.tga")));
 
     // The second skin: the bot screen cancelled, added to the first skin's PK3.

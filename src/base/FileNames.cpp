@@ -42,4 +42,30 @@ std::string botEntryFileName(const std::string& skinName)
     return skinName + ".bot";
 }
 
+const char* teamName(Team team)
+{
+    return team == Team::Red ? "red" : "blue";
+}
+
+std::string teamSkinFileName(const std::string& partName, const std::string& skinName, Team team)
+{
+    if (partName == "head")
+        return skinName + "/head_" + teamName(team) + ".skin";
+    return partName + "_" + skinName + "_" + teamName(team) + ".skin";
+}
+
+std::string teamIconFileName(const std::string& skinName, Team team)
+{
+    return skinName + "/icon_" + teamName(team) + ".tga";
+}
+
+std::string teamImageFileName(const std::string& imageFile, Team team)
+{
+    const std::size_t dot = imageFile.rfind('.');
+    const std::string suffix = std::string("_") + teamName(team);
+    if (dot == std::string::npos || dot == 0)
+        return imageFile + suffix;
+    return imageFile.substr(0, dot) + suffix + imageFile.substr(dot);
+}
+
 } // namespace fl

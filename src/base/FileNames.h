@@ -36,4 +36,17 @@ std::string botFileName(const std::string& skinName, BotFile file);
 // <skin>.bot in the bot list folder: the bot's entry.
 std::string botEntryFileName(const std::string& skinName);
 
+// Team games look for other names. Bodies: <part>_<skin>_red.skin beside the others. The head
+// and the icon follow the head model and are looked up in a folder named after the skin:
+// <skin>/head_red.skin and <skin>/icon_red.tga. Without them the game shows the model's stock
+// team skin, with no message.
+enum class Team { Red, Blue };
+inline constexpr std::array<Team, 2> kTeams{Team::Red, Team::Blue};
+const char* teamName(Team team); // "red" or "blue"
+// Relative to the model folder, with '/'.
+std::string teamSkinFileName(const std::string& partName, const std::string& skinName, Team team);
+std::string teamIconFileName(const std::string& skinName, Team team);
+// The team version of one of the skin's images: red_head.tga gives red_head_red.tga.
+std::string teamImageFileName(const std::string& imageFile, Team team);
+
 } // namespace fl

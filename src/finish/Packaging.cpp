@@ -2,6 +2,7 @@
 
 #include "base/FileNames.h"
 #include "base/Platform.h"
+#include "finish/TeamColours.h"
 
 #include <algorithm>
 
@@ -19,7 +20,7 @@ std::string listPath(const std::string& folder, const std::string& name)
 
 } // namespace
 
-std::vector<std::string> zipListLines(const WizardState& state, bool withBotFiles, bool withReadme)
+std::vector<std::string> zipListLines(const WizardState& state, bool withBotFiles, bool withReadme, bool withTeams)
 {
     std::vector<std::string> lines;
     if (withBotFiles) {
@@ -38,12 +39,16 @@ std::vector<std::string> zipListLines(const WizardState& state, bool withBotFile
     // Any extension: the icon is packed under whatever letter case it has on disk.
     const std::string icon = iconFileName(state.SkinName);
     lines.push_back(listPath(model, icon.substr(0, icon.rfind('.')) + ".*"));
+    if (withTeams) {
+        for (const auto& file : teamVariantFiles(state))
+            lines.push_back(listPath(model, file));
+    }
     return lines;
 }
 
-void WriteZipList(const WizardState& state, bool withBotFiles, bool withReadme)
+void WriteZipList(const WizardState& state, bool withBotFiles, bool withReadme, bool withTeams)
 {
-    writeTextFile(joinPath(state.Baseq3Path, kZipListName), zipListLines(state, withBotFiles, withReadme));
+    writeTextFile(joinPath(state.Baseq3Path, kZipListName), zipListLines(state, withBotFiles, withReadme, withTeams));
 }
 
 std::string archiverProgram(const WizardState& state)
@@ -70,9 +75,9 @@ void RunArchiver(const WizardState& state, bool addToExisting)
     startProcess(archiverProgram(state), archiverArguments(state, addToExisting), state.Baseq3Path);
 }
 
-void PackageSkin(const WizardState& state, bool addToExisting, bool withBotFiles, bool withReadme)
+void PackageSkin(const WizardState& state, bool addToExisting, bool withBotFiles, bool withReadme, bool withTeams)
 {
-    WriteZipList(state, withBotFiles, withReadme);
+    WriteZipList(state, withBotFiles, withReadme, withTeams);
     RunArchiver(state, addToExisting);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <jpeglib.h>
 
@@ -113,6 +114,40 @@ unsigned char* decodeRgb(const unsigned char* data, unsigned long size, std::uin
     return rgb;
 }
 
+// Compresses width x height RGB rows into *buffer (malloc'ed by libjpeg, *size bytes); false with
+// the reason in errors.message. The output lives in the caller's variables, so that the jump
+// leaves nothing undefined; plain data, as for decodeRgb.
+bool encodeRgb(const unsigned char* rgb, unsigned width, unsigned height, int quality, ErrorManager& errors,
+               unsigned char** buffer, unsigned long* size)
+{
+    jpeg_compress_struct info;
+    std::memset(&info, 0, sizeof info);
+    info.err = jpeg_std_error(&errors.pub);
+    errors.pub.error_exit = onError;
+    errors.pub.output_message = onMessage;
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_compress(&info);
+        return false;
+    }
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, buffer, size);
+    info.image_width = width;
+    info.image_height = height;
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    const std::size_t stride = std::size_t{width} * 3;
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<unsigned char*>(rgb) + stride * info.next_scanline;
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return true;
+}
+
 } // namespace
 
 JpegInfo readJpegInfo(std::string_view bytes, const std::string& path)
@@ -182,6 +217,30 @@ Image decodeJpeg(std::string_view bytes, const std::string& path, std::uint64_t 
     }
     std::free(rgb);
     return image;
+}
+
+std::string encodeJpeg(const Image& image, int quality)
+{
+    const auto width = static_cast<unsigned>(image.width);
+    const auto height = static_cast<unsigned>(image.height);
+    if (image.width < 1 || image.height < 1 || image.width > 65500 || image.height > 65500
+        || image.rgba.size() != std::size_t{width} * height * 4)
+        throw Error("Writing a JPEG", "", "the picture's size is not one a JPEG can have");
+    std::vector<unsigned char> rgb(std::size_t{width} * height * 3);
+    for (std::size_t i = 0, o = 0; i < image.rgba.size(); i += 4, o += 3) {
+        rgb[o] = image.rgba[i];
+        rgb[o + 1] = image.rgba[i + 1];
+        rgb[o + 2] = image.rgba[i + 2];
+    }
+    ErrorManager errors{};
+    unsigned char* bytes = nullptr;
+    unsigned long size = 0;
+    const bool written = encodeRgb(rgb.data(), width, height, quality, errors, &bytes, &size);
+    std::string out = written ? std::string(reinterpret_cast<const char*>(bytes), size) : std::string();
+    std::free(bytes);
+    if (!written)
+        throw Error("Writing a JPEG", "", errors.message);
+    return out;
 }
 
 } // namespace fl

@@ -28,4 +28,8 @@ JpegInfo readJpegInfo(std::string_view bytes, const std::string& path);
 // Damaged data that libjpeg only warns about decodes, as in the game.
 Image decodeJpeg(std::string_view bytes, const std::string& path, std::uint64_t maxPixels = kMaxDecodedPixels);
 
+// A baseline JPEG (the original game reads no progressive ones) of image's colour, alpha dropped,
+// rows top first as decodeJpeg gives them. Sizes from 1 to 65500.
+std::string encodeJpeg(const Image& image, int quality = 90);
+
 } // namespace fl

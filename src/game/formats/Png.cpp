@@ -472,4 +472,54 @@ Image decodePng(std::string_view bytes, const std::string& path, std::uint64_t m
     return image;
 }
 
+namespace {
+
+void putBigEndian(std::string& out, std::uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out += static_cast<char>((value >> shift) & 0xff);
+}
+
+void putChunk(std::string& out, const char* type, const std::string& data)
+{
+    putBigEndian(out, static_cast<std::uint32_t>(data.size()));
+    const std::string typed = std::string(type, 4) + data;
+    out += typed;
+    const auto* bytes = reinterpret_cast<const Bytef*>(typed.data());
+    putBigEndian(out, static_cast<std::uint32_t>(crc32(crc32(0L, Z_NULL, 0), bytes, static_cast<uInt>(typed.size()))));
+}
+
+} // namespace
+
+std::string encodePng(const Image& image)
+{
+    const auto width = static_cast<std::size_t>(image.width);
+    const auto height = static_cast<std::size_t>(image.height);
+    if (image.width < 1 || image.height < 1 || image.rgba.size() != width * height * 4)
+        throw Error("Writing a PNG", "", "the picture's size is not one a PNG can have");
+    // Every row with filter type 0 (none) in front of its pixels.
+    std::string raw;
+    raw.reserve(height * (width * 4 + 1));
+    for (std::size_t y = 0; y < height; ++y) {
+        raw += '\0';
+        raw.append(reinterpret_cast<const char*>(image.rgba.data() + y * width * 4), width * 4);
+    }
+    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+    std::string packed(packedSize, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(raw.data()),
+                  static_cast<uLong>(raw.size()), 6) != Z_OK)
+        throw Error("Writing a PNG", "", "the picture could not be compressed");
+    packed.resize(packedSize);
+
+    std::string out("\x89PNG\r\n\x1a\n", 8);
+    std::string header;
+    putBigEndian(header, static_cast<std::uint32_t>(width));
+    putBigEndian(header, static_cast<std::uint32_t>(height));
+    header += std::string("\x08\x06\x00\x00\x00", 5); // 8 bits, RGBA, deflate, no filter choice, plain
+    putChunk(out, "IHDR", header);
+    putChunk(out, "IDAT", packed);
+    putChunk(out, "IEND", "");
+    return out;
+}
+
 } // namespace fl

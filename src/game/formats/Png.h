@@ -26,4 +26,7 @@ PngInfo readPngInfo(std::string_view bytes, const std::string& path);
 // picture larger than maxPixels, throw fl::Error naming path.
 Image decodePng(std::string_view bytes, const std::string& path, std::uint64_t maxPixels = kMaxDecodedPixels);
 
+// A PNG of image: 8-bit RGB and alpha, not interlaced, rows top first as decodePng gives them.
+std::string encodePng(const Image& image);
+
 } // namespace fl

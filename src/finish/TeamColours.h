@@ -1,0 +1,33 @@
+#pragma once
+
+#include "base/FileNames.h"
+#include "base/WizardState.h"
+#include "game/formats/Image.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fl {
+
+// The picture with every pixel's hue moved to the team's colour. Brightness (the shading the
+// author painted) and alpha stay as they are; grey and white parts take some of the colour too,
+// more the more colourful they were.
+Image tintImage(const Image& image, Team team);
+
+// A tinted copy of an image file's bytes in the same format (TGA, JPEG or PNG) and size. Bytes the
+// game cannot read throw fl::Error naming path.
+std::string tintedImageBytes(std::string_view bytes, const std::string& path, Team team);
+
+// Writes the red and blue variants of the skin into the model folder: for each image in use its
+// team version (a file the author made under that name is used as it is; otherwise a tinted copy
+// is made), each part's team .skin file naming those images, and the team icons (tinted copies of
+// the skin's installed icon unless the author made them). Nothing that exists is overwritten but
+// the team .skin files, which are ours. Returns the files written, relative to the model folder.
+std::vector<std::string> WriteTeamVariants(const WizardState& state);
+
+// The files of the team variants, relative to the model folder with '/', as the archive list
+// packs them.
+std::vector<std::string> teamVariantFiles(const WizardState& state);
+
+} // namespace fl

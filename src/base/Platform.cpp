@@ -739,4 +739,13 @@ std::vector<std::string> volumeRoots()
     return roots;
 }
 
+std::string makeTemporaryFolder(const std::string& prefix)
+{
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = joinPath(base && *base ? base : "/tmp", prefix + "XXXXXX");
+    if (!::mkdtemp(pattern.data()))
+        throw Error("Making a temporary folder", pattern, systemReason(errno));
+    return pattern;
+}
+
 } // namespace fl

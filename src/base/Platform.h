@@ -64,6 +64,9 @@ std::vector<std::string> listFolder(const std::string& path, bool folders);
 std::vector<std::string> listNonFolders(const std::string& path);
 
 void createFolder(const std::string& path);
+// A new, empty folder of its own below the system's temporary folder, named prefix + a random
+// part; only this user may enter it.
+std::string makeTemporaryFolder(const std::string& prefix);
 // Makes path a symbolic link to target; a file or link already at path is replaced atomically.
 void linkFile(const std::string& target, const std::string& path);
 // True when path itself is a symbolic link (whether or not what it names exists).

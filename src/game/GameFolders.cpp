@@ -81,8 +81,10 @@ const std::vector<KnownGame>& knownGames()
     // installed data; any of them is the installation.
     static const std::vector<KnownGame> games = {
         {"OpenArena", "baseoa", ".openarena",
-         {"/usr/share/games/openarena", "/usr/lib/openarena", "/usr/lib/openarena-server"}},
-        {"ioquake3", "baseq3", ".q3a", {"/usr/share/games/quake3", "/usr/lib/ioquake3"}},
+         {"/usr/share/games/openarena", "/usr/lib/openarena", "/usr/lib/openarena-server"},
+         {"/usr/games/openarena"}, "oa_dm1"},
+        {"ioquake3", "baseq3", ".q3a", {"/usr/share/games/quake3", "/usr/lib/ioquake3"},
+         {"/usr/games/ioquake3", "/usr/games/quake3"}, "q3dm1"},
     };
     return games;
 }

@@ -17,6 +17,8 @@ struct KnownGame {
     std::string gameFolderName;            // "baseoa"
     std::string homeFolderName;            // below the user's home: ".openarena"
     std::vector<std::string> installFolders; // absolute, without the game folder name
+    std::vector<std::string> programs;       // the game's client, where its packages install it
+    std::string smallMap;                    // a map of the game's own data that loads quickly
 };
 const std::vector<KnownGame>& knownGames();
 

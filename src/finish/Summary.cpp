@@ -1,0 +1,70 @@
+#include "finish/Summary.h"
+
+#include "base/FileNames.h"
+#include "finish/Packaging.h"
+
+#include <algorithm>
+
+namespace fl {
+
+namespace {
+
+std::string sizeText(std::uint64_t bytes)
+{
+    if (bytes < 10 * 1024)
+        return std::to_string(bytes) + " bytes";
+    if (bytes < 10 * 1024 * 1024)
+        return std::to_string((bytes + 512) / 1024) + " KB";
+    return std::to_string((bytes + 512 * 1024) / (1024 * 1024)) + " MB";
+}
+
+} // namespace
+
+std::vector<std::string> finishedFiles(const WizardState& state, const FinishedSkin& skin)
+{
+    std::vector<std::string> files;
+    for (std::string line : zipListLines(state, skin.withBot, skin.withReadme, skin.withTeams)) {
+        std::replace(line.begin(), line.end(), '\\', '/');
+        // The list names the icon with any extension; it is installed under one name.
+        const std::string icon = iconFileName(state.SkinName);
+        const std::string wildcard = icon.substr(0, icon.rfind('.')) + ".*";
+        if (line.size() >= wildcard.size() && line.compare(line.size() - wildcard.size(), wildcard.size(), wildcard) == 0)
+            line = line.substr(0, line.size() - wildcard.size()) + icon;
+        files.push_back(line);
+    }
+    return files;
+}
+
+std::vector<std::string> finishSummaryLines(const WizardState& state, const FinishedSkin& skin)
+{
+    const std::string wearing = state.ModelName + "/" + state.SkinName;
+    std::vector<std::string> lines{"The skin " + wearing + " is ready.", "", "Made in " + state.Baseq3Path + ":"};
+    for (const auto& file : finishedFiles(state, skin))
+        lines.push_back("    " + file);
+    lines.push_back("");
+    if (!skin.pk3.empty())
+        lines.push_back("The PK3: " + skin.pk3 + " (" + sizeText(skin.pk3Size) + ").");
+    if (skin.withBot)
+        lines.push_back("The bot: " + state.SkinName + ", listed in " + std::string(kBotListFolder) + "/" +
+                        botEntryFileName(state.SkinName) + ".");
+    if (skin.withTeams)
+        lines.push_back("Team colours: red and blue variants of the skin and its icon.");
+    if (!skin.warnings.empty()) {
+        lines.push_back("");
+        lines.push_back("Warnings (the game shows the skin, but maybe not as you expect):");
+        for (const auto& warning : skin.warnings)
+            lines.push_back("    " + warning);
+    }
+    lines.push_back("");
+    lines.push_back("To use it:");
+    if (!skin.pk3.empty()) {
+        const std::string folder = skin.ownGameFolder.empty() ? state.Baseq3Path : skin.ownGameFolder;
+        lines.push_back("    Players put the PK3 into their game folder (here: " + folder + ").");
+    }
+    lines.push_back("    In the game's console: /model " + wearing);
+    if (skin.withBot)
+        lines.push_back("    Add the bot: /addbot " + state.SkinName);
+    return lines;
+}
+
+} // namespace fl

@@ -412,3 +412,26 @@ TEST_F(Finish, ABotFileThatCannotBeWrittenIsShownAndStopsTheSequence)
     EXPECT_EQ(readme(), "<missing>");
     EXPECT_TRUE(check("Check1")->isChecked());
 }
+
+TEST_F(Finish, AnIconFromAnyFolderIsCopiedInAndChosenButNeverReplacesOne)
+{
+    openFinal();
+    test::TempDir elsewhere;
+    chooser->answers = {elsewhere.write("Badge.TGA", "icon bytes")};
+    click("Final", "Command3");
+    EXPECT_TRUE(messages().empty());
+    ASSERT_EQ(chooser->requests.size(), 1u);
+    EXPECT_NE(chooser->requests[0].filter.find("*.tga"), std::string::npos);
+    auto* icons = control<ui::FileList>("Final", "File1");
+    EXPECT_EQ(icons->fileName(), "Badge.TGA");
+    EXPECT_EQ(test::slurp(joinPath(model, "Badge.TGA")), "icon bytes");
+
+    chooser->answers = {elsewhere.write("again/badge.tga", "other bytes"), elsewhere.write("my badge.tga", "x")};
+    click("Final", "Command3");
+    click("Final", "Command3");
+    ASSERT_EQ(messages().size(), 2u);
+    EXPECT_EQ(messages()[0].title, "File error");
+    EXPECT_EQ(messages()[1].title, "Invalid file name");
+    EXPECT_EQ(test::slurp(joinPath(model, "Badge.TGA")), "icon bytes");
+    EXPECT_EQ(icons->fileName(), "Badge.TGA");
+}

@@ -128,7 +128,9 @@ void Addimage::showOriginal()
                        + qstr(imageSizeAndType(game_->read(name), name)) + QStringLiteral(" (in ") + qstr(where)
                        + QStringLiteral(")");
             } else if (!original.texture.empty()) {
-                text = QStringLiteral("Original: ") + qstr(original.texture) + QStringLiteral(", not an image the game has");
+                const std::string& texture = original.texture;
+                text = QStringLiteral("Original: ") + qstr(texture.substr(texture.find_last_of('/') + 1))
+                       + QStringLiteral(", not an image the game has");
             }
         }
     } catch (const fl::Error& error) {

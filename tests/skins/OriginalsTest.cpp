@@ -47,6 +47,42 @@ std::string pngHeader(std::uint32_t width, std::uint32_t height)
     return std::string("\x89PNG\r\n\x1A\n", 8) + bigLong(13) + typed + bigLong(crc);
 }
 
+void putInt(std::string& bytes, std::int32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<char>((static_cast<std::uint32_t>(value) >> (8 * i)) & 0xff));
+}
+
+void putName(std::string& bytes, const std::string& name, std::size_t size = 64)
+{
+    std::string field = name;
+    field.resize(size, '\0');
+    bytes += field;
+}
+
+// The smallest .md3 the game loads: one frame, no tags, one surface with one shader and one
+// triangle.
+std::string md3(const std::string& surface, const std::string& shader)
+{
+    std::string b = "IDP3";
+    putInt(b, 15);
+    putName(b, "model");
+    for (const std::int32_t value : {0, 1, 0, 1, 0, 108, 164, 164, 400}) // flags, counts, offsets
+        putInt(b, value);
+    b += std::string(40, '\0'); // the frame's bounds, origin and radius
+    putName(b, "frame", 16);
+    b += "IDP3";
+    putName(b, surface);
+    for (const std::int32_t value : {0, 1, 1, 3, 1, 176, 108, 188, 212, 236})
+        putInt(b, value);
+    putName(b, shader);
+    putInt(b, 0);
+    for (const std::int32_t index : {0, 1, 2})
+        putInt(b, index);
+    b += std::string(3 * 8 + 3 * 8, '\0'); // texture coordinates, positions and normals
+    return b;
+}
+
 const std::string kJpegFile = std::string(FL_SOURCE_DIR) + "/examples/baseq3/models/players/walker/blue_body.jpg";
 
 // A game folder whose model "tiny" lives only in a PK3. Its default skins name face.tga, which
@@ -129,6 +165,19 @@ TEST_F(Originals, WithoutADefaultSkinThereIsNoOriginalAndNoFailure)
     EXPECT_EQ(findOriginal(state, lines, 0, files).texture, "");
     const CopiedOriginals copied = copyOriginals(state, lines, files, model);
     EXPECT_TRUE(copied.written.empty() && copied.kept.empty() && copied.missing.empty());
+}
+
+TEST_F(Originals, WithoutDefaultSkinsTheModelsOwnShaderNamesTheOriginal)
+{
+    pk3Entries.erase(pk3Entries.begin(), pk3Entries.begin() + 2);
+    pk3Entries.push_back({"models/players/tiny/head.md3", md3("h_head", "models/players/tiny/face.tga")});
+    const GameFileSystem files = openGame();
+    const OriginalImage original = findOriginal(state, lines, 0, files);
+    EXPECT_EQ(original.texture, "models/players/tiny/face.tga");
+    ASSERT_TRUE(original.file);
+    EXPECT_EQ(original.file->name, "models/players/tiny/face.jpg");
+    // upper.md3 is missing: no original, no failure.
+    EXPECT_EQ(findOriginal(state, lines, 1, files).texture, "");
 }
 
 TEST_F(Originals, SizeAndTypeComeFromTheBytesWhateverTheName)

@@ -171,10 +171,13 @@ void syncFolder(const std::string& folder)
     ::close(fd);
 }
 
-void writeAtomically(const std::string& path, std::string_view bytes)
+void writeAtomically(const std::string& path, std::string_view bytes, bool replace = true)
 {
     const std::string target = resolvePath(path);
     struct stat old {};
+    // A new file may not take the place of anything, a link to nothing included.
+    if (!replace && ::lstat(target.c_str(), &old) == 0)
+        throw Error("Writing the file", path, "a file of that name exists already");
     const bool hadOld = ::stat(target.c_str(), &old) == 0;
     if (hadOld) {
         if (S_ISDIR(old.st_mode))
@@ -213,7 +216,17 @@ void writeAtomically(const std::string& path, std::string_view bytes)
         ::unlink(temp.c_str());
         fail("Writing the file", path, err);
     }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
+    if (!replace) {
+        // A hard link is made only where no name exists yet: nothing that appeared since the
+        // check above is replaced.
+        const int linked = ::link(temp.c_str(), target.c_str());
+        const int err = errno;
+        ::unlink(temp.c_str());
+        if (linked != 0 && err == EEXIST)
+            throw Error("Writing the file", path, "a file of that name exists already");
+        if (linked != 0)
+            fail("Writing the file", path, err);
+    } else if (::rename(temp.c_str(), target.c_str()) != 0) {
         const int err = errno;
         ::unlink(temp.c_str());
         fail("Writing the file", path, err);
@@ -513,6 +526,11 @@ void writeTextFile(const std::string& path, const std::vector<std::string>& line
 void writeBytes(const std::string& path, std::string_view bytes)
 {
     writeAtomically(path, bytes);
+}
+
+void writeNewFile(const std::string& path, std::string_view bytes)
+{
+    writeAtomically(path, bytes, false);
 }
 
 std::string readBytes(const std::string& path)

@@ -78,6 +78,10 @@ void copyFile(const std::string& source, const std::string& target);
 // that is renamed over the target: a failed write leaves the old file as it was.
 void writeTextFile(const std::string& path, const std::vector<std::string>& lines);
 void writeBytes(const std::string& path, std::string_view bytes);
+// The same for a new file only: a file (or anything else) already at path, in any letter case,
+// is never replaced; that throws fl::Error. The check and the write are one step on disk, so a
+// file that appears meanwhile is not replaced either.
+void writeNewFile(const std::string& path, std::string_view bytes);
 // Reads regular files only (a FIFO, a device or a folder is refused); a file larger than
 // kMaxFileSize is refused.
 inline constexpr std::size_t kMaxFileSize = 256u << 20;

@@ -3,27 +3,35 @@
 #include "ui/Screens.h"
 
 #include "base/Platform.h"
+#include "game/GameFileSystem.h"
 #include "skins/ModelTemplate.h"
+#include "skins/Originals.h"
 #include "skins/SkinFiles.h"
 
 #include <QLabel>
 #include <QPushButton>
 
+
 namespace fl::ui {
 
 namespace {
 
-// True when the game can read the name as the path of a .skin line: that line is read as tokens,
-// which blanks, commas and quotes end, and bytes above 127 count as blanks. Control characters
-// (a line break) would split the line itself.
+// True when the game can read the name as the path of a .skin line (see imageNameRefusal).
 bool usableInSkinLine(const std::string& name)
 {
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte <= 0x20 || byte >= 0x7f || c == ',' || c == '"')
-            return false;
-    }
-    return true;
+    return !imageNameRefusal(name);
+}
+
+// The image files the lists offer: every format the game's renderer loads for a skin.
+constexpr const char* kImagePattern = "*.tga;*.jpg;*.jpeg;*.png";
+const QString kImageFilter = QStringLiteral("Images the game reads (*.tga *.jpg *.jpeg *.png *.TGA *.JPG *.JPEG *.PNG)");
+
+std::string joined(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (const auto& name : names)
+        text += (text.empty() ? "" : ", ") + name;
+    return text;
 }
 
 // A number as the prompts show it: a blank, then its digits.
@@ -35,17 +43,25 @@ QString numberText(int number)
 } // namespace
 
 Addimage::Addimage(Screens& screens)
-    : Screen(screens, kName, QStringLiteral("Select image files"), 3990, 5415)
+    : Screen(screens, kName, QStringLiteral("Select image files"), 6390, 5415)
 {
     prompt_ = placeLabel(this, "Label1", QStringLiteral("Select image file"), 90, 60, 3735, 885);
     imageList_ = place<FileList>(this, "File1", 480, 1050, 2895, 3405);
-    imageList_->setPattern("*.tga;*.jpg; *.TGA; *.JPG");
+    imageList_->setPattern(kImagePattern);
     auto* command1 = place<QPushButton>(this, "Command1", 2400, 4770, 1185, 465, QStringLiteral("Next >>"));
     auto* command2 = place<QPushButton>(this, "Command2", 450, 4770, 1185, 465, QStringLiteral("<< Back"));
+    // The model's own textures and images from elsewhere, in a column right of the list.
+    original_ = placeLabel(this, "Label2", QString(), 3600, 1050, 2640, 1095);
+    auto* command3 = place<QPushButton>(this, "Command3", 3600, 2280, 2640, 465, QStringLiteral("Copy originals"));
+    auto* command4 = place<QPushButton>(this, "Command4", 3600, 2865, 2640, 465, QStringLiteral("Image from other folder..."));
 
     connect(command1, &QPushButton::clicked, this, &Addimage::next);
     connect(command2, &QPushButton::clicked, this, &Addimage::back);
+    connect(command3, &QPushButton::clicked, this, &Addimage::copyOriginalsClicked);
+    connect(command4, &QPushButton::clicked, this, &Addimage::otherFolderClicked);
 }
+
+Addimage::~Addimage() = default;
 
 QString Addimage::ImagePrompt(PromptForm form) const
 {
@@ -78,6 +94,14 @@ void Addimage::load()
         screens().handOver(*this, Screens::Next::Mainform);
         return;
     }
+    // The originals are a help, not a need: a game that cannot be read leaves the screen working.
+    try {
+        templateLines_ = readLines(s.ModelCfgPath);
+        game_ = std::make_unique<GameFileSystem>(GameFileSystem::open(s.Baseq3Path, thisMachine()));
+    } catch (const fl::Error& error) {
+        gameError_ = error.what();
+        game_.reset();
+    }
     s.ImageIndex = 0;
     if (!isFreeImage(s, 1)) {
         // One more than the highest entry in use, free entries between them counted too.
@@ -86,6 +110,70 @@ void Addimage::load()
     } else {
         prompt_->setText(ImagePrompt(PromptForm::Single));
     }
+    showOriginal();
+}
+
+void Addimage::showOriginal()
+{
+    const WizardState& s = state();
+    QString text = QStringLiteral("Original: not found in the game");
+    try {
+        if (game_) {
+            const OriginalImage original = findOriginal(s, templateLines_, s.imageEntry(), *game_);
+            if (original.file) {
+                const std::string& name = original.file->name;
+                const std::string where = original.file->inPk3()
+                    ? original.file->pk3.substr(original.file->pk3.find_last_of('/') + 1) : std::string("a loose file");
+                text = QStringLiteral("Original: ") + qstr(name.substr(name.find_last_of('/') + 1)) + QStringLiteral(", ")
+                       + qstr(imageSizeAndType(game_->read(name), name)) + QStringLiteral(" (in ") + qstr(where)
+                       + QStringLiteral(")");
+            } else if (!original.texture.empty()) {
+                const std::string& texture = original.texture;
+                text = QStringLiteral("Original: ") + qstr(texture.substr(texture.find_last_of('/') + 1))
+                       + QStringLiteral(", not an image the game has");
+            }
+        }
+    } catch (const fl::Error& error) {
+        text = QStringLiteral("Original: cannot be read (") + qstr(error.reason()) + QStringLiteral(")");
+    }
+    original_->setText(text);
+}
+
+void Addimage::relist(const std::string& select)
+{
+    const std::string chosen = select.empty() ? imageList_->fileName() : select;
+    if (guarded([&] { imageList_->setPath(imagePath_); }))
+        imageList_->setFileName(chosen);
+}
+
+void Addimage::copyOriginalsClicked()
+{
+    if (!game_) {
+        messages().warn(this, qstr(gameError_), QStringLiteral("File error"));
+        return;
+    }
+    CopiedOriginals copied;
+    const bool done = guarded([&] { copied = copyOriginals(state(), templateLines_, *game_, imagePath_); });
+    relist("");
+    if (!done)
+        return;
+    // Copies written say so by appearing in the list; what was not written is told.
+    std::string text;
+    if (copied.written.empty() && copied.kept.empty() && copied.missing.empty())
+        text = "The game has no originals for this model's images.";
+    if (!copied.kept.empty())
+        text += "Not copied, since a file of that name is there already (nothing is replaced): " + joined(copied.kept) + ".";
+    if (!copied.missing.empty())
+        text += std::string(text.empty() ? "" : "\n") + "Not in the game: " + joined(copied.missing) + ".";
+    if (!text.empty())
+        messages().warn(this, qstr(text), QStringLiteral("Copy originals"));
+}
+
+void Addimage::otherFolderClicked()
+{
+    const std::string name = importImageFromAnywhere(imagePath_, kImageFilter);
+    if (!name.empty())
+        relist(name);
 }
 
 void Addimage::next()
@@ -110,6 +198,7 @@ void Addimage::next()
         // Each prompt starts without a choice: a second click on Next cannot reuse this one.
         imageList_->setFileName("");
         prompt_->setText(ImagePrompt(PromptForm::NumberedNext));
+        showOriginal();
         return;
     }
     if (!guarded([&] { WriteSkinFiles(s, imagePath_); })) {

@@ -3,18 +3,28 @@
 #include "ui/Screen.h"
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 class QLabel;
+
+namespace fl {
+class GameFileSystem;
+}
 
 namespace fl::ui {
 
 // Asks for one image file per image entry of the model's template, then has the .skin files
-// written.
+// written. Beside the prompt it tells which of the model's own textures the entry replaces (its
+// size and type), copies those originals into the model folder to paint over, and copies an
+// image from any other folder into it.
 class Addimage : public Screen {
     Q_OBJECT
 public:
     static constexpr const char* kName = "Addimage";
     explicit Addimage(Screens& screens);
+    ~Addimage() override;
 
     enum class PromptForm { Single, NumberedFirst, NumberedNext };
     // The prompt for the image entry ImageIndex.
@@ -26,12 +36,23 @@ protected:
 private:
     void next();
     void back();
+    void copyOriginalsClicked();
+    void otherFolderClicked();
+    // The original of the image entry now asked for.
+    void showOriginal();
+    // Lists the model folder again, keeping the choice.
+    void relist(const std::string& select);
 
     std::string imagePath_;
     std::int16_t imageCount_ = 0;
+    // The game's files, or why they cannot be read (shown when the user asks for originals).
+    std::unique_ptr<GameFileSystem> game_;
+    std::string gameError_;
+    std::vector<std::string> templateLines_;
 
     QLabel* prompt_;
     FileList* imageList_;
+    QLabel* original_;
 };
 
 } // namespace fl::ui

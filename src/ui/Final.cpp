@@ -18,7 +18,7 @@
 namespace fl::ui {
 
 Final::Final(Screens& screens)
-    : Screen(screens, kName, QStringLiteral("Skin creation complete"), 8250, 4890)
+    : Screen(screens, kName, QStringLiteral("Skin creation complete"), 8250, 5385)
 {
     prompt_ = placeLabel(this, "Label1", QString(), 120, 90, 7935, 945);
     iconList_ = place<FileList>(this, "File1", 120, 1110, 2595, 3600);
@@ -41,7 +41,11 @@ Final::Final(Screens& screens)
     auto* command2 = place<QPushButton>(this, "Command2", 3540, 4440, 1395, 375, QStringLiteral("<< Back"));
     auto* command1 = place<QPushButton>(this, "Command1", 6510, 4350, 1185, 435, QStringLiteral("Create"));
 
+    // An icon from any folder, under the list.
+    auto* command3 = place<QPushButton>(this, "Command3", 120, 4815, 2595, 435, QStringLiteral("Icon from other folder..."));
+
     connect(createBot_, &QCheckBox::clicked, this, &Final::createBotClicked);
+    connect(command3, &QPushButton::clicked, this, &Final::otherFolderClicked);
     connect(command2, &QPushButton::clicked, this, &Final::back);
     connect(command1, &QPushButton::clicked, this, &Final::create);
 }
@@ -64,6 +68,16 @@ void Final::createBotClicked()
     // A bot always comes with a readme.
     if (createBot_->isChecked())
         writeReadme_->setChecked(true);
+}
+
+void Final::otherFolderClicked()
+{
+    // The list shows TGA files only: the icon is installed as a TGA.
+    const std::string name = importImageFromAnywhere(modelFolder(state()), QStringLiteral("TGA images (*.tga *.TGA)"));
+    if (name.empty())
+        return;
+    if (guarded([&] { iconList_->setPath(modelFolder(state())); }))
+        iconList_->setFileName(name);
 }
 
 void Final::back()

@@ -20,6 +20,7 @@ protected:
 
 private:
     void createBotClicked();
+    void otherFolderClicked();
     void back();
     void create();
     // The icon, the bot, the readme and the archive, in that order; false when one of them

@@ -3,6 +3,8 @@
 #include "base/Error.h"
 
 #include <QEventLoop>
+#include <QFile>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -23,6 +25,23 @@ void RecordedMessages::warn(QWidget*, const QString& text, const QString& title)
         QTimer::singleShot(0, &loop, &QEventLoop::quit);
         loop.exec();
     }
+}
+
+std::string QtFileChoosers::chooseFile(QWidget* parent, const QString& title, const QString& filter)
+{
+    const QString path = QFileDialog::getOpenFileName(parent, title, QString(), filter);
+    // The name's own bytes, whatever their encoding: a name that is no UTF-8 still opens.
+    return path.isEmpty() ? std::string() : QFile::encodeName(path).toStdString();
+}
+
+std::string ScriptedFileChoosers::chooseFile(QWidget*, const QString& title, const QString& filter)
+{
+    requests.push_back({title.toStdString(), filter.toStdString()});
+    if (answers.empty())
+        return {};
+    std::string answer = answers.front();
+    answers.erase(answers.begin());
+    return answer;
 }
 
 void showFileError(MessageBoxes& messages, QWidget* parent, const fl::Error& error)

@@ -46,6 +46,37 @@ public:
     bool modal = false;
 };
 
+// The file dialog service: asks for one existing file, so that tests can answer in the user's
+// place, as they do for the message boxes.
+class FileChoosers {
+public:
+    virtual ~FileChoosers() = default;
+    // The chosen file's path as the file system's bytes, or empty text when the user cancelled.
+    // filter is a file dialog filter such as "Images (*.tga *.jpg)".
+    virtual std::string chooseFile(QWidget* parent, const QString& title, const QString& filter) = 0;
+};
+
+// The real one: Qt's file dialog.
+class QtFileChoosers : public FileChoosers {
+public:
+    std::string chooseFile(QWidget* parent, const QString& title, const QString& filter) override;
+};
+
+// Gives the answers queued in `answers`, first first (empty text, a cancel, once they run out),
+// and keeps what each dialog asked.
+class ScriptedFileChoosers : public FileChoosers {
+public:
+    struct Request {
+        std::string title;
+        std::string filter;
+    };
+
+    std::string chooseFile(QWidget* parent, const QString& title, const QString& filter) override;
+
+    std::vector<std::string> answers;
+    std::vector<Request> requests;
+};
+
 // The "File error" box: what failed, the path and the reason (or a refusal's own text).
 void showFileError(MessageBoxes& messages, QWidget* parent, const fl::Error& error);
 

@@ -3,6 +3,7 @@
 #include "ui/Screens.h"
 
 #include "base/Error.h"
+#include "skins/Originals.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -61,6 +62,31 @@ const WizardState& Screen::state() const
 MessageBoxes& Screen::messages()
 {
     return screens_.messages();
+}
+
+FileChoosers& Screen::fileChoosers()
+{
+    return screens_.fileChoosers();
+}
+
+std::string Screen::importImageFromAnywhere(const std::string& folder, const QString& filter)
+{
+    const std::string source = fileChoosers().chooseFile(this, QStringLiteral("Copy an image into the model folder"), filter);
+    if (source.empty())
+        return {};
+    const std::string name = source.substr(source.find_last_of('/') + 1);
+    if (const auto refusal = imageNameRefusal(name)) {
+        messages().warn(this,
+                        QStringLiteral("The game cannot read the image file name ") + qstr(name)
+                            + QStringLiteral(" in a .skin file: ") + qstr(*refusal)
+                            + QStringLiteral(". Rename the image, then copy it again."),
+                        QStringLiteral("Invalid file name"));
+        return {};
+    }
+    std::string imported;
+    if (!guarded([&] { imported = importImage(source, folder); }))
+        return {};
+    return imported;
 }
 
 void Screen::open()

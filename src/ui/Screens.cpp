@@ -11,8 +11,9 @@
 
 namespace fl::ui {
 
-Screens::Screens(std::unique_ptr<MessageBoxes> messages)
+Screens::Screens(std::unique_ptr<MessageBoxes> messages, std::unique_ptr<FileChoosers> fileChoosers)
     : messages_(std::move(messages))
+    , fileChoosers_(std::move(fileChoosers))
 {
 }
 

@@ -20,11 +20,14 @@ class Screen;
 class Screens : public QObject, public FirstScreens {
     Q_OBJECT
 public:
-    explicit Screens(std::unique_ptr<MessageBoxes> messages);
+    // The file dialogs are Qt's unless a test gives its own.
+    explicit Screens(std::unique_ptr<MessageBoxes> messages,
+                     std::unique_ptr<FileChoosers> fileChoosers = std::make_unique<QtFileChoosers>());
     ~Screens() override;
 
     WizardState& state() { return state_; }
     MessageBoxes& messages() { return *messages_; }
+    FileChoosers& fileChoosers() { return *fileChoosers_; }
 
     // The first screen of a run.
     void showSetup() override;
@@ -75,6 +78,7 @@ private:
 
     WizardState state_;
     std::unique_ptr<MessageBoxes> messages_;
+    std::unique_ptr<FileChoosers> fileChoosers_;
     std::vector<QPointer<Screen>> open_;
 };
 

@@ -274,6 +274,35 @@ TEST(HostileFiles, OnlyRegularFilesAreReadCopiedOrListed)
     EXPECT_EQ(fl::readBytes(dir.path() + "/plain.tga"), "image");
 }
 
+TEST(TextFiles, ANewFileNeverTakesThePlaceOfAnything)
+{
+    TempDir dir;
+    const std::string folder = dir.path();
+    fl::writeNewFile(folder + "/new.tga", "new");
+    EXPECT_EQ(slurp(folder + "/new.tga"), "new");
+
+    dir.write("Taken.TGA", "old");
+    fl::linkFile(folder + "/nowhere", folder + "/dangling.tga");
+    ::mkfifo((folder + "/fifo.tga").c_str(), 0600);
+    for (const char* name : {"new.tga", "taken.tga", "TAKEN.tga", "dangling.tga", "fifo.tga"}) {
+        try {
+            fl::writeNewFile(folder + "/" + name, "replaced");
+            ADD_FAILURE() << name << " was replaced";
+        } catch (const fl::Error& error) {
+            EXPECT_EQ(error.reason(), "a file of that name exists already") << name;
+        }
+    }
+    EXPECT_EQ(slurp(folder + "/new.tga"), "new");
+    EXPECT_EQ(slurp(folder + "/Taken.TGA"), "old");
+    EXPECT_TRUE(fl::isSymbolicLink(folder + "/dangling.tga"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/nowhere"));
+    // No temporary file is left behind.
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder))
+        ++entries;
+    EXPECT_EQ(entries, 4u);
+}
+
 TEST(TextFiles, ANameThatFitsTheFileSystemCanBeWrittenAndLinked)
 {
     TempDir dir;

@@ -2,9 +2,12 @@
 
 #include "base/Platform.h"
 
+#include "game/Zips.h"
+
 #include <QLabel>
 #include <QLineEdit>
 
+#include <cstdlib>
 #include <filesystem>
 
 using namespace fl;
@@ -189,4 +192,177 @@ TEST_F(ImageSelection, AFailedWriteIsReportedAndNextTriesAgain)
     click("Addimage", "Command1");
     EXPECT_EQ(open(), QStringList{"Final"});
     EXPECT_NE(test::slurp(joinPath(model, "upper_red.skin")), "<missing>");
+}
+
+namespace {
+
+QStringList listed(ui::FileList* list)
+{
+    QStringList names;
+    for (int i = 0; i < list->count(); ++i)
+        names << list->item(i)->text();
+    return names;
+}
+
+} // namespace
+
+TEST_F(ImageSelection, ListsEveryImageFormatTheGameReadsInAnyLetterCase)
+{
+    for (const char* name : {"a.png", "b.PNG", "c.Jpeg", "d.JPEG", "e.jpeg.txt", "f.gif", "jpeg", "g.tga.bak", "h.pNg"})
+        start.write(std::string("baseq3/models/players/walker/") + name, "");
+    openAddimage();
+    EXPECT_EQ(listed(files()), (QStringList{"a.png", "b.PNG", "blue_body.jpg", "BLUE_HEAD.JPG", "c.Jpeg", "d.JPEG",
+                                            "h.pNg", "red_body.tga", "red_head.tga", "red_icon.tga"}));
+}
+
+TEST_F(ImageSelection, AnImageFromAnyFolderIsCopiedInAndChosenUnlessItsNameIsRefused)
+{
+    test::TempDir elsewhere;
+    openAddimage();
+    const std::string paint = elsewhere.write("Paint.PNG", "painted bytes");
+    chooser->answers = {paint};
+    click("Addimage", "Command4");
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(test::slurp(joinPath(model, "Paint.PNG")), "painted bytes");
+    EXPECT_TRUE(listed(files()).contains("Paint.PNG"));
+    EXPECT_EQ(files()->fileName(), "Paint.PNG");
+    ASSERT_EQ(chooser->requests.size(), 1u);
+    EXPECT_NE(chooser->requests[0].filter.find("*.png"), std::string::npos);
+
+    struct Case {
+        std::string file; // below elsewhere
+        std::string title;
+        std::string says;
+    };
+    const std::vector<Case> refused{
+        {"my head.tga", "Invalid file name", "blank"},
+        {"head,2.tga", "Invalid file name", "comma"},
+        {"t\xc3\xaate.tga", "Invalid file name", "plain ASCII"},
+        // Taken in the model folder, in another letter case: never replaced.
+        {"other/RED_HEAD.TGA", "File error", "holds a file named red_head.tga already"},
+    };
+    const std::string redHead = test::slurp(joinPath(model, "red_head.tga"));
+    for (const Case& c : refused) {
+        messages().clear();
+        chooser->answers = {elsewhere.write(c.file, "x")};
+        click("Addimage", "Command4");
+        ASSERT_EQ(messages().size(), 1u) << c.file;
+        EXPECT_EQ(messages()[0].title, c.title) << c.file;
+        EXPECT_NE(messages()[0].text.find(c.says), std::string::npos) << messages()[0].text;
+        EXPECT_EQ(files()->fileName(), "Paint.PNG") << "the choice stays: " << c.file;
+    }
+    EXPECT_EQ(test::slurp(joinPath(model, "red_head.tga")), redHead);
+    EXPECT_EQ(listed(files()).size(), 6);
+
+    // A cancelled dialog changes nothing.
+    messages().clear();
+    click("Addimage", "Command4");
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(open(), QStringList{"Addimage"});
+
+    choose("Paint.PNG");
+    EXPECT_EQ(screens.state().ImageFile[0], "Paint.PNG");
+}
+
+TEST_F(ImageSelection, WithoutTheModelsOwnFilesThePromptSaysSoAndCopyingTellsIt)
+{
+    // The example model has no default skins and no .md3 files.
+    openAddimage();
+    EXPECT_EQ(control<QLabel>("Addimage", "Label2")->text(), "Original: not found in the game");
+    click("Addimage", "Command3");
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].title, "Copy originals");
+    EXPECT_EQ(messages()[0].text, "The game has no originals for this model's images.");
+    EXPECT_EQ(open(), QStringList{"Addimage"});
+}
+
+namespace {
+
+const std::string kOpenArenaData = "/usr/share/games/openarena/baseoa";
+
+// Sarge of Debian's OpenArena, nothing unpacked: the user's own game folder below a fresh home
+// holds only the empty model folder; the textures are in the installation's PK3s.
+class OriginalsOfOpenArena : public test::Wizard {
+protected:
+    void SetUp() override
+    {
+        if (!std::filesystem::exists(kOpenArenaData + "/pak0.pk3"))
+            GTEST_SKIP() << "OpenArena's data is not installed (apt-get install openarena-data)";
+        const char* home = std::getenv("HOME");
+        hadHome = home != nullptr;
+        oldHome = home ? home : "";
+        ::setenv("HOME", start.make("home").c_str(), 1);
+        game = start.make("home/.openarena/baseoa");
+        model = start.make("home/.openarena/baseoa/models/players/sarge");
+        // Every part wears the one texture that sarge's default skins name.
+        start.write("cfgfiles/sarge.cfg", ":hdhead\r\n:upupper\r\n:lolower\r\n#01whole body\r\n\r\n"
+                                          "hd01h_head,models/players/sarge/\r\nup01u_torso,models/players/sarge/\r\n"
+                                          "lo01l_legs,models/players/sarge/\r\n");
+        writeSettings(game);
+        screens.state().ModelName = "sarge";
+        screens.showMainform();
+        control<QLineEdit>("Mainform", "Text1")->setText("red");
+        click("Mainform", "Command1");
+        ASSERT_EQ(open(), QStringList{"Addimage"});
+    }
+    void TearDown() override
+    {
+        if (hadHome)
+            ::setenv("HOME", oldHome.c_str(), 1);
+        else
+            ::unsetenv("HOME");
+    }
+
+    // The archive entry's bytes as Info-ZIP unpacks it: not through our reader.
+    static std::string unzipped(const std::string& pk3, const std::string& entry)
+    {
+        std::string out;
+        EXPECT_EQ(test::runCommand("unzip -p " + test::shellQuote(pk3) + " " + test::shellQuote(entry), out), 0);
+        return out;
+    }
+
+    bool hadHome = false;
+    std::string oldHome;
+    std::string game;
+    std::string model;
+};
+
+} // namespace
+
+TEST_F(OriginalsOfOpenArena, ThePromptShowsTheOriginalsSizeAndTypeReadFromThePk3s)
+{
+    const std::string original = unzipped(kOpenArenaData + "/pak0.pk3", "models/players/grism/enkiskin.tga");
+    ASSERT_GT(original.size(), 18u);
+    // The size from the TGA header's bytes 12 to 15.
+    const auto word = [&](std::size_t at) {
+        return static_cast<unsigned char>(original[at]) | static_cast<unsigned char>(original[at + 1]) << 8;
+    };
+    const std::string size = std::to_string(word(12)) + "x" + std::to_string(word(14));
+    EXPECT_EQ(size, "512x512");
+    EXPECT_EQ(control<QLabel>("Addimage", "Label2")->text().toStdString(),
+              "Original: enkiskin.tga, " + size + " TGA (in pak0.pk3)");
+}
+
+TEST_F(OriginalsOfOpenArena, CopyOriginalsWritesPrefixedCopiesEqualToTheGamesAndNeverOverwrites)
+{
+    click("Addimage", "Command3");
+    EXPECT_TRUE(messages().empty());
+    const std::string copy = joinPath(model, "red_enkiskin.tga");
+    EXPECT_EQ(test::slurp(copy), unzipped(kOpenArenaData + "/pak0.pk3", "models/players/grism/enkiskin.tga"));
+    EXPECT_EQ(listed(control<ui::FileList>("Addimage", "File1")), QStringList{"red_enkiskin.tga"});
+
+    // Painted over, then asked again: the painting stays and the user is told why.
+    writeBytes(copy, "painted");
+    click("Addimage", "Command3");
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].text,
+              "Not copied, since a file of that name is there already (nothing is replaced): red_enkiskin.tga.");
+    EXPECT_EQ(test::slurp(copy), "painted");
+    // Nothing else was written into the game folder.
+    std::vector<std::string> written;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(game))
+        written.push_back(entry.path().string());
+    EXPECT_EQ(written, (std::vector<std::string>{start.path() + "/home/.openarena/baseoa/models",
+                                                 start.path() + "/home/.openarena/baseoa/models/players", model,
+                                                 copy}));
 }

@@ -150,7 +150,7 @@ TEST_F(Finish, TheBotScreensOutcomeReachesReadmeAndList)
         const auto list = splitLines(zipList());
         ASSERT_FALSE(list.empty());
         EXPECT_EQ(list.front() == "botfiles\\bots\\red_w.c", c.botInReadmeAndList) << list.front();
-        EXPECT_EQ(list.size(), c.botInReadmeAndList ? 11u : 7u);
+        EXPECT_EQ(list.size(), c.botInReadmeAndList ? 12u : 7u) << "the four bot files and the bot's entry";
         EXPECT_EQ(archiverRecord(), (std::vector<std::string>{game, "-rP", "skin_red.pk3", "@zipfilelist"}));
         click("Mainform", "Command2");
     }
@@ -386,7 +386,7 @@ TEST_F(Finish, AFailingStepStopsTheSequenceKeepsWhatWasDoneAndCreateRunsAgain)
     EXPECT_NE(messages()[1].text.find("wzzip"), std::string::npos) << messages()[1].text;
     EXPECT_EQ(open(), QStringList{"Final"});
     EXPECT_EQ(readmeLines().size(), 23u);
-    EXPECT_EQ(splitLines(zipList()).size(), 11u);
+    EXPECT_EQ(splitLines(zipList()).size(), 12u);
 
     installArchiverStub();
     whenShown("bot", [](ui::Screen& bot) { test::press(bot, "Command1"); });
@@ -411,4 +411,27 @@ TEST_F(Finish, ABotFileThatCannotBeWrittenIsShownAndStopsTheSequence)
     EXPECT_EQ(open(), QStringList{"Final"});
     EXPECT_EQ(readme(), "<missing>");
     EXPECT_TRUE(check("Check1")->isChecked());
+}
+
+TEST_F(Finish, AnIconFromAnyFolderIsCopiedInAndChosenButNeverReplacesOne)
+{
+    openFinal();
+    test::TempDir elsewhere;
+    chooser->answers = {elsewhere.write("Badge.TGA", "icon bytes")};
+    click("Final", "Command3");
+    EXPECT_TRUE(messages().empty());
+    ASSERT_EQ(chooser->requests.size(), 1u);
+    EXPECT_NE(chooser->requests[0].filter.find("*.tga"), std::string::npos);
+    auto* icons = control<ui::FileList>("Final", "File1");
+    EXPECT_EQ(icons->fileName(), "Badge.TGA");
+    EXPECT_EQ(test::slurp(joinPath(model, "Badge.TGA")), "icon bytes");
+
+    chooser->answers = {elsewhere.write("again/badge.tga", "other bytes"), elsewhere.write("my badge.tga", "x")};
+    click("Final", "Command3");
+    click("Final", "Command3");
+    ASSERT_EQ(messages().size(), 2u);
+    EXPECT_EQ(messages()[0].title, "File error");
+    EXPECT_EQ(messages()[1].title, "Invalid file name");
+    EXPECT_EQ(test::slurp(joinPath(model, "Badge.TGA")), "icon bytes");
+    EXPECT_EQ(icons->fileName(), "Badge.TGA");
 }

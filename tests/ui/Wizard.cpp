@@ -44,10 +44,17 @@ std::unique_ptr<ui::MessageBoxes> recorder(ui::RecordedMessages*& keep)
     return messages;
 }
 
+std::unique_ptr<ui::FileChoosers> scripted(ui::ScriptedFileChoosers*& keep)
+{
+    auto choosers = std::make_unique<ui::ScriptedFileChoosers>();
+    keep = choosers.get();
+    return choosers;
+}
+
 } // namespace
 
 Wizard::Wizard()
-    : screens(recorder(recorded))
+    : screens(recorder(recorded), scripted(chooser))
 {
     QObject::connect(&screens, &ui::Screens::lastScreenClosed, [this] { ended = true; });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-// Drives the real screens on Qt's offscreen platform, with the message boxes recorded.
+// Drives the real screens on Qt's offscreen platform, with the message boxes recorded and the
+// file dialogs answered by the test.
 
 #include "support/TempDir.h"
 #include "ui/Messages.h"
@@ -65,6 +66,8 @@ protected:
 
     TempDir start{true};
     ui::RecordedMessages* recorded;
+    // Answers the file dialogs: queue paths in chooser->answers.
+    ui::ScriptedFileChoosers* chooser;
     ui::Screens screens;
     bool ended = false;
 };

@@ -449,4 +449,17 @@ TemplateResult makeModelTemplate(const GameFileSystem& game, const std::string& 
     return result;
 }
 
+TemplateResult templateOnDemand(const std::string& gameFolder, const Machine& machine, const std::string& model,
+                                const std::string& cfgFolder, WarningSink warn)
+{
+    try {
+        return makeModelTemplate(GameFileSystem::open(gameFolder, machine, std::move(warn)), model, cfgFolder, false);
+    } catch (const Error& error) {
+        TemplateResult result;
+        result.reason = error.reason() + " (" + error.path() + ")";
+        result.line = outcomeLine(model, "skipped: " + result.reason);
+        return result;
+    }
+}
+
 } // namespace fl

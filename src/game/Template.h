@@ -60,4 +60,10 @@ struct TemplateResult {
 TemplateResult makeModelTemplate(const GameFileSystem& game, const std::string& model,
                                  const std::string& cfgFolder, bool force);
 
+// The wizard's template for a model it is about to use: opens the game at gameFolder as the game
+// does (with the other folder of a known layout) and makes the template as makeModelTemplate does
+// without force. A game that cannot be opened gives Failed with the reason; never throws.
+TemplateResult templateOnDemand(const std::string& gameFolder, const Machine& machine, const std::string& model,
+                                const std::string& cfgFolder, WarningSink warn = {});
+
 } // namespace fl

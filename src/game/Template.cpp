@@ -268,6 +268,8 @@ std::string sourceText(const std::vector<ModelPart>& parts)
         if (!place.empty())
             text += " in " + place;
     }
+    // A folder name may hold line ends, which would break the comment into template lines.
+    std::replace_if(text.begin(), text.end(), [](char c) { return c >= 0 && c < ' '; }, '?');
     return text;
 }
 

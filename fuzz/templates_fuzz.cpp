@@ -1,11 +1,10 @@
-// Any bytes as a default skin and as an .md3 model: the readers must neither crash nor read
-// outside the bytes, and a template made from the skin must give .skin files that the game reads
-// back with the same surfaces and tags, none of them without a path.
+// Any bytes as a default skin: the reader must neither crash nor read outside the bytes, and a
+// template made from the skin must give .skin files that the game reads back with the same
+// surfaces and tags, none of them without a path. (md3_fuzz covers the model reader.)
 #include "base/Error.h"
 #include "base/WizardState.h"
-#include "fennerlode-templates/Md3Reader.h"
-#include "fennerlode-templates/SkinReader.h"
-#include "fennerlode-templates/TemplateMaker.h"
+#include "game/formats/Skin.h"
+#include "game/Template.h"
 #include "skins/ModelTemplate.h"
 #include "skins/SkinFiles.h"
 
@@ -15,13 +14,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    try {
-        fl::readMd3Names(bytes, "head.md3");
-    } catch (const fl::Error&) {
-        // Refusing a model is a fine answer.
-    }
-
-    fl::ModelPart part{"head", "head_default.skin", false, fl::readSkinText(bytes)};
+    fl::ModelPart part{"head", "head_default.skin", false, fl::readSkinText(bytes), {}};
     std::vector<std::string> lines;
     try {
         lines = fl::makeTemplateLines("m", {part});

@@ -102,7 +102,7 @@ void prepareUserStartDirectory(const InstalledFiles& installed, const std::strin
         linkFile(installed.archiver, link);
 }
 
-std::string enterUserStartDirectory()
+std::string installedUserStartDirectory()
 {
     const auto installed =
         findInstalledFiles(parentFolder(programFile()), FL_DATA_FROM_PROGRAM, FL_ARCHIVER_FROM_PROGRAM);
@@ -110,7 +110,14 @@ std::string enterUserStartDirectory()
         return {};
     const std::string folder = userStartDirectory(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
     prepareUserStartDirectory(*installed, folder);
-    setCurrentDirectory(folder);
+    return folder;
+}
+
+std::string enterUserStartDirectory()
+{
+    const std::string folder = installedUserStartDirectory();
+    if (!folder.empty())
+        setCurrentDirectory(folder);
     return folder;
 }
 

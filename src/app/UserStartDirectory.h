@@ -31,6 +31,11 @@ std::string userStartDirectory(const char* xdgDataHome, const char* home);
 // never replaced, since the user may have changed it; only a link to the archiver is renewed.
 void prepareUserStartDirectory(const InstalledFiles& installed, const std::string& folder);
 
+// When the program runs installed, prepares the per-user start directory and returns it; otherwise
+// returns empty text. fennerlode-templates writes there, so that the wizard finds its templates.
+// Throws fl::Error.
+std::string installedUserStartDirectory();
+
 // When the program runs installed, prepares the per-user start directory and makes it the current
 // directory, and returns it. Otherwise changes nothing and returns empty text. Throws fl::Error.
 std::string enterUserStartDirectory();

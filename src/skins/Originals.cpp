@@ -2,7 +2,7 @@
 
 #include "base/Error.h"
 #include "base/Platform.h"
-#include "fennerlode-templates/SkinReader.h"
+#include "game/formats/Skin.h"
 #include "game/formats/Image.h"
 #include "game/formats/Jpeg.h"
 #include "game/formats/Md3.h"

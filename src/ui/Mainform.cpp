@@ -4,6 +4,7 @@
 
 #include "base/Error.h"
 #include "base/Platform.h"
+#include "game/Template.h"
 #include "settings/Settings.h"
 
 #include <QGroupBox>
@@ -23,6 +24,26 @@ bool skinNameChangesPath(const QString& name)
     }
     return false;
 }
+
+namespace {
+
+// Makes or renews the model's template where needed; gives why none could be made, or nothing.
+std::string makeTemplate(const WizardState& s)
+{
+    // The model's own files give its template when none is there, and renew one this program made
+    // from another game's files; a template a person wrote or changed is kept.
+    Machine machine;
+    try {
+        machine = thisMachine();
+    } catch (const Error&) {
+        // No home folder: the game folder stands alone.
+        machine.home.clear();
+    }
+    const TemplateResult made = templateOnDemand(resolvePath(s.Baseq3Path), machine, s.ModelName, "cfgfiles");
+    return made.reason;
+}
+
+} // namespace
 
 Mainform::Mainform(Screens& screens)
     : Screen(screens, kName, QStringLiteral("Quake 3 Arena Fennerlode - Model selection"), 7515, 4740)
@@ -115,10 +136,14 @@ void Mainform::next()
     const bool F = P.find("players") != std::string::npos;
     if (F && L > playerPathLength_) {
         s.ModelCfgPath = joinPath("cfgfiles", s.ModelName + ".cfg");
+        const std::string whyNoTemplate = makeTemplate(s);
         const bool found = !findFile(s.ModelCfgPath).empty();
         s.SkinName = skinName_->text().toStdString();
         if (!found) {
-            messages().warn(this, QStringLiteral("Error encountered while trying to open ") + qstr(s.ModelCfgPath),
+            messages().warn(this,
+                            QStringLiteral("Error encountered while trying to open ") + qstr(s.ModelCfgPath)
+                                + QStringLiteral("\n\nNo template could be made from the model's files: ")
+                                + qstr(whyNoTemplate),
                             QStringLiteral("Model config file not found"));
         } else if (s.SkinName.empty()) {
             messages().warn(this, QStringLiteral("Please type a name for your skin "), QStringLiteral("No name"));

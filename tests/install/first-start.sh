@@ -52,6 +52,17 @@ screen=$(wizard env XDG_DATA_HOME="$tmp/xdg" "$prefix/$bindir/fennerlode") || fa
 [ "$screen" = Setup ] || fail "a start with a fresh XDG_DATA_HOME opened '$screen' instead of Setup"
 [ -d "$tmp/xdg/fennerlode/cfgfiles" ] || fail "the start directory is not below XDG_DATA_HOME"
 
+# The installed fennerlode-templates writes where the installed wizard reads, not into the folder
+# it is started from.
+if [ -x "$prefix/$bindir/fennerlode-templates" ]; then
+    mkdir -p "$tmp/game/baseq3/models/players/tmpl"
+    printf 'h_head,models/players/tmpl/face.tga\r\n' >"$tmp/game/baseq3/models/players/tmpl/head_default.skin"
+    (cd "$elsewhere" && env -u XDG_DATA_HOME HOME="$home" "$prefix/$bindir/fennerlode-templates" "$tmp/game/baseq3") \
+        >/dev/null || fail "the installed fennerlode-templates failed"
+    [ -f "$start/cfgfiles/tmpl.cfg" ] || fail "fennerlode-templates did not write into the per-user start directory"
+    [ -z "$(ls -A "$elsewhere")" ] || fail "fennerlode-templates wrote into the folder it was started from"
+fi
+
 # A build-tree program keeps working in the folder it is started from.
 home="$tmp/home2"
 mkdir "$home"

@@ -2,6 +2,7 @@
 // wizard turns each template into .skin files that name exactly the surfaces of the model's
 // default skins.
 #include "base/Platform.h"
+#include "game/Template.h"
 #include "support/TempDir.h"
 #include "templates/TemplateCheck.h"
 
@@ -102,4 +103,48 @@ TEST(OpenArenaModels, EveryModelGetsATemplateTheWizardCanUse)
     }
     std::cout << checked << " of " << models.size() << " OpenArena player models got a template the wizard can use\n";
     RecordProperty("models", static_cast<int>(models.size()));
+}
+
+TEST(OpenArenaModels, TemplatesMadeOnDemandFromThePk3sEqualTheProgramsForEveryStockModel)
+{
+    if (!fl::folderExists(kOpenArenaData))
+        GTEST_SKIP() << "OpenArena's data is not installed: the PK3 check is skipped";
+    // A fresh home: the game as installed, nothing of the user's own, nothing unpacked.
+    TempDir dir;
+    const std::string home = dir.make("home");
+    const fl::Machine machine{home, "/"};
+    const std::string programCfg = fl::joinPath(dir.path(), "program");
+    const std::string wizardCfg = fl::joinPath(dir.path(), "wizard");
+
+    std::string out;
+    EXPECT_EQ(run("HOME=" + quoted(home) + " " + quoted(FL_TEMPLATES_PROGRAM) + " " + quoted(kOpenArenaData) + " "
+                      + quoted(programCfg),
+                  out),
+              0)
+        << out;
+
+    const auto models = fl::GameFileSystem::open(kOpenArenaData, machine).playerModels();
+    ASSERT_FALSE(models.empty());
+    int made = 0;
+    for (const auto& model : models) {
+        ASSERT_TRUE(model.onlyInPk3()) << model.name;
+        const fl::TemplateResult result = fl::templateOnDemand(kOpenArenaData, machine, model.name, wizardCfg);
+        const std::string programs = fl::findFile(fl::joinPath(programCfg, model.name + ".cfg"));
+        if (result.outcome == fl::TemplateOutcome::NotAModel) {
+            EXPECT_EQ(programs, "") << model.name;
+            continue;
+        }
+        ASSERT_EQ(result.outcome, fl::TemplateOutcome::Written) << result.line;
+        ASSERT_NE(programs, "") << model.name << " got no template from the program:\n" << out;
+        const std::string text = fl::readBytes(result.path);
+        EXPECT_EQ(text, fl::readBytes(fl::joinPath(programCfg, programs))) << model.name;
+        const auto lines = fl::splitLines(text);
+        EXPECT_TRUE(fl::isProgramMade(lines)) << model.name;
+        EXPECT_NE(lines[0].find(".pk3"), std::string::npos) << lines[0];
+        ++made;
+    }
+    // Asked again, the wizard keeps what it made.
+    EXPECT_EQ(fl::templateOnDemand(kOpenArenaData, machine, "sarge", wizardCfg).outcome, fl::TemplateOutcome::Kept);
+    std::cout << made << " of " << models.size() << " OpenArena models got the same template on demand from the PK3s\n";
+    EXPECT_GE(made, 18);
 }

@@ -2,8 +2,8 @@
 
 #include "base/Platform.h"
 #include "base/WizardState.h"
-#include "fennerlode-templates/Md3Reader.h"
-#include "fennerlode-templates/SkinReader.h"
+#include "game/formats/Md3.h"
+#include "game/formats/Skin.h"
 #include "skins/ModelTemplate.h"
 #include "skins/SkinFiles.h"
 
@@ -29,14 +29,15 @@ std::map<std::string, std::vector<SkinEntry>> defaultSkins(const std::string& fo
         return parts;
     for (const std::string part : {"head", "upper", "lower"}) {
         const std::string path = joinPath(folder, part + ".md3");
-        const Md3Names names = readMd3Names(readBytes(path), path);
+        const Md3Model model = readMd3(readBytes(path), path);
         auto& entries = parts[part];
         // Surfaces a .skin file cannot name.
-        for (const auto& surface : names.surfaces) {
-            if (!surface.empty() && surface.find("tag_") == std::string::npos)
-                entries.push_back({surface, "md3:" + part, false});
+        for (const auto& surface : model.surfaces) {
+            if (!surface.name.empty() && surface.name.find("tag_") == std::string::npos)
+                entries.push_back({surface.name, "md3:" + part, false});
         }
-        for (const auto& tag : names.tags) {
+        for (int t = 0; t < model.tagCount; ++t) {
+            const std::string& tag = model.tags[static_cast<std::size_t>(t)].name;
             if (tag.find("tag_") != std::string::npos)
                 entries.push_back({tag, {}, true});
         }

@@ -1,4 +1,5 @@
-#include "fennerlode-templates/TemplateMaker.h"
+#include "fennerlode-templates/RunTemplates.h"
+#include "game/Template.h"
 
 #include "base/Error.h"
 #include "base/Platform.h"
@@ -31,6 +32,7 @@ struct Game {
     std::string cfg = fl::joinPath(dir.path(), "cfgfiles");
 
     std::string model(const std::string& name) const { return fl::joinPath(game, "models", "players", name); }
+    fl::GameFileSystem files() const { return fl::GameFileSystem({game}); }
     void write(const std::string& model, const std::string& file, const std::string& bytes) const
     {
         dir.write("baseq3/models/players/" + model + "/" + file, bytes);
@@ -40,7 +42,7 @@ struct Game {
     int run(std::vector<std::string> args, std::string& out) const
     {
         std::ostringstream o, e;
-        const int status = fl::runTemplates(args, o, e);
+        const int status = fl::runTemplates(args, "cfgfiles", o, e);
         out = o.str() + e.str();
         return status;
     }
@@ -48,7 +50,20 @@ struct Game {
 
 fl::ModelPart skinPart(const std::string& name, const std::string& text)
 {
-    return {name, name + "_default.skin", false, fl::readSkinText(text)};
+    return {name, name + "_default.skin", false, fl::readSkinText(text), {}};
+}
+
+// The lines with the program's mark cut from the first one; a template without an intact mark
+// fails the test.
+std::vector<std::string> unmarked(std::vector<std::string> lines)
+{
+    EXPECT_TRUE(fl::isProgramMade(lines)) << (lines.empty() ? "" : lines[0]);
+    if (!lines.empty()) {
+        const auto mark = lines[0].rfind(" [fl:");
+        if (mark != std::string::npos)
+            lines[0].resize(mark);
+    }
+    return lines;
 }
 
 std::string crlf(const std::vector<std::string>& lines)
@@ -74,9 +89,10 @@ TEST(TemplateMaker, ReadsLooseSkinsIntoATemplate)
     g.write("walker", "lower_default.skin", "l_legs,models/players/walker/body.tga\ntag_torso,\n");
     g.write("walker", "head_red.skin", "h_head,x.tga\r\n");
 
-    const auto parts = fl::readModelParts(g.model("walker"));
+    const auto parts = fl::readModelParts(g.files(), "walker");
     const std::vector<std::string> expected{
-        "// walker: made by fennerlode-templates from head_default.skin, Upper_Default.skin and lower_default.skin",
+        "// walker: made by fennerlode-templates from head_default.skin, Upper_Default.skin and lower_default.skin in "
+            + g.model("walker"),
         ":hehead",
         ":upupper",
         ":lolower",
@@ -94,12 +110,13 @@ TEST(TemplateMaker, ReadsLooseSkinsIntoATemplate)
         "lo02l_legs,models/players/walker/",
         "lo--tag_torso,",
     };
-    EXPECT_EQ(fl::makeTemplateLines("walker", parts), expected);
+    const auto lines = fl::makeTemplateLines("walker", parts);
+    EXPECT_EQ(unmarked(lines), expected);
 
     std::string out;
     ASSERT_EQ(g.run({g.game, g.cfg}, out), 0) << out;
     EXPECT_EQ(out, "walker: written " + fl::joinPath(g.cfg, "walker.cfg") + " (3 parts, 3 images, from the default skins)\n");
-    EXPECT_EQ(slurp(fl::joinPath(g.cfg, "walker.cfg")), crlf(expected));
+    EXPECT_EQ(slurp(fl::joinPath(g.cfg, "walker.cfg")), crlf(lines));
     EXPECT_EQ(fl::test::checkTemplate(g.model("walker"), "walker", fl::joinPath(g.cfg, "walker.cfg")),
               std::vector<std::string>{});
 }
@@ -113,7 +130,7 @@ TEST(TemplateMaker, FallsBackToTheSurfacesOfTheModelFiles)
     g.write("drow", "upper_blue.skin", "u_torso,models/players/drow/blue.tga\r\n");
 
     const std::vector<std::string> expected{
-        "// drow: made by fennerlode-templates from head.md3, UPPER.MD3 and lower.md3",
+        "// drow: made by fennerlode-templates from head.md3, UPPER.MD3 and lower.md3 in " + g.model("drow"),
         ":hehead",
         ":upupper",
         ":lolower",
@@ -128,7 +145,7 @@ TEST(TemplateMaker, FallsBackToTheSurfacesOfTheModelFiles)
         "lo03l_legs,models/players/drow/",
         "lo--tag_torso,",
     };
-    EXPECT_EQ(fl::makeTemplateLines("drow", fl::readModelParts(g.model("drow"))), expected);
+    EXPECT_EQ(unmarked(fl::makeTemplateLines("drow", fl::readModelParts(g.files(), "drow"))), expected);
     std::string out;
     ASSERT_EQ(g.run({g.game, g.cfg}, out), 0) << out;
     EXPECT_EQ(fl::test::checkTemplate(g.model("drow"), "drow", fl::joinPath(g.cfg, "drow.cfg")),
@@ -202,12 +219,12 @@ TEST(TemplateMaker, ReportsEveryModelAndKeepsExistingTemplates)
     const std::string players = fl::joinPath(g.game, "models", "players");
     EXPECT_EQ(out, "broken: skipped: the file is cut short or its offsets point outside it (" + fl::joinPath(players, "broken", "head.md3") + ")\n"
                    "grism: skipped: no default skins and no head.md3, upper.md3, lower.md3 (not a player model)\n"
-                   "headless: skipped: the model has no head.md3 (" + fl::joinPath(players, "headless", "head.md3") + ")\n"
+                   "headless: skipped: the model has no head.md3 (models/players/headless/head.md3)\n"
                    "many: skipped: its default skins name more than 16 textures (models/players/many)\n"
                    "walker: written " + fl::joinPath(g.cfg, "walker.cfg") + " (1 part, 1 image, from the default skins)\n");
     EXPECT_EQ(fl::listFolder(g.cfg, false), std::vector<std::string>{"walker.cfg"});
 
-    // A template is kept, whatever its letter case, unless --force is given.
+    // A person's template is kept, whatever its letter case, unless --force is given.
     fl::writeBytes(fl::joinPath(g.cfg, "walker.cfg"), "mine");
     fl::writeBytes(fl::joinPath(g.cfg, "Many.cfg"), "mine too");
     EXPECT_EQ(g.run({g.game, g.cfg}, out), 1);
@@ -216,7 +233,7 @@ TEST(TemplateMaker, ReportsEveryModelAndKeepsExistingTemplates)
     EXPECT_EQ(slurp(fl::joinPath(g.cfg, "walker.cfg")), "mine");
 
     EXPECT_EQ(g.run({"--force", g.game, g.cfg}, out), 1);
-    EXPECT_NE(out.find("walker: written"), std::string::npos) << out;
+    EXPECT_NE(out.find("walker: made anew"), std::string::npos) << out;
     EXPECT_EQ(slurp(fl::joinPath(g.cfg, "walker.cfg")).substr(0, 3), "// ");
     EXPECT_EQ(slurp(fl::joinPath(g.cfg, "Many.cfg")), "mine too");
 }
@@ -310,7 +327,8 @@ TEST(TemplateMaker, WrongUseIsRefused)
         {{"a", "b", "c"}, 2, "usage: "},
         {{"--forse", g.game}, 2, "fennerlode-templates: unknown option --forse\n"},
         {{"--help"}, 0, "usage: "},
-        {{g.dir.path(), g.cfg}, 1, "fennerlode-templates: there is no such folder: is " + g.dir.path() + " the game folder?"},
+        {{g.dir.path(), g.cfg}, 1, "fennerlode-templates: the game has no player models: is " + g.dir.path() + " the game folder?"},
+        {{fl::joinPath(g.dir.path(), "none"), g.cfg}, 1, "fennerlode-templates: "},
     };
     for (const auto& c : cases) {
         std::string out;

@@ -105,10 +105,15 @@ TEST_F(ModelSelection, NextChecksTemplateThenNameThenModelInThatOrder)
     };
     const std::vector<Case> cases{
         // The missing template wins over the empty name.
+        // No template can be made from a folder without a model's files, nor from a folder in a model.
         {joinPath(players, "untemplated"), "",
-         {{"Model config file not found", "Error encountered while trying to open cfgfiles/untemplated.cfg"}}},
+         {{"Model config file not found",
+           "Error encountered while trying to open cfgfiles/untemplated.cfg\n\nNo template could be made from the "
+           "model's files: no default skins and no head.md3, upper.md3, lower.md3 (not a player model)"}}},
         {joinPath(players, "walker", "sub"), "red",
-         {{"Model config file not found", "Error encountered while trying to open cfgfiles/walker/sub.cfg"}}},
+         {{"Model config file not found",
+           "Error encountered while trying to open cfgfiles/walker/sub.cfg\n\nNo template could be made from the "
+           "model's files: it is a folder inside a model, not a model (walker/sub)"}}},
         {joinPath(players, "walker"), "", {{"No name", "Please type a name for your skin "}}},
         {players, "red", {{"No model", "Please select a model "}}},
         {joinPath(game, "models"), "red", {{"No model", "Please select a model "}}},

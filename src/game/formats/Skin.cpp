@@ -1,4 +1,4 @@
-#include "fennerlode-templates/SkinReader.h"
+#include "game/formats/Skin.h"
 
 namespace fl {
 

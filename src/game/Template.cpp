@@ -1,13 +1,15 @@
-#include "fennerlode-templates/TemplateMaker.h"
+#include "game/Template.h"
 
 #include "base/Error.h"
 #include "base/Platform.h"
 #include "base/TableSize.h"
-#include "fennerlode-templates/Md3Reader.h"
+#include "game/formats/Md3.h"
 
 #include <algorithm>
-#include <ostream>
+#include <cstdint>
+#include <filesystem>
 #include <set>
+#include <utility>
 
 namespace fl {
 
@@ -50,9 +52,8 @@ void sortParts(std::vector<std::string>& parts)
     });
 }
 
-// The stored name of the entry of folder that is name, matched ignoring case (an exact match
-// first), or empty text. Special files and links to nothing count too, so that reading them
-// reports what they are instead of the part going unnoticed.
+// The stored name of the listed file that is name, matched ignoring case (an exact match
+// first), or empty text.
 std::string findPartFile(const std::vector<std::string>& entries, const std::string& name)
 {
     if (std::find(entries.begin(), entries.end(), name) != entries.end())
@@ -65,9 +66,46 @@ std::string findPartFile(const std::vector<std::string>& entries, const std::str
     return matches.empty() ? std::string() : *std::min_element(matches.begin(), matches.end());
 }
 
-std::vector<ModelPart> partsFromSkins(const std::string& folder)
+// The files directly in the model's folder, loose and in PK3s.
+std::vector<std::string> modelFiles(const GameFileSystem& game, const std::string& folder)
 {
-    const std::vector<std::string> entries = listNonFolders(folder);
+    std::vector<std::string> files;
+    for (auto& name : game.listFiles(folder, "")) {
+        if (!name.empty() && name.find('/') == std::string::npos)
+            files.push_back(std::move(name));
+    }
+    return files;
+}
+
+struct ModelFile {
+    std::string bytes;
+    std::string path;  // for messages: the loose file, or the PK3 and its entry
+    std::string place; // the loose folder or the PK3
+};
+
+ModelFile readModelFile(const GameFileSystem& game, const std::string& gamePath)
+{
+    if (const auto file = game.find(gamePath)) {
+        if (file->inPk3())
+            return {game.read(gamePath, kMaxModelFileSize), file->pk3 + "/" + file->entry, file->pk3};
+        return {readBytesAtMost(file->looseFile, kMaxModelFileSize), file->looseFile, parentFolder(file->looseFile)};
+    }
+    // Listed but no file the game can read (a special file, a link to nothing): the platform's
+    // bounded read says what it is without reading it.
+    for (const auto& folder : game.folders()) {
+        const std::string path = joinPath(folder, gamePath);
+        std::error_code error;
+        if (std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found && !error) {
+            readBytesAtMost(path, kMaxModelFileSize);
+            throw Error("Reading the model", path, "the game cannot read it");
+        }
+    }
+    throw Error("Reading the model", gamePath, "the game has no such file");
+}
+
+std::vector<ModelPart> partsFromSkins(const GameFileSystem& game, const std::string& folder,
+                                      const std::vector<std::string>& entries)
+{
     std::vector<std::string> names;
     for (const auto& file : entries) {
         if (file.size() <= kDefaultSkinSuffix.size())
@@ -83,17 +121,19 @@ std::vector<ModelPart> partsFromSkins(const std::string& folder)
     for (const auto& name : names) {
         ModelPart part;
         part.name = name;
-        // The game asks for the lower-case name; findFile prefers that spelling when both exist.
+        // The game asks for the lower-case name; findPartFile prefers that spelling when both exist.
         part.source = findPartFile(entries, name + std::string(kDefaultSkinSuffix));
-        part.entries = readSkinText(readBytesAtMost(joinPath(folder, part.source), kMaxModelFileSize));
+        ModelFile file = readModelFile(game, folder + "/" + part.source);
+        part.entries = readSkinText(file.bytes);
+        part.place = std::move(file.place);
         parts.push_back(std::move(part));
     }
     return parts;
 }
 
-std::vector<ModelPart> partsFromModels(const std::string& folder)
+std::vector<ModelPart> partsFromModels(const GameFileSystem& game, const std::string& folder,
+                                       const std::vector<std::string>& entries)
 {
-    const std::vector<std::string> entries = listNonFolders(folder);
     std::vector<ModelPart> parts;
     std::string missing;
     for (const char* name : kStandardParts) {
@@ -102,26 +142,28 @@ std::vector<ModelPart> partsFromModels(const std::string& folder)
             missing = std::string(name) + ".md3";
             continue;
         }
-        const std::string path = joinPath(folder, file);
-        const Md3Names names = readMd3Names(readBytesAtMost(path, kMaxModelFileSize), path);
+        const ModelFile read = readModelFile(game, folder + "/" + file);
+        const Md3Model model = readMd3(read.bytes, read.path);
         ModelPart part;
         part.name = name;
         part.source = file;
         part.fromModel = true;
+        part.place = read.place;
         // A .skin file cannot give a path to a surface without a name or with "tag_" in it (read
         // as a tag), and a tag without "tag_" would read as a surface: such names get no line.
-        for (const auto& surface : names.surfaces) {
-            if (!surface.empty() && surface.find("tag_") == std::string::npos)
-                part.entries.push_back({surface, {}, false});
+        for (const auto& surface : model.surfaces) {
+            if (!surface.name.empty() && surface.name.find("tag_") == std::string::npos)
+                part.entries.push_back({surface.name, {}, false});
         }
-        for (const auto& tag : names.tags) {
+        for (int t = 0; t < model.tagCount; ++t) {
+            const std::string& tag = model.tags[static_cast<std::size_t>(t)].name;
             if (tag.find("tag_") != std::string::npos)
                 part.entries.push_back({tag, {}, true});
         }
         parts.push_back(std::move(part));
     }
     if (!parts.empty() && !missing.empty())
-        throw Error("Reading the model", joinPath(folder, missing), "the model has no " + missing);
+        throw Error("Reading the model", folder + "/" + missing, "the model has no " + missing);
     return parts;
 }
 
@@ -205,13 +247,68 @@ std::string outcomeLine(const std::string& model, const std::string& what)
     return model + ": " + what;
 }
 
+// The files the parts came from, by the place the game found them in, in part order:
+// "head_default.skin and upper_default.skin in /x/pak0.pk3; lower_default.skin in /y/models/players/m".
+std::string sourceText(const std::vector<ModelPart>& parts)
+{
+    std::vector<std::pair<std::string, std::vector<std::string>>> places;
+    for (const auto& part : parts) {
+        auto place = std::find_if(places.begin(), places.end(), [&](const auto& p) { return p.first == part.place; });
+        if (place == places.end()) {
+            places.push_back({part.place, {}});
+            place = places.end() - 1;
+        }
+        place->second.push_back(part.source);
+    }
+    std::string text;
+    for (const auto& [place, files] : places) {
+        if (!text.empty())
+            text += "; ";
+        text += listing(files);
+        if (!place.empty())
+            text += " in " + place;
+    }
+    // A folder name may hold line ends, which would break the comment into template lines.
+    std::replace_if(text.begin(), text.end(), [](char c) { return c >= 0 && c < ' '; }, '?');
+    return text;
+}
+
+// The mark that ends the first line of a template the program made: a checksum (64-bit FNV-1a)
+// of all lines, the first one without its mark, each ended by a line feed.
+const std::string kMarkStart = " [fl:";
+constexpr std::size_t kChecksumDigits = 16;
+
+std::string checksumText(const std::vector<std::string>& lines)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    const auto add = [&](unsigned char c) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    };
+    for (const auto& line : lines) {
+        for (const char c : line)
+            add(static_cast<unsigned char>(c));
+        add('\n');
+    }
+    static const char digits[] = "0123456789abcdef";
+    std::string text(kChecksumDigits, '0');
+    for (std::size_t i = kChecksumDigits; i-- > 0; hash >>= 4)
+        text[i] = digits[hash & 0xf];
+    return text;
+}
+
 } // namespace
 
-std::vector<ModelPart> readModelParts(const std::string& modelFolder)
+std::vector<ModelPart> readModelParts(const GameFileSystem& game, const std::string& model)
 {
-    auto parts = partsFromSkins(modelFolder);
+    // The game takes the model name as one folder name.
+    if (model.empty() || model.find_first_of("/\\") != std::string::npos || !lookableGamePath(model))
+        throw Error("Making the template", model, "it is a folder inside a model, not a model");
+    const std::string folder = "models/players/" + model;
+    const std::vector<std::string> entries = modelFiles(game, folder);
+    auto parts = partsFromSkins(game, folder, entries);
     if (parts.empty())
-        parts = partsFromModels(modelFolder);
+        parts = partsFromModels(game, folder, entries);
     return parts;
 }
 
@@ -225,13 +322,11 @@ std::vector<std::string> makeTemplateLines(const std::string& model, const std::
     std::vector<std::string> codes;
     std::set<std::string> used;
     std::vector<Image> images;
-    std::vector<std::string> sources;
     for (const auto& part : parts) {
         if (part.name.empty() || !isPrintable(part.name))
             refuse(model, "the part name of " + part.source + " is not plain ASCII");
         codes.push_back(partCode(part.name, used));
         used.insert(codes.back());
-        sources.push_back(part.source);
         for (const auto& entry : part.entries) {
             if (!wearsImage(part, entry))
                 continue;
@@ -262,7 +357,7 @@ std::vector<std::string> makeTemplateLines(const std::string& model, const std::
     }
 
     std::vector<std::string> lines;
-    lines.push_back("// " + model + ": made by fennerlode-templates from " + listing(sources));
+    lines.push_back("// " + model + ": made by fennerlode-templates from " + sourceText(parts));
     for (std::size_t k = 0; k < parts.size(); ++k)
         lines.push_back(":" + codes[k] + parts[k].name);
     for (const auto& image : images)
@@ -286,79 +381,87 @@ std::vector<std::string> makeTemplateLines(const std::string& model, const std::
             // line's surface as its path.
         }
     }
+    lines[0] += kMarkStart + checksumText(lines) + "]";
     return lines;
 }
 
-TemplateResult makeModelTemplate(const std::string& gameFolder, const std::string& model,
-                                 const std::string& cfgFolder, bool force)
+bool isProgramMade(const std::vector<std::string>& lines)
 {
-    const std::string existing = findFile(joinPath(cfgFolder, model + ".cfg"));
-    if (!existing.empty() && !force)
-        return {TemplateOutcome::Kept, outcomeLine(model, "kept " + joinPath(cfgFolder, existing))};
-    const std::string target = joinPath(cfgFolder, existing.empty() ? model + ".cfg" : existing);
-    try {
-        const auto parts = readModelParts(joinPath(gameFolder, "models", "players", model));
-        if (parts.empty())
-            return {TemplateOutcome::NotAModel,
-                    outcomeLine(model, "skipped: no default skins and no head.md3, upper.md3, lower.md3 (not a player model)")};
-        const auto lines = makeTemplateLines(model, parts);
-        writeTextFile(target, lines);
-        const auto images = std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l[0] == '#'; });
-        return {TemplateOutcome::Written,
-                outcomeLine(model, "written " + target + " (" + counted(parts.size(), "part") + ", "
-                                       + counted(static_cast<std::size_t>(images), "image") + ", from "
-                                       + (parts[0].fromModel ? "the .md3 files" : "the default skins") + ")")};
-    } catch (const Error& error) {
-        return {TemplateOutcome::Failed, outcomeLine(model, "skipped: " + error.reason() + " (" + error.path() + ")")};
-    }
+    if (lines.empty())
+        return false;
+    const std::string& first = lines[0];
+    const std::size_t size = kMarkStart.size() + kChecksumDigits + 1;
+    if (first.size() < size + 2 || first.compare(0, 2, "//") != 0 || first.back() != ']'
+        || first.compare(first.size() - size, kMarkStart.size(), kMarkStart) != 0)
+        return false;
+    std::vector<std::string> unmarked = lines;
+    unmarked[0].resize(first.size() - size);
+    return checksumText(unmarked) == first.substr(first.size() - 1 - kChecksumDigits, kChecksumDigits);
 }
 
-int runTemplates(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+TemplateResult makeModelTemplate(const GameFileSystem& game, const std::string& model,
+                                 const std::string& cfgFolder, bool force)
 {
-    const char* const usage = "usage: fennerlode-templates [--force] GAME_FOLDER [CFG_FOLDER]\n";
-    bool force = false;
-    std::vector<std::string> folders;
-    for (const auto& arg : args) {
-        if (arg == "--force") {
-            force = true;
-        } else if (arg == "--help" || arg == "-h") {
-            out << usage;
-            return 0;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            err << "fennerlode-templates: unknown option " << arg << "\n" << usage;
-            return 2;
-        } else {
-            folders.push_back(arg);
+    TemplateResult result;
+    const std::string existing = findFile(joinPath(cfgFolder, model + ".cfg"));
+    const std::string target = joinPath(cfgFolder, existing.empty() ? model + ".cfg" : existing);
+    std::vector<std::string> old;
+    if (!existing.empty()) {
+        result.path = target;
+        try {
+            old = readLines(target);
+        } catch (const Error&) {
+            // Unreadable: whoever put it there decides about it.
+        }
+        if (!force && !isProgramMade(old)) {
+            result.outcome = TemplateOutcome::Kept;
+            result.line = outcomeLine(model, "kept " + target);
+            return result;
         }
     }
-    if (folders.empty() || folders.size() > 2) {
-        err << usage;
-        return 2;
-    }
-    const std::string& gameFolder = folders[0];
-    const std::string cfgFolder = folders.size() > 1 ? folders[1] : "cfgfiles";
-
-    std::vector<std::string> models;
     try {
-        const std::string players = joinPath(gameFolder, "models", "players");
-        if (!folderExists(players))
-            throw Error("Reading the folder", players, "there is no such folder: is " + gameFolder + " the game folder?");
-        models = listFolder(players, true);
+        const auto parts = readModelParts(game, model);
+        if (parts.empty()) {
+            result.outcome = TemplateOutcome::NotAModel;
+            result.reason = "no default skins and no head.md3, upper.md3, lower.md3 (not a player model)";
+            result.line = outcomeLine(model, "skipped: " + result.reason);
+            return result;
+        }
+        const auto lines = makeTemplateLines(model, parts);
+        const auto images = std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l[0] == '#'; });
+        const std::string what = " (" + counted(parts.size(), "part") + ", "
+            + counted(static_cast<std::size_t>(images), "image") + ", from "
+            + (parts[0].fromModel ? "the .md3 files" : "the default skins") + ")";
+        if (!existing.empty() && !force && lines == old) {
+            result.outcome = TemplateOutcome::Kept;
+            result.line = outcomeLine(model, "kept " + target + " (made from the same files)");
+            return result;
+        }
         if (!folderExists(cfgFolder))
             createFolder(cfgFolder);
+        writeTextFile(target, lines);
+        result.outcome = existing.empty() ? TemplateOutcome::Written : TemplateOutcome::Renewed;
+        result.path = target;
+        result.line = outcomeLine(model, (existing.empty() ? "written " : "made anew ") + target + what);
     } catch (const Error& error) {
-        err << "fennerlode-templates: " << error.reason() << " (" << error.path() << ")\n";
-        return 1;
+        result.outcome = TemplateOutcome::Failed;
+        result.reason = error.reason() + " (" + error.path() + ")";
+        result.line = outcomeLine(model, "skipped: " + result.reason);
     }
+    return result;
+}
 
-    int status = 0;
-    for (const auto& model : models) {
-        const TemplateResult result = makeModelTemplate(gameFolder, model, cfgFolder, force);
-        out << result.line << "\n";
-        if (result.outcome == TemplateOutcome::Failed)
-            status = 1;
+TemplateResult templateOnDemand(const std::string& gameFolder, const Machine& machine, const std::string& model,
+                                const std::string& cfgFolder, WarningSink warn)
+{
+    try {
+        return makeModelTemplate(GameFileSystem::open(gameFolder, machine, std::move(warn)), model, cfgFolder, false);
+    } catch (const Error& error) {
+        TemplateResult result;
+        result.reason = error.reason() + " (" + error.path() + ")";
+        result.line = outcomeLine(model, "skipped: " + result.reason);
+        return result;
     }
-    return status;
 }
 
 } // namespace fl

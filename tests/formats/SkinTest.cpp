@@ -1,4 +1,4 @@
-#include "fennerlode-templates/SkinReader.h"
+#include "game/formats/Skin.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ std::vector<Entry> read(std::string_view text)
 
 } // namespace
 
-TEST(SkinReader, ReadsSkinsAsTheGameDoes)
+TEST(Skin, ReadsSkinsAsTheGameDoes)
 {
     const struct {
         const char* name;
@@ -54,7 +54,7 @@ TEST(SkinReader, ReadsSkinsAsTheGameDoes)
         EXPECT_EQ(read(c.text), c.entries) << c.name;
 }
 
-TEST(SkinReader, StopsAtTheGamesSurfaceLimit)
+TEST(Skin, StopsAtTheGamesSurfaceLimit)
 {
     std::string text;
     for (int i = 0; i < 300; ++i)
@@ -64,13 +64,13 @@ TEST(SkinReader, StopsAtTheGamesSurfaceLimit)
               static_cast<long>(fl::kMaxSkinSurfaces));
 }
 
-TEST(SkinReader, AnOverlongWordEndsTheSkin)
+TEST(Skin, AnOverlongWordEndsTheSkin)
 {
     EXPECT_TRUE(fl::readSkinText(std::string(1024, 'a') + ",b.tga").empty());
     EXPECT_EQ(fl::readSkinText(std::string(1023, 'a') + ",b.tga").size(), 1u);
 }
 
-TEST(SkinReader, TokensAreWrittenSoThatTheyReadBackUnchanged)
+TEST(Skin, TokensAreWrittenSoThatTheyReadBackUnchanged)
 {
     const struct {
         std::string token;

@@ -190,6 +190,12 @@ GameFileSystem GameFileSystem::open(const std::string& gameFolder, const Machine
     return GameFileSystem(order, std::move(warn));
 }
 
+void GameFileSystem::addPk3First(const std::string& path)
+{
+    pk3s_.emplace_back(path);
+    places_.insert(places_.begin(), Place{"", pk3s_.size() - 1});
+}
+
 std::vector<std::string> GameFileSystem::searchPath() const
 {
     std::vector<std::string> paths;

@@ -55,6 +55,10 @@ public:
     // Opens the game folder and, for a known layout, its other folder (see gameFoldersFor()).
     static GameFileSystem open(const std::string& gameFolder, const Machine& machine, WarningSink warn = {});
 
+    // Puts a PK3 above every other place, as the newest archive the player has added: a finished
+    // skin's PK3 is checked against the game it is for. Throws fl::Error as Pk3 does.
+    void addPk3First(const std::string& path);
+
     // The game folders searched, highest precedence first.
     const std::vector<std::string>& folders() const { return folders_; }
     // Every place of the search path, highest precedence first: folders and PK3 paths.

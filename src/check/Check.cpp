@@ -175,17 +175,14 @@ public:
     {
         if (!checkedImages_.insert(lowered(path)).second)
             return;
-        std::vector<Finding> found = checkImage(game_, path);
-        const bool missing = std::any_of(found.begin(), found.end(), [&](const Finding& f) {
-            return f.severity == Severity::Error && f.file == path && f.rule.rfind("no image is found", 0) == 0;
-        });
-        // A name the shader scripts define is a shader, not an image path.
-        if (missing && shaders().defines(path)) {
+        // A name the shader scripts define is a shader, not an image path: its picture counts.
+        // The scripts are read only for a name that no image answers, which keeps a check fast.
+        if (!game_.findImage(path) && shaders().defines(path)) {
             if (const auto image = shaders().findImage(path))
                 findings_.add(checkImage(game_, image->map));
             return;
         }
-        findings_.add(found);
+        findings_.add(checkImage(game_, path));
     }
 
     void checkIcon(const std::string& icon) { findings_.add(checkIconFile(game_, icon)); }

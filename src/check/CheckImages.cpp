@@ -67,7 +67,7 @@ void checkSize(const std::string& file, int width, int height, Findings& finding
 }
 
 // Checks the content of a found image; returns its size when it could be read.
-std::optional<std::pair<int, int>> checkContent(const std::string& file, std::string_view bytes, Findings& findings)
+std::optional<std::pair<int, int>> checkContent(const std::string& file, std::string_view bytes, Findings& findings, bool decode)
 {
     const ImageKind kind = sniffImage(bytes);
     const auto expected = kindForExtension(file);
@@ -92,7 +92,7 @@ std::optional<std::pair<int, int>> checkContent(const std::string& file, std::st
             if (info.topLeft)
                 findings.warning(file, "the TGA's first row is its top one, which the engine ignores: it is drawn upside down",
                                  "save it with the origin at the bottom left (most painting programs' default)");
-            if (roundDownToPowerOfTwo(info.width) <= kMaxTextureSide && roundDownToPowerOfTwo(info.height) <= kMaxTextureSide)
+            if (decode && roundDownToPowerOfTwo(info.width) <= kMaxTextureSide && roundDownToPowerOfTwo(info.height) <= kMaxTextureSide)
                 decodeTga(bytes, file);
             return std::make_pair(info.width, info.height);
         }
@@ -122,6 +122,39 @@ std::optional<std::pair<int, int>> checkContent(const std::string& file, std::st
     return std::nullopt;
 }
 
+// An uncompressed TGA needs no decoding: its header and its length say all the game checks. Only
+// the header is read then, so that a check does not unpack megabytes of pixels from a PK3.
+constexpr std::size_t kTgaHeaderBytes = 18 + 255;
+
+std::optional<std::pair<int, int>> checkFile(const GameFileSystem& game, const GameFile& found, Findings& findings)
+{
+    try {
+        std::string head = game.readPrefix(found.name, kTgaHeaderBytes);
+        if (sniffImage(head) == ImageKind::Tga && kindForExtension(found.name) == ImageKind::Tga) {
+            const TgaInfo info = readTgaInfo(head, found.name);
+            if (!info.runLength() && !tgaRefusal(info)) {
+                const std::uint64_t pixels = static_cast<std::uint64_t>(info.width) * static_cast<std::uint64_t>(info.height);
+                const std::uint64_t needed = 18 + static_cast<unsigned char>(head[0]) + pixels * static_cast<std::uint64_t>(info.bits / 8);
+                if (found.size < needed) {
+                    findings.error(found.name, "the TGA is cut short (" + std::to_string(found.size) + " of " + std::to_string(needed) +
+                                                   " bytes): the level stops loading",
+                                   "save the picture again");
+                    return std::nullopt;
+                }
+                return checkContent(found.name, head, findings, false);
+            }
+        }
+        if (found.size > kMaxImageBytes) {
+            findings.error(found.name, "the image is larger than " + std::to_string(kMaxImageBytes >> 20) + " MB", "make it smaller");
+            return std::nullopt;
+        }
+        return checkContent(found.name, found.size > head.size() ? game.read(found.name, kMaxImageBytes) : head, findings, true);
+    } catch (const Error& e) {
+        findings.error(found.name, "the image cannot be read: " + e.reason(), "replace the file");
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 std::vector<Finding> checkImage(const GameFileSystem& game, std::string_view path)
@@ -140,14 +173,7 @@ std::vector<Finding> checkImage(const GameFileSystem& game, std::string_view pat
                        "put the image at this path, or correct the path in the .skin file");
         return findings.list;
     }
-    std::string bytes;
-    try {
-        bytes = game.read(found->name, kMaxImageBytes);
-    } catch (const Error& e) {
-        findings.error(found->name, "the image cannot be read: " + e.reason(), "replace the file");
-        return findings.list;
-    }
-    if (const auto size = checkContent(found->name, bytes, findings))
+    if (const auto size = checkFile(game, *found, findings))
         checkSize(found->name, size->first, size->second, findings);
     return findings.list;
 }
@@ -178,14 +204,7 @@ std::vector<Finding> checkIconFile(const GameFileSystem& game, const std::string
                        "save the icon as a TGA of 64x64 at this path");
         return findings.list;
     }
-    std::string bytes;
-    try {
-        bytes = game.read(icon, kMaxImageBytes);
-    } catch (const Error& e) {
-        findings.error(icon, "the icon cannot be read: " + e.reason(), "replace the file");
-        return findings.list;
-    }
-    if (const auto size = checkContent(icon, bytes, findings)) {
+    if (const auto size = checkFile(game, *found, findings)) {
         checkSize(icon, size->first, size->second, findings);
         if (size->first != size->second)
             findings.warning(icon, "the icon is " + sizeText(size->first, size->second) + ", not square: the menu squeezes it into a square",

@@ -245,6 +245,20 @@ std::string GameFileSystem::read(std::string_view name, std::uint64_t maxBytes) 
     return bytes;
 }
 
+std::string GameFileSystem::readPrefix(std::string_view name, std::size_t count) const
+{
+    const auto file = find(name);
+    if (!file)
+        throw Error("Reading the game file", std::string(name), "the game has no such file");
+    if (file->inPk3()) {
+        for (const auto& pk3 : pk3s_) {
+            if (pk3.path() == file->pk3)
+                return pk3.readPrefix(*pk3.find(name), count);
+        }
+    }
+    return readBytesPrefix(file->looseFile, count);
+}
+
 std::vector<std::string> GameFileSystem::listFiles(std::string_view folder, std::string_view extension) const
 {
     std::vector<std::string> names;

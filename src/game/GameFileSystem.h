@@ -68,6 +68,8 @@ public:
     bool exists(std::string_view name) const { return find(name).has_value(); }
     // The whole file. Throws fl::Error when it is missing, cannot be read or is larger than maxBytes.
     std::string read(std::string_view name, std::uint64_t maxBytes = kMaxGameFileSize) const;
+    // Its first count bytes (all of it when it is shorter). Throws fl::Error as read() does.
+    std::string readPrefix(std::string_view name, std::size_t count) const;
 
     // The names below folder whose names end in extension ("/" for folders), loose files and
     // PK3 entries together, as the engine's FS_ListFiles gives them: names relative to folder,

@@ -121,6 +121,8 @@ TEST(CheckSkin, EachFaultIsFoundWithItsFileAndSeverity)
         {"top-left TGA", [&](const GameFixture& g) { g.write(torso, tgaBytes(2, 32, 16, 16, true)); }, Severity::Warning, torso,
          "upside down"},
         {"cut-short TGA", [&](const GameFixture& g) { g.write(torso, tgaBytes(2, 32, 16, 16).substr(0, 100)); }, Severity::Error, torso,
+         "the TGA is cut short (100 of 1042 bytes)"},
+        {"cut-short RLE TGA", [&](const GameFixture& g) { g.write(torso, tgaBytes(10, 32, 16, 16).substr(0, 100)); }, Severity::Error, torso,
          "cannot read this picture"},
         {"PNG named .tga", [&](const GameFixture& g) { g.write(torso, fl::test::pngBytes(16, 16)); }, Severity::Error, torso,
          "holds PNG, not the TGA"},

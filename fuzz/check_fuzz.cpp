@@ -26,8 +26,8 @@ namespace {
 const std::string& scratch()
 {
     static const std::string path = [] {
-        const std::string root = std::string(::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/check_fuzz-" +
-            std::to_string(::getpid());
+        const std::string root = std::string(::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/check_fuzz-"
+            + std::to_string(::getpid());
         std::filesystem::remove_all(root);
         const std::string model = root + "/game/models/players/fz";
         std::filesystem::create_directories(model);
@@ -41,9 +41,15 @@ const std::string& scratch()
 }
 
 const char* const kSkinFiles[] = {
-    "models/players/fz/upper_s.skin", "models/players/fz/lower_s.skin", "models/players/fz/head_s.skin",
-    "models/players/fz/t.tga",        "models/players/fz/icon_s.tga",   "scripts/s.bot",
-    "botfiles/bots/s_c.c",            "botfiles/bots/s_t.c",            "models/players/fz/s/head_red.skin",
+    "models/players/fz/upper_s.skin",
+    "models/players/fz/lower_s.skin",
+    "models/players/fz/head_s.skin",
+    "models/players/fz/t.tga",
+    "models/players/fz/icon_s.tga",
+    "scripts/s.bot",
+    "botfiles/bots/s_c.c",
+    "botfiles/bots/s_t.c",
+    "models/players/fz/s/head_red.skin",
 };
 
 bool writeSkinArchive(const std::string& path, std::string_view text)

@@ -19,7 +19,7 @@ namespace fl {
 
 namespace {
 
-constexpr std::array<const char*, 3> kParts{"lower", "upper", "head"};
+constexpr std::array<const char*, 3> kParts {"lower", "upper", "head"};
 constexpr std::uint64_t kMaxSkinBytes = 1u << 20;
 constexpr std::uint64_t kMaxModelBytes = 32u << 20;
 
@@ -34,8 +34,8 @@ std::string lowered(std::string_view text)
 }
 
 // The surfaces the engine draws for one part: named as it names them, those with vertices only.
-std::optional<std::set<std::string>> modelSurfaces(const GameFileSystem& game, const std::string& md3Path,
-                                                   Findings& findings)
+std::optional<std::set<std::string>> modelSurfaces(
+    const GameFileSystem& game, const std::string& md3Path, Findings& findings)
 {
     if (!game.exists(md3Path))
         return std::nullopt;
@@ -49,7 +49,7 @@ std::optional<std::set<std::string>> modelSurfaces(const GameFileSystem& game, c
         return names;
     } catch (const Error& e) {
         findings.error(md3Path, "the model's part cannot be read: " + e.reason(), "reinstall the model");
-        return std::set<std::string>{};
+        return std::set<std::string> {};
     }
 }
 
@@ -112,21 +112,20 @@ class SkinChecker {
 public:
     SkinChecker(const GameFileSystem& game, std::string_view model)
         : game_(game)
-        , model_(model)
         , folder_(modelFolder(model))
     {
     }
 
     // One part's .skin file at a game path, against the part's md3 and the model's default skin.
-    void checkPart(const std::string& part, const std::string& skinPath, bool required)
+    void checkPart(const std::string& part, const std::string& skinPath)
     {
-        const auto surfaces = partSurfaces(part);
+        const auto& surfaces = partSurfaces(part);
         if (!surfaces)
-            return;
+            return; // the model has no such part
         if (!game_.exists(skinPath)) {
-            if (required)
-                findings_.error(skinPath, "the " + part + " part's .skin file is missing: the game cannot load the skin and shows another",
-                                "write " + skinPath);
+            findings_.error(skinPath,
+                "the " + part + " part's .skin file is missing: the game cannot load the skin and shows another",
+                "write " + skinPath);
             return;
         }
         std::string text;
@@ -138,13 +137,15 @@ public:
         }
         const ReadSkin skin = readSkin(text);
         for (const auto& surface : skin.emptyValues)
-            findings_.error(skinPath, "the surface " + surface + " has no image after its comma: the engine takes the next name as its "
-                                      "image and the part is not drawn",
-                            "write the image path after \"" + surface + ",\"");
+            findings_.error(skinPath,
+                "the surface " + surface
+                    + " has no image after its comma: the engine takes the next name as its "
+                      "image and the part is not drawn",
+                "write the image path after \"" + surface + ",\"");
         const std::set<std::string> named = namedSurfaces(skin.entries);
         if (named.empty() && skin.emptyValues.empty()) {
             findings_.error(skinPath, "the .skin file names no surface: the engine refuses it and shows another skin",
-                            "name every surface of the model with its image");
+                "name every surface of the model with its image");
             return;
         }
         const std::set<std::string>* defaults = defaultSurfaces(part);
@@ -153,17 +154,21 @@ public:
             if (named.count(surface) || empty.count(lowered(surface)))
                 continue;
             if (defaults && !defaults->count(surface))
-                findings_.warning(skinPath, "the surface " + surface + " is not named, as in the model's own default skin: "
-                                            "it is drawn with the engine's default texture",
-                                  "add \"" + surface + ",<image>\" if the surface should be painted");
+                findings_.warning(skinPath,
+                    "the surface " + surface
+                        + " is not named, as in the model's own default skin: "
+                          "it is drawn with the engine's default texture",
+                    "add \"" + surface + ",<image>\" if the surface should be painted");
             else
-                findings_.error(skinPath, "the surface " + surface + " is not named: it is drawn with the engine's grey default texture",
-                                "add \"" + surface + ",<image>\"");
+                findings_.error(skinPath,
+                    "the surface " + surface + " is not named: it is drawn with the engine's grey default texture",
+                    "add \"" + surface + ",<image>\"");
         }
         for (const auto& surface : named) {
             if (!surfaces->count(surface))
-                findings_.warning(skinPath, "the name " + surface + " is no surface of the " + part + " part: the engine ignores it",
-                                  "correct the name; the part's surfaces are " + joined(*surfaces));
+                findings_.warning(skinPath,
+                    "the name " + surface + " is no surface of the " + part + " part: the engine ignores it",
+                    "correct the name; the part's surfaces are " + joined(*surfaces));
         }
         for (const auto& entry : skin.entries) {
             if (!entry.tag && !entry.shader.empty())
@@ -246,7 +251,6 @@ private:
     }
 
     const GameFileSystem& game_;
-    std::string model_;
     std::string folder_;
     Findings findings_;
     std::map<std::string, std::optional<std::set<std::string>>> surfaces_;
@@ -257,10 +261,7 @@ private:
 
 } // namespace
 
-std::string modelFolder(std::string_view model)
-{
-    return std::string(kPlayerModelsFolder) + "/" + std::string(model);
-}
+std::string modelFolder(std::string_view model) { return std::string(kPlayerModelsFolder) + "/" + std::string(model); }
 
 std::string_view extensionOf(std::string_view path)
 {
@@ -273,13 +274,14 @@ std::string_view extensionOf(std::string_view path)
 
 bool hasErrors(const std::vector<Finding>& findings)
 {
-    return std::any_of(findings.begin(), findings.end(), [](const Finding& f) { return f.severity == Severity::Error; });
+    return std::any_of(
+        findings.begin(), findings.end(), [](const Finding& f) { return f.severity == Severity::Error; });
 }
 
 std::string findingLine(const Finding& finding)
 {
-    return std::string(finding.severity == Severity::Error ? "error: " : "warning: ") + finding.file + ": " + finding.rule +
-        " \u2014 " + finding.fix;
+    return std::string(finding.severity == Severity::Error ? "error: " : "warning: ") + finding.file + ": "
+        + finding.rule + " \u2014 " + finding.fix;
 }
 
 std::size_t longestSkinName(std::string_view model)
@@ -301,25 +303,33 @@ std::vector<Finding> checkSkinName(std::string_view model, std::string_view skin
         const char* what;
     };
     static const Rule rules[] = {
-        {[](unsigned char c) { return c == ';'; }, "a ';', which a player's settings refuse: the game shows the default model"},
-        {[](unsigned char c) { return c == '%'; }, "a '%', which a player's settings turn into '.': the game looks for another skin"},
-        {[](unsigned char c) { return c == '"'; }, "a '\"', which a player's settings cannot carry: the game shows the default model"},
-        {[](unsigned char c) { return c == ' '; }, "a blank, which splits the name in the game's commands and bot entries"},
-        {[](unsigned char c) { return c < ' ' || c == 0x7f; }, "a control character, which a player's settings cannot carry"},
-        {[](unsigned char c) { return c >= 0x80; }, "a letter outside ASCII, which a player's settings damage: the game shows the default model"},
-        {[](unsigned char c) { return c == '/' || c == '\\'; }, "a folder separator, which the game reads as part of a path"},
+        {[](unsigned char c) { return c == ';'; },
+            "a ';', which a player's settings refuse: the game shows the default model"},
+        {[](unsigned char c) { return c == '%'; },
+            "a '%', which a player's settings turn into '.': the game looks for another skin"},
+        {[](unsigned char c) { return c == '"'; },
+            "a '\"', which a player's settings cannot carry: the game shows the default model"},
+        {[](unsigned char c) { return c == ' '; },
+            "a blank, which splits the name in the game's commands and bot entries"},
+        {[](unsigned char c) { return c < ' ' || c == 0x7f; },
+            "a control character, which a player's settings cannot carry"},
+        {[](unsigned char c) { return c >= 0x80; },
+            "a letter outside ASCII, which a player's settings damage: the game shows the default model"},
+        {[](unsigned char c) { return c == '/' || c == '\\'; },
+            "a folder separator, which the game reads as part of a path"},
     };
     for (const Rule& rule : rules) {
         if (std::any_of(skin.begin(), skin.end(), [&](char c) { return rule.test(static_cast<unsigned char>(c)); }))
-            findings.error(file, std::string("the skin name holds ") + rule.what,
-                           "use only ASCII letters, digits, '-' and '_'");
+            findings.error(
+                file, std::string("the skin name holds ") + rule.what, "use only ASCII letters, digits, '-' and '_'");
     }
     const std::size_t longest = longestSkinName(model);
     if (skin.size() > longest)
-        findings.error(file, "the skin name is too long for this model: " + modelFolder(model) + "/" +
-                                 skinFileName("upper", std::string(skin)) + " is over " + std::to_string(kMaxGamePath) +
-                                 " characters and the game cannot find it",
-                       "use at most " + std::to_string(longest) + " characters for the " + std::string(model) + " model");
+        findings.error(file,
+            "the skin name is too long for this model: " + modelFolder(model) + "/"
+                + skinFileName("upper", std::string(skin)) + " is over " + std::to_string(kMaxGamePath)
+                + " characters and the game cannot find it",
+            "use at most " + std::to_string(longest) + " characters for the " + std::string(model) + " model");
     return findings.list;
 }
 
@@ -330,13 +340,14 @@ std::vector<Finding> checkSkin(const GameFileSystem& game, std::string_view mode
     Findings& findings = checker.findings();
     findings.add(checkSkinName(model, skin));
     if (!checker.hasModel()) {
-        findings.error(modelFolder(model), "the game has no player model " + std::string(model) + " (no lower, upper or head .md3)",
-                       "install the model, or check the skin for a model the game has");
+        findings.error(modelFolder(model),
+            "the game has no player model " + std::string(model) + " (no lower, upper or head .md3)",
+            "install the model, or check the skin for a model the game has");
         return findings.list;
     }
     const std::string folder = modelFolder(model);
     for (const char* part : kParts)
-        checker.checkPart(part, folder + "/" + skinFileName(part, skin), true);
+        checker.checkPart(part, folder + "/" + skinFileName(part, skin));
     checker.checkIcon(folder + "/" + iconFileName(skin));
 
     // The model's own skin: its team skins are the stock ones, and default_*.c are the game's
@@ -348,24 +359,23 @@ std::vector<Finding> checkSkin(const GameFileSystem& game, std::string_view mode
     // the folder <skin>/ (head_<team>.skin, icon_<team>.tga).
     for (const char* team : {"red", "blue"}) {
         const std::string t(team);
-        const std::vector<std::string> files{folder + "/" + skinFileName("lower", skin + "_" + t),
-                                             folder + "/" + skinFileName("upper", skin + "_" + t),
-                                             folder + "/" + skin + "/" + skinFileName("head", t),
-                                             folder + "/" + skin + "/icon_" + t + ".tga"};
+        const std::vector<std::string> files {folder + "/" + skinFileName("lower", skin + "_" + t),
+            folder + "/" + skinFileName("upper", skin + "_" + t), folder + "/" + skin + "/" + skinFileName("head", t),
+            folder + "/" + skin + "/icon_" + t + ".tga"};
         std::string missing;
         for (const auto& file : files) {
             if (!game.exists(file))
                 missing += (missing.empty() ? "" : ", ") + file;
         }
         if (!missing.empty()) {
-            findings.warning(folder + "/" + skin, "no " + t + " team variant (" + missing + "): team games show the model's stock " + t +
-                                                  " skin instead",
-                             "add the " + t + " team files if the skin should be worn in team games");
+            findings.warning(folder + "/" + skin,
+                "no " + t + " team variant (" + missing + "): team games show the model's stock " + t + " skin instead",
+                "add the " + t + " team files if the skin should be worn in team games");
             continue;
         }
-        checker.checkPart("lower", files[0], true);
-        checker.checkPart("upper", files[1], true);
-        checker.checkPart("head", files[2], true);
+        checker.checkPart("lower", files[0]);
+        checker.checkPart("upper", files[1]);
+        checker.checkPart("head", files[2]);
         checker.checkIcon(files[3]);
     }
     findings.add(checkBot(game, model, skin));

@@ -14,7 +14,7 @@
 namespace fl {
 
 enum class Severity {
-    Error,   // the game will not show the skin as it was made
+    Error, // the game will not show the skin as it was made
     Warning, // it will, but not as the author may expect
 };
 
@@ -22,7 +22,7 @@ struct Finding {
     Severity severity = Severity::Error;
     std::string file; // a game path, the PK3's path, or the skin as model/skin
     std::string rule; // what is wrong, in plain words
-    std::string fix;  // how to mend it
+    std::string fix; // how to mend it
 };
 
 bool hasErrors(const std::vector<Finding>& findings);

@@ -18,8 +18,8 @@ constexpr std::uint64_t kMaxBotFileBytes = 1u << 20;
 
 struct BotValue {
     std::string key;
-    std::string value;      // as the game reads it: the first token after the key on its line
-    std::string spilled;    // further tokens on the line, which the game reads as another key
+    std::string value; // as the game reads it: the first token after the key on its line
+    std::string spilled; // further tokens on the line, which the game reads as another key
 };
 
 using BotEntry = std::vector<BotValue>;
@@ -52,7 +52,7 @@ std::optional<std::vector<BotEntry>> parseBotList(std::string_view text)
                 return std::nullopt;
             if (token == "}")
                 break;
-            BotValue value{token, tokens.next(false), ""};
+            BotValue value {token, tokens.next(false), ""};
             for (std::string more = tokens.next(false); !more.empty(); more = tokens.next(false))
                 value.spilled += (value.spilled.empty() ? "" : " ") + more;
             entry.push_back(std::move(value));
@@ -112,8 +112,9 @@ std::vector<Finding> checkBot(const GameFileSystem& game, std::string_view model
     if (const auto list = game.find(botList)) {
         listFile = botList;
         if (list->size >= kMaxBotListBytes)
-            findings.error(botList, "the bot list is " + std::to_string(list->size) + " bytes: the game reads none over 8191",
-                           "keep only this bot's entry in it");
+            findings.error(botList,
+                "the bot list is " + std::to_string(list->size) + " bytes: the game reads none over 8191",
+                "keep only this bot's entry in it");
         try {
             listText = game.read(botList, kMaxBotFileBytes);
         } catch (const Error& e) {
@@ -136,22 +137,25 @@ std::vector<Finding> checkBot(const GameFileSystem& game, std::string_view model
     for (const BotFile file : kBotFiles) {
         const std::string path = std::string(kBotFolder) + "/" + botFileName(skin, file);
         if (!game.exists(path))
-            findings.error(path, "the bot's file is missing: the game cannot load the bot as made", "make the bot again");
+            findings.error(
+                path, "the bot's file is missing: the game cannot load the bot as made", "make the bot again");
     }
     if (listFile.empty()) {
-        findings.error(botList, "the bot has no entry in a bot list: the game answers \"Bot '" + skin + "' not defined\"",
-                       "write the bot's entry into " + botList);
+        findings.error(botList,
+            "the bot has no entry in a bot list: the game answers \"Bot '" + skin + "' not defined\"",
+            "write the bot's entry into " + botList);
         return findings.list;
     }
     if (listFile == readme)
-        findings.warning(readme, "the bot's entry is only in the readme: the game reads it from scripts/*.bot, so a player "
-                                 "given the PK3 must copy it out first",
-                         "put the entry into " + botList + " and pack it");
+        findings.warning(readme,
+            "the bot's entry is only in the readme: the game reads it from scripts/*.bot, so a player "
+            "given the PK3 must copy it out first",
+            "put the entry into " + botList + " and pack it");
 
     const auto entries = parseBotList(listText);
     if (!entries) {
         findings.error(listFile, "the bot entry does not parse (each entry is \"{\", lines of key and value, \"}\")",
-                       "write the entry again");
+            "write the entry again");
         return findings.list;
     }
     const std::string modelSkin = std::string(model) + "/" + skin;
@@ -164,14 +168,19 @@ std::vector<Finding> checkBot(const GameFileSystem& game, std::string_view model
         }
     }
     if (!entry) {
-        findings.error(listFile, "no bot entry wears " + modelSkin, "add \"model " + modelSkin + "\" to the bot's entry");
+        findings.error(
+            listFile, "no bot entry wears " + modelSkin, "add \"model " + modelSkin + "\" to the bot's entry");
         return findings.list;
     }
     for (const auto& value : *entry) {
         if (!value.spilled.empty())
-            findings.error(listFile, "the value of " + value.key + " holds a blank without quotes: the game reads only \"" +
-                                         value.value + "\"" + (equalsAsGame(value.key, "name") ? " and knows no bot \"" + value.value + " " + value.spilled + "\"" : ""),
-                           "write " + value.key + " \"" + value.value + " " + value.spilled + "\"");
+            findings.error(listFile,
+                "the value of " + value.key + " holds a blank without quotes: the game reads only \"" + value.value
+                    + "\""
+                    + (equalsAsGame(value.key, "name")
+                            ? " and knows no bot \"" + value.value + " " + value.spilled + "\""
+                            : ""),
+                "write " + value.key + " \"" + value.value + " " + value.spilled + "\"");
     }
     const BotValue* name = valueOf(*entry, "name");
     if (!name || name->value.empty())
@@ -179,10 +188,11 @@ std::vector<Finding> checkBot(const GameFileSystem& game, std::string_view model
     const BotValue* aifile = valueOf(*entry, "aifile");
     const std::string characteristics = std::string(kBotFolder) + "/" + botFileName(skin, BotFile::Characteristics);
     if (!aifile || aifile->value.empty()) {
-        findings.error(listFile, "the bot entry has no aifile: the game cannot load the bot", "add \"aifile bots/" +
-                                                                                              botFileName(skin, BotFile::Characteristics) + "\"");
+        findings.error(listFile, "the bot entry has no aifile: the game cannot load the bot",
+            "add \"aifile bots/" + botFileName(skin, BotFile::Characteristics) + "\"");
     } else if (!game.exists("botfiles/" + aifile->value)) {
-        findings.error(listFile, "the bot's aifile botfiles/" + aifile->value + " is not in the game", "correct the aifile path");
+        findings.error(
+            listFile, "the bot's aifile botfiles/" + aifile->value + " is not in the game", "correct the aifile path");
     }
 
     // The chat name must be one of the chat file's chats, or the bot stays out of the game.
@@ -191,11 +201,14 @@ std::vector<Finding> checkBot(const GameFileSystem& game, std::string_view model
             const std::string text = game.read(characteristics, kMaxBotFileBytes);
             const std::string chatName = tokenAfter(text, "CHARACTERISTIC_CHAT_NAME");
             std::string chatFile = tokenAfter(text, "CHARACTERISTIC_CHAT_FILE");
-            chatFile = chatFile.empty() ? std::string(kBotFolder) + "/" + botFileName(skin, BotFile::Chat) : "botfiles/" + chatFile;
-            if (!chatName.empty() && game.exists(chatFile) && !chatFileHas(game.read(chatFile, kMaxBotFileBytes), chatName))
-                findings.error(chatFile, "the chat file has no chat \"" + chatName + "\", the chat name of " + characteristics +
-                                             ": the game keeps the bot out",
-                               "name the chat in " + chatFile + " \"" + chatName + "\"");
+            chatFile = chatFile.empty() ? std::string(kBotFolder) + "/" + botFileName(skin, BotFile::Chat)
+                                        : "botfiles/" + chatFile;
+            if (!chatName.empty() && game.exists(chatFile)
+                && !chatFileHas(game.read(chatFile, kMaxBotFileBytes), chatName))
+                findings.error(chatFile,
+                    "the chat file has no chat \"" + chatName + "\", the chat name of " + characteristics
+                        + ": the game keeps the bot out",
+                    "name the chat in " + chatFile + " \"" + chatName + "\"");
         }
     } catch (const Error& e) {
         findings.error(e.path(), "the bot file cannot be read: " + e.reason(), "make the bot again");

@@ -5,8 +5,13 @@
 #include "game/formats/Tga.h"
 
 #include <zlib.h>
+// libjpeg's header needs FILE and size_t declared first.
+#include <cstddef>
+#include <cstdio>
+#include <jpeglib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 namespace fl::test {
@@ -70,8 +75,8 @@ std::string md3WithSurfaces(const std::vector<std::string>& surfaces)
     for (const std::string& given : surfaces) {
         const bool empty = !given.empty() && given[0] == '!';
         const std::uint32_t vertices = empty ? 0 : 3, triangles = empty ? 0 : 1;
-        const std::uint32_t triangleAt = kSurfaceHeader, texAt = triangleAt + 12 * triangles, xyzAt = texAt + 8 * vertices,
-                            end = xyzAt + 8 * vertices;
+        const std::uint32_t triangleAt = kSurfaceHeader, texAt = triangleAt + 12 * triangles,
+                            xyzAt = texAt + 8 * vertices, end = xyzAt + 8 * vertices;
         b.data += "IDP3";
         b.name(empty ? given.substr(1) : given, 64);
         b.int32(0);
@@ -115,7 +120,8 @@ std::string pngBytes(int width, int height)
         b.big32(static_cast<std::uint32_t>(data.size()));
         const std::string body = type + data;
         b.data += body;
-        b.big32(static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+        b.big32(static_cast<std::uint32_t>(
+            crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
         return b.data;
     };
     Bytes ihdr;
@@ -128,9 +134,38 @@ std::string pngBytes(int width, int height)
     uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
     std::string packed(packedSize, '\0');
     compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(raw.data()),
-             static_cast<uLong>(raw.size()));
+        static_cast<uLong>(raw.size()));
     packed.resize(packedSize);
     return std::string("\x89PNG\r\n\x1A\n", 8) + chunk("IHDR", ihdr.data) + chunk("IDAT", packed) + chunk("IEND", "");
+}
+
+std::string jpegBytes(int width, int height, bool progressive)
+{
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long outSize = 0;
+    jpeg_mem_dest(&info, &out, &outSize);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    if (progressive)
+        jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<unsigned char> row(static_cast<std::size_t>(width * 3), 0x80);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    std::string bytes(reinterpret_cast<const char*>(out), outSize);
+    jpeg_destroy_compress(&info);
+    std::free(out);
+    return bytes;
 }
 
 std::string rawZip(const std::vector<RawZipEntry>& entries)
@@ -187,11 +222,13 @@ GameFixture::GameFixture()
     write(f + "/upper.md3", md3WithSurfaces({"u_torso", "U_Arm_1", "!u_ghost"}));
     write(f + "/head.md3", md3WithSurfaces({"h_head", "h_visor"}));
     write(f + "/lower_default.skin", "l_legs,models/players/tst/legs.tga\n");
-    write(f + "/upper_default.skin", "u_torso,models/players/tst/torso.tga\nu_arm,models/players/tst/torso.tga\ntag_head,\n");
+    write(f + "/upper_default.skin",
+        "u_torso,models/players/tst/torso.tga\nu_arm,models/players/tst/torso.tga\ntag_head,\n");
     // The model's own skin leaves the visor out.
     write(f + "/head_default.skin", "h_head,models/players/tst/head.tga\n");
     write(f + "/lower_good.skin", "l_legs,models/players/tst/legs.tga\r\n");
-    write(f + "/upper_good.skin", "tag_head,\r\nu_torso,models/players/tst/torso.tga\r\nu_arm,models/players/tst/torso.tga\r\n");
+    write(f + "/upper_good.skin",
+        "tag_head,\r\nu_torso,models/players/tst/torso.tga\r\nu_arm,models/players/tst/torso.tga\r\n");
     write(f + "/head_good.skin", "h_head,models/players/tst/head.tga\r\nh_visor,models/players/tst/head.tga\r\n");
     write(f + "/legs.tga", tgaImage(16));
     write(f + "/torso.tga", tgaImage(16));
@@ -211,8 +248,9 @@ void GameFixture::remove(const std::string& gamePath) const
 
 void GameFixture::addBot() const
 {
-    write("botfiles/bots/good_c.c", "skill 1\n{\n\tCHARACTERISTIC_NAME \"good\"\n\tCHARACTERISTIC_CHAT_FILE \"bots/good_t.c\"\n"
-                                    "\tCHARACTERISTIC_CHAT_NAME \"good\"\n}\n");
+    write("botfiles/bots/good_c.c",
+        "skill 1\n{\n\tCHARACTERISTIC_NAME \"good\"\n\tCHARACTERISTIC_CHAT_FILE \"bots/good_t.c\"\n"
+        "\tCHARACTERISTIC_CHAT_NAME \"good\"\n}\n");
     write("botfiles/bots/good_i.c", "weight \"item_health\" { return 10; }\n");
     write("botfiles/bots/good_w.c", "weight \"Railgun\" { return 10; }\n");
     write("botfiles/bots/good_t.c", "chat \"good\"\n{\n\ttype \"game_enter\" { \"hi\"; }\n}\n");
@@ -222,8 +260,8 @@ void GameFixture::addBot() const
 std::vector<std::pair<std::string, std::string>> GameFixture::skinFiles() const
 {
     std::vector<std::pair<std::string, std::string>> files;
-    for (const char* name : {"lower_good.skin", "upper_good.skin", "head_good.skin", "legs.tga", "torso.tga", "head.tga",
-                             "icon_good.tga"}) {
+    for (const char* name : {"lower_good.skin", "upper_good.skin", "head_good.skin", "legs.tga", "torso.tga",
+             "head.tga", "icon_good.tga"}) {
         const std::string path = std::string(kFolder) + "/" + name;
         files.emplace_back(path, slurp(joinPath(dir_.path(), path)));
     }

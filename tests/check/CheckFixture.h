@@ -20,6 +20,8 @@ std::string md3WithSurfaces(const std::vector<std::string>& surfaces);
 std::string tgaBytes(int type, int bits, int width, int height, bool topLeft = false, int colourMapType = 0);
 // A real 8-bit RGB PNG of that size.
 std::string pngBytes(int width, int height);
+// A real colour JPEG of that size, baseline or progressive.
+std::string jpegBytes(int width, int height, bool progressive);
 
 // A zip written by hand, so that a test can give it what no archiver writes.
 struct RawZipEntry {

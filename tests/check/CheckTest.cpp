@@ -30,8 +30,8 @@ std::string describe(const std::vector<Finding>& findings)
 std::vector<Finding> beyondTeams(std::vector<Finding> findings)
 {
     findings.erase(std::remove_if(findings.begin(), findings.end(),
-                                  [](const Finding& f) { return f.rule.find("team variant") != std::string::npos; }),
-                   findings.end());
+                       [](const Finding& f) { return f.rule.find("team variant") != std::string::npos; }),
+        findings.end());
     return findings;
 }
 
@@ -63,9 +63,11 @@ TEST(CheckSkin, TeamVariantsAreNamedAsTheGameLooksForThemAndChecked)
     for (const char* team : {"red", "blue"}) {
         const std::string t(team);
         game.write(kFolder + "/lower_good_" + t + ".skin", "l_legs,models/players/tst/legs.tga\n");
-        game.write(kFolder + "/upper_good_" + t + ".skin", "u_torso,models/players/tst/torso.tga\nu_arm,models/players/tst/torso.tga\n");
+        game.write(kFolder + "/upper_good_" + t + ".skin",
+            "u_torso,models/players/tst/torso.tga\nu_arm,models/players/tst/torso.tga\n");
         // The head and the icon come from the folder named after the skin.
-        game.write(kFolder + "/good/head_" + t + ".skin", "h_head,models/players/tst/head.tga\nh_visor,models/players/tst/head_" + t + ".tga\n");
+        game.write(kFolder + "/good/head_" + t + ".skin",
+            "h_head,models/players/tst/head.tga\nh_visor,models/players/tst/head_" + t + ".tga\n");
         game.write(kFolder + "/good/icon_" + t + ".tga", fl::test::tgaBytes(2, 32, 64, 64));
     }
     game.write(kFolder + "/head_red.tga", fl::test::tgaBytes(2, 24, 8, 8));
@@ -89,58 +91,78 @@ TEST(CheckSkin, EachFaultIsFoundWithItsFileAndSeverity)
     const std::string upper = kFolder + "/upper_good.skin";
     const std::string torso = kFolder + "/torso.tga";
     const std::string icon = kFolder + "/icon_good.tga";
-    const std::vector<BrokenSkin> cases{
+    const std::vector<BrokenSkin> cases {
         {"missing part", [&](const GameFixture& g) { g.remove(kFolder + "/lower_good.skin"); }, Severity::Error,
-         kFolder + "/lower_good.skin", "is missing"},
-        {"missing texture", [&](const GameFixture& g) { g.remove(torso); }, Severity::Error, torso, "no image is found"},
+            kFolder + "/lower_good.skin", "is missing"},
+        {"missing texture", [&](const GameFixture& g) { g.remove(torso); }, Severity::Error, torso,
+            "no image is found"},
         {"missing icon", [&](const GameFixture& g) { g.remove(icon); }, Severity::Error, icon, "the icon is missing"},
         {"icon only as PNG",
-         [&](const GameFixture& g) {
-             g.remove(icon);
-             g.write(kFolder + "/icon_good.png", fl::test::pngBytes(64, 64));
-         },
-         Severity::Error, icon, "icon_good.png does not count"},
-        {"icon that is text", [&](const GameFixture& g) { g.write(icon, "not a picture at all, just some text"); }, Severity::Error, icon,
-         "holds no picture the engine reads"},
+            [&](const GameFixture& g) {
+                g.remove(icon);
+                g.write(kFolder + "/icon_good.png", fl::test::pngBytes(64, 64));
+            },
+            Severity::Error, icon, "icon_good.png does not count"},
+        {"icon that is text", [&](const GameFixture& g) { g.write(icon, "not a picture at all, just some text"); },
+            Severity::Error, icon, "holds no picture the engine reads"},
         {"small icon", [&](const GameFixture& g) { g.write(icon, tgaBytes(2, 32, 16, 16)); }, Severity::Warning, icon,
-         "smaller than the 64x64"},
-        {"misnamed surface", [&](const GameFixture& g) { g.write(upper, "u_torsox,models/players/tst/torso.tga\nu_arm,models/players/tst/torso.tga\n"); },
-         Severity::Error, upper, "the surface u_torso is not named"},
-        {"name that is no surface", [&](const GameFixture& g) { g.write(upper, "u_torso,models/players/tst/torso.tga\nu_arm,models/players/tst/torso.tga\nu_tail,models/players/tst/torso.tga\n"); },
-         Severity::Warning, upper, "u_tail is no surface"},
-        {"gap the default skin has too", [&](const GameFixture& g) { g.write(kFolder + "/head_good.skin", "h_head,models/players/tst/head.tga\n"); },
-         Severity::Warning, kFolder + "/head_good.skin", "h_visor is not named, as in the model's own default skin"},
-        {"empty value", [&](const GameFixture& g) { g.write(upper, "u_torso,\nu_arm,models/players/tst/torso.tga\n"); }, Severity::Error,
-         upper, "u_torso has no image after its comma"},
-        {"no surfaces", [&](const GameFixture& g) { g.write(upper, "tag_head,\n// nothing else\n"); }, Severity::Error, upper,
-         "names no surface"},
+            "smaller than the 64x64"},
+        {"misnamed surface",
+            [&](const GameFixture& g) {
+                g.write(upper, "u_torsox,models/players/tst/torso.tga\nu_arm,models/players/tst/torso.tga\n");
+            },
+            Severity::Error, upper, "the surface u_torso is not named"},
+        {"name that is no surface",
+            [&](const GameFixture& g) {
+                g.write(upper,
+                    "u_torso,models/players/tst/torso.tga\nu_arm,models/players/tst/torso.tga\nu_tail,models/players/"
+                    "tst/torso.tga\n");
+            },
+            Severity::Warning, upper, "u_tail is no surface"},
+        {"gap the default skin has too",
+            [&](const GameFixture& g) { g.write(kFolder + "/head_good.skin", "h_head,models/players/tst/head.tga\n"); },
+            Severity::Warning, kFolder + "/head_good.skin", "h_visor is not named, as in the model's own default skin"},
+        {"empty value", [&](const GameFixture& g) { g.write(upper, "u_torso,\nu_arm,models/players/tst/torso.tga\n"); },
+            Severity::Error, upper, "u_torso has no image after its comma"},
+        {"no surfaces", [&](const GameFixture& g) { g.write(upper, "tag_head,\n// nothing else\n"); }, Severity::Error,
+            upper, "names no surface"},
         {"16-bit TGA", [&](const GameFixture& g) { g.write(torso, tgaBytes(2, 16, 16, 16)); }, Severity::Error, torso,
-         "only 32 or 24 bit images supported"},
-        {"colour-mapped TGA", [&](const GameFixture& g) { g.write(torso, tgaBytes(1, 8, 16, 16, false, 1)); }, Severity::Error, torso,
-         "refuses this TGA"},
-        {"top-left TGA", [&](const GameFixture& g) { g.write(torso, tgaBytes(2, 32, 16, 16, true)); }, Severity::Warning, torso,
-         "upside down"},
-        {"cut-short TGA", [&](const GameFixture& g) { g.write(torso, tgaBytes(2, 32, 16, 16).substr(0, 100)); }, Severity::Error, torso,
-         "the TGA is cut short (100 of 1042 bytes)"},
-        {"cut-short RLE TGA", [&](const GameFixture& g) { g.write(torso, tgaBytes(10, 32, 16, 16).substr(0, 100)); }, Severity::Error, torso,
-         "cannot read this picture"},
-        {"PNG named .tga", [&](const GameFixture& g) { g.write(torso, fl::test::pngBytes(16, 16)); }, Severity::Error, torso,
-         "holds PNG, not the TGA"},
+            "only 32 or 24 bit images supported"},
+        {"colour-mapped TGA", [&](const GameFixture& g) { g.write(torso, tgaBytes(1, 8, 16, 16, false, 1)); },
+            Severity::Error, torso, "refuses this TGA"},
+        {"top-left TGA", [&](const GameFixture& g) { g.write(torso, tgaBytes(2, 32, 16, 16, true)); },
+            Severity::Warning, torso, "upside down"},
+        {"cut-short TGA", [&](const GameFixture& g) { g.write(torso, tgaBytes(2, 32, 16, 16).substr(0, 100)); },
+            Severity::Error, torso, "the TGA is cut short (100 of 1042 bytes)"},
+        {"cut-short RLE TGA", [&](const GameFixture& g) { g.write(torso, tgaBytes(10, 32, 16, 16).substr(0, 100)); },
+            Severity::Error, torso, "cannot read this picture"},
+        {"PNG named .tga", [&](const GameFixture& g) { g.write(torso, fl::test::pngBytes(16, 16)); }, Severity::Error,
+            torso, "holds PNG, not the TGA"},
         {"PNG found for a .tga path",
-         [&](const GameFixture& g) {
-             g.remove(torso);
-             g.write(kFolder + "/torso.png", fl::test::pngBytes(16, 16));
-         },
-         Severity::Warning, kFolder + "/torso.png", "the original Quake III does not"},
-        {"size not a power of two", [&](const GameFixture& g) { g.write(torso, tgaBytes(2, 24, 100, 64)); }, Severity::Warning, torso,
-         "resamples it to 64x64"},
-        {"too large after rounding", [&](const GameFixture& g) { g.write(torso, tgaBytes(2, 24, 4100, 2)); }, Severity::Error, torso,
-         "over 2048 after the engine rounds it down to 4096x2"},
+            [&](const GameFixture& g) {
+                g.remove(torso);
+                g.write(kFolder + "/torso.png", fl::test::pngBytes(16, 16));
+            },
+            Severity::Warning, kFolder + "/torso.png", "the original Quake III does not"},
+        {"JPEG named .tga", [&](const GameFixture& g) { g.write(torso, fl::test::jpegBytes(16, 16, false)); },
+            Severity::Error, torso, "holds JPEG, not the TGA"},
+        {"progressive JPEG",
+            [&](const GameFixture& g) {
+                g.remove(torso);
+                g.write(kFolder + "/torso.jpg", fl::test::jpegBytes(16, 16, true));
+            },
+            Severity::Warning, kFolder + "/torso.jpg", "a progressive JPEG"},
+        {"size not a power of two", [&](const GameFixture& g) { g.write(torso, tgaBytes(2, 24, 100, 64)); },
+            Severity::Warning, torso, "resamples it to 64x64"},
+        {"too large after rounding", [&](const GameFixture& g) { g.write(torso, tgaBytes(2, 24, 4100, 2)); },
+            Severity::Error, torso, "over 2048 after the engine rounds it down to 4096x2"},
         {"path over 63 characters",
-         [&](const GameFixture& g) {
-             g.write(upper, "u_torso,models/players/tst/a_very_long_name_for_a_picture_that_goes_on.tga\nu_arm,models/players/tst/torso.tga\n");
-         },
-         Severity::Error, "models/players/tst/a_very_long_name_for_a_picture_that_goes_on.tga", "longer than 63"},
+            [&](const GameFixture& g) {
+                g.write(upper,
+                    "u_torso,models/players/tst/a_very_long_name_for_a_picture_that_goes_on.tga\nu_arm,models/players/"
+                    "tst/torso.tga\n");
+            },
+            Severity::Error, "models/players/tst/a_very_long_name_for_a_picture_that_goes_on.tga", "longer than 63"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -156,11 +178,13 @@ TEST(CheckSkin, EachFaultIsFoundWithItsFileAndSeverity)
 TEST(CheckSkin, AShaderTheScriptsDefineIsNoImagePath)
 {
     const GameFixture game;
-    game.write("scripts/tst.shader", "models/players/tst/glow\n{\n\t{\n\t\tmap models/players/tst/glow_map.tga\n\t}\n}\n");
+    game.write(
+        "scripts/tst.shader", "models/players/tst/glow\n{\n\t{\n\t\tmap models/players/tst/glow_map.tga\n\t}\n}\n");
     game.write(kFolder + "/upper_good.skin", "u_torso,models/players/tst/glow\nu_arm,models/players/tst/torso.tga\n");
     auto findings = beyondTeams(checkGood(game));
     // Its picture is checked instead.
-    EXPECT_TRUE(has(findings, Severity::Error, "models/players/tst/glow_map.tga", "no image is found")) << describe(findings);
+    EXPECT_TRUE(has(findings, Severity::Error, "models/players/tst/glow_map.tga", "no image is found"))
+        << describe(findings);
     game.write(kFolder + "/glow_map.tga", fl::test::tgaBytes(2, 32, 8, 8));
     findings = beyondTeams(checkGood(game));
     EXPECT_TRUE(findings.empty()) << describe(findings);
@@ -227,40 +251,48 @@ TEST(CheckBot, EachFaultIsFound)
 {
     {
         const GameFixture game;
-        EXPECT_TRUE(fl::checkBot(fl::GameFileSystem({game.folder()}), "tst", "good").empty()) << "no bot, nothing to say";
+        EXPECT_TRUE(fl::checkBot(fl::GameFileSystem({game.folder()}), "tst", "good").empty())
+            << "no bot, nothing to say";
         game.addBot();
         const auto findings = fl::checkBot(fl::GameFileSystem({game.folder()}), "tst", "good");
         EXPECT_TRUE(findings.empty()) << describe(findings);
     }
     const std::string list = "scripts/good.bot";
     const std::string readme = kFolder + "/readme_good.txt";
-    const std::vector<BrokenBot> cases{
-        {"missing file", [](const GameFixture& g) { g.remove("botfiles/bots/good_i.c"); }, Severity::Error, "botfiles/bots/good_i.c",
-         "the bot's file is missing"},
+    const std::vector<BrokenBot> cases {
+        {"missing file", [](const GameFixture& g) { g.remove("botfiles/bots/good_i.c"); }, Severity::Error,
+            "botfiles/bots/good_i.c", "the bot's file is missing"},
         {"no entry", [&](const GameFixture& g) { g.remove(list); }, Severity::Error, list, "Bot 'good' not defined"},
         {"entry only in the readme",
-         [&](const GameFixture& g) {
-             g.remove(list);
-             g.write(readme, "Skin: good\r\n\r\nThis skin is bot enabled.\r\n{\r\nname        good\r\nmodel       tst/good\r\n"
-                             "aifile bots/good_c.c\r\n}\r\n");
-         },
-         Severity::Warning, readme, "only in the readme"},
-        {"unquoted blank", [&](const GameFixture& g) { g.write(list, "{\nname Night Ops\nmodel tst/good\naifile bots/good_c.c\n}\n"); },
-         Severity::Error, list, "the game reads only \"Night\" and knows no bot \"Night Ops\""},
-        {"entry for another skin", [&](const GameFixture& g) { g.write(list, "{\nname good\nmodel tst/other\naifile bots/good_c.c\n}\n"); },
-         Severity::Error, list, "no bot entry wears tst/good"},
-        {"unbalanced entry", [&](const GameFixture& g) { g.write(list, "{\nname good\nmodel tst/good\n"); }, Severity::Error, list,
-         "does not parse"},
-        {"aifile missing", [&](const GameFixture& g) { g.write(list, "{\nname good\nmodel tst/good\naifile bots/gone_c.c\n}\n"); },
-         Severity::Error, list, "botfiles/bots/gone_c.c is not in the game"},
+            [&](const GameFixture& g) {
+                g.remove(list);
+                g.write(readme,
+                    "Skin: good\r\n\r\nThis skin is bot enabled.\r\n{\r\nname        good\r\nmodel       tst/good\r\n"
+                    "aifile bots/good_c.c\r\n}\r\n");
+            },
+            Severity::Warning, readme, "only in the readme"},
+        {"unquoted blank",
+            [&](const GameFixture& g) {
+                g.write(list, "{\nname Night Ops\nmodel tst/good\naifile bots/good_c.c\n}\n");
+            },
+            Severity::Error, list, "the game reads only \"Night\" and knows no bot \"Night Ops\""},
+        {"entry for another skin",
+            [&](const GameFixture& g) { g.write(list, "{\nname good\nmodel tst/other\naifile bots/good_c.c\n}\n"); },
+            Severity::Error, list, "no bot entry wears tst/good"},
+        {"unbalanced entry", [&](const GameFixture& g) { g.write(list, "{\nname good\nmodel tst/good\n"); },
+            Severity::Error, list, "does not parse"},
+        {"aifile missing",
+            [&](const GameFixture& g) { g.write(list, "{\nname good\nmodel tst/good\naifile bots/gone_c.c\n}\n"); },
+            Severity::Error, list, "botfiles/bots/gone_c.c is not in the game"},
         {"chat name not in the chat file",
-         [](const GameFixture& g) { g.write("botfiles/bots/good_t.c", "chat \"someone\"\n{\n}\n"); }, Severity::Error,
-         "botfiles/bots/good_t.c", "has no chat \"good\""},
+            [](const GameFixture& g) { g.write("botfiles/bots/good_t.c", "chat \"someone\"\n{\n}\n"); },
+            Severity::Error, "botfiles/bots/good_t.c", "has no chat \"good\""},
         {"bot list too large",
-         [&](const GameFixture& g) {
-             g.write(list, "{\nname good\nmodel tst/good\naifile bots/good_c.c\n}\n// " + std::string(8200, 'x') + "\n");
-         },
-         Severity::Error, list, "reads none over 8191"},
+            [&](const GameFixture& g) {
+                g.write(
+                    list, "{\nname good\nmodel tst/good\naifile bots/good_c.c\n}\n// " + std::string(8200, 'x') + "\n");
+            },
+            Severity::Error, list, "reads none over 8191"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -277,8 +309,8 @@ TEST(CheckBot, EachFaultIsFound)
 TEST(CheckPk3Layout, FindsWhatTheGameCannotRead)
 {
     using fl::test::RawZipEntry;
-    const std::vector<RawZipEntry> good{{"models/", ""}, {"models/players/", ""}, {"models/players/tst/", ""},
-                                        {"models/players/tst/a.skin", "x"}};
+    const std::vector<RawZipEntry> good {
+        {"models/", ""}, {"models/players/", ""}, {"models/players/tst/", ""}, {"models/players/tst/a.skin", "x"}};
     const auto withFile = [&](RawZipEntry entry) {
         auto entries = good;
         entries.push_back(std::move(entry));
@@ -291,12 +323,17 @@ TEST(CheckPk3Layout, FindsWhatTheGameCannotRead)
         std::string file;
         std::string rule;
     } cases[] = {
-        {"bzip2", withFile({"models/players/tst/b.tga", "x", 12}), Severity::Error, "p.pk3: models/players/tst/b.tga", "method 12"},
-        {"encrypted", withFile({"models/players/tst/b.tga", "x", 0, 1}), Severity::Error, "p.pk3: models/players/tst/b.tga", "encrypted"},
-        {"zip64 extra", withFile({"models/players/tst/b.tga", "x", 0, 0, true}), Severity::Error, "p.pk3: models/players/tst/b.tga", "zip64"},
-        {"backslashes", withFile({"models\\players\\tst\\b.tga", "x"}), Severity::Error, "p.pk3: models\\players\\tst\\b.tga", "'\\'"},
+        {"bzip2", withFile({"models/players/tst/b.tga", "x", 12}), Severity::Error, "p.pk3: models/players/tst/b.tga",
+            "method 12"},
+        {"encrypted", withFile({"models/players/tst/b.tga", "x", 0, 1}), Severity::Error,
+            "p.pk3: models/players/tst/b.tga", "encrypted"},
+        {"zip64 extra", withFile({"models/players/tst/b.tga", "x", 0, 0, true}), Severity::Error,
+            "p.pk3: models/players/tst/b.tga", "zip64"},
+        {"backslashes", withFile({"models\\players\\tst\\b.tga", "x"}), Severity::Error,
+            "p.pk3: models\\players\\tst\\b.tga", "'\\'"},
         {"dot dot", withFile({"models/../b.tga", "x"}), Severity::Error, "p.pk3: models/../b.tga", "\"..\""},
-        {"no folder entry", withFile({"scripts/b.bot", "x"}), Severity::Warning, "p.pk3", "no folder entries for scripts/"},
+        {"no folder entry", withFile({"scripts/b.bot", "x"}), Severity::Warning, "p.pk3",
+            "no folder entries for scripts/"},
         {"no zip", "just text, no archive", Severity::Error, "p.pk3", "no zip archive the game loads"},
         {"cut short", fl::test::rawZip(good).substr(0, 80), Severity::Error, "p.pk3", "no zip archive the game loads"},
     };
@@ -313,7 +350,7 @@ TEST(CheckPk3Layout, FindsWhatTheGameCannotRead)
 // The skin's files packed with their folders, checked over a game folder that has only the model.
 std::string packSkin(const GameFixture& game, const fl::test::TempDir& out, const std::string& skip = "")
 {
-    fl::test::ZipEntries entries{{"models/", ""}, {"models/players/", ""}, {"models/players/tst/", ""}};
+    fl::test::ZipEntries entries {{"models/", ""}, {"models/players/", ""}, {"models/players/tst/", ""}};
     for (auto& file : game.skinFiles()) {
         if (file.first != skip)
             entries.push_back(std::move(file));
@@ -349,15 +386,12 @@ TEST(CheckPk3, FindsTheSkinsByTheirFilesButNotTheirTeamVariants)
 {
     const fl::test::TempDir out;
     const std::string pk3 = fl::test::writeZip(out.path() + "/s.pk3",
-                                               {{"models/players/Tst/Upper_Good.skin", "x"},
-                                                {"models/players/tst/upper_good_red.skin", "x"},
-                                                {"models/players/tst/icon_other.tga", "x"},
-                                                {"models/players/tst/good/head_blue.skin", "x"},
-                                                {"models/players/tst/lower_default.skin", "x"},
-                                                {"models/players/tst/lower_good.skin", "x"}});
+        {{"models/players/Tst/Upper_Good.skin", "x"}, {"models/players/tst/upper_good_red.skin", "x"},
+            {"models/players/tst/icon_other.tga", "x"}, {"models/players/tst/good/head_blue.skin", "x"},
+            {"models/players/tst/lower_default.skin", "x"}, {"models/players/tst/lower_good.skin", "x"}});
     const auto skins = fl::skinsInPk3(fl::Pk3(pk3));
     // In the PK3's name order, each once ignoring case, spelled as first met.
-    const std::vector<fl::SkinRef> expected{{"tst", "other"}, {"tst", "default"}, {"tst", "good"}};
+    const std::vector<fl::SkinRef> expected {{"tst", "other"}, {"tst", "default"}, {"tst", "good"}};
     EXPECT_EQ(skins, expected);
 }
 
@@ -380,14 +414,14 @@ TEST(CheckTool, PrintsOneLinePerFindingASummaryAndItsStatus)
     EXPECT_EQ(run({game.folder(), "tst/good"}, out, err), 1) << err;
     EXPECT_NE(out.find("error: models/players/tst/torso.tga: no image is found for this path, nor under another image "
                        "extension: the part is not drawn \u2014 put the image"),
-              std::string::npos)
+        std::string::npos)
         << out;
     EXPECT_NE(out.find("tst/good: 1 error, 2 warnings\n"), std::string::npos) << out;
 
     EXPECT_EQ(run({"--help"}, out, err), 0);
     EXPECT_NE(out.find("usage: fennerlode-check GAME_FOLDER MODEL/SKIN"), std::string::npos);
-    for (const auto& args : std::vector<std::vector<std::string>>{
-             {}, {game.folder()}, {game.folder(), "noslash"}, {game.folder() + "/nothere", "tst/good"}, {game.folder(), "a", "b"}}) {
+    for (const auto& args : std::vector<std::vector<std::string>> {{}, {game.folder()}, {game.folder(), "noslash"},
+             {game.folder() + "/nothere", "tst/good"}, {game.folder(), "a", "b"}}) {
         EXPECT_EQ(run(args, out, err), 2);
         EXPECT_NE(err.find("usage:"), std::string::npos) << err;
     }

@@ -2,7 +2,4 @@
 
 #include <iostream>
 
-int main(int argc, char** argv)
-{
-    return fl::runCheck({argv + 1, argv + argc}, std::cout, std::cerr);
-}
+int main(int argc, char** argv) { return fl::runCheck({argv + 1, argv + argc}, std::cout, std::cerr); }

@@ -14,7 +14,7 @@ start="$top/start"
 mkdir -p "$start"
 # Templates the user edited are kept; new ones are added.
 cp -rn "$top/data/." "$start/"
-for program in wzzip fennerlode-templates; do
+for program in wzzip fennerlode-templates fennerlode-check; do
     [ -x "$top/build/tools/$program/$program" ] && cp -f "$top/build/tools/$program/$program" "$start/"
 done
 

@@ -190,6 +190,12 @@ GameFileSystem GameFileSystem::open(const std::string& gameFolder, const Machine
     return GameFileSystem(order, std::move(warn));
 }
 
+void GameFileSystem::addPk3First(const std::string& path)
+{
+    pk3s_.emplace_back(path);
+    places_.insert(places_.begin(), Place{"", pk3s_.size() - 1});
+}
+
 std::vector<std::string> GameFileSystem::searchPath() const
 {
     std::vector<std::string> paths;
@@ -237,6 +243,20 @@ std::string GameFileSystem::read(std::string_view name, std::uint64_t maxBytes) 
         throw Error("Reading the game file", file->looseFile,
                     "the file is larger than " + std::to_string(maxBytes) + " bytes");
     return bytes;
+}
+
+std::string GameFileSystem::readPrefix(std::string_view name, std::size_t count) const
+{
+    const auto file = find(name);
+    if (!file)
+        throw Error("Reading the game file", std::string(name), "the game has no such file");
+    if (file->inPk3()) {
+        for (const auto& pk3 : pk3s_) {
+            if (pk3.path() == file->pk3)
+                return pk3.readPrefix(*pk3.find(name), count);
+        }
+    }
+    return readBytesPrefix(file->looseFile, count);
 }
 
 std::vector<std::string> GameFileSystem::listFiles(std::string_view folder, std::string_view extension) const

@@ -55,6 +55,10 @@ public:
     // Opens the game folder and, for a known layout, its other folder (see gameFoldersFor()).
     static GameFileSystem open(const std::string& gameFolder, const Machine& machine, WarningSink warn = {});
 
+    // Puts a PK3 above every other place, as the newest archive the player has added: a finished
+    // skin's PK3 is checked against the game it is for. Throws fl::Error as Pk3 does.
+    void addPk3First(const std::string& path);
+
     // The game folders searched, highest precedence first.
     const std::vector<std::string>& folders() const { return folders_; }
     // Every place of the search path, highest precedence first: folders and PK3 paths.
@@ -64,6 +68,8 @@ public:
     bool exists(std::string_view name) const { return find(name).has_value(); }
     // The whole file. Throws fl::Error when it is missing, cannot be read or is larger than maxBytes.
     std::string read(std::string_view name, std::uint64_t maxBytes = kMaxGameFileSize) const;
+    // Its first count bytes (all of it when it is shorter). Throws fl::Error as read() does.
+    std::string readPrefix(std::string_view name, std::size_t count) const;
 
     // The names below folder whose names end in extension ("/" for folders), loose files and
     // PK3 entries together, as the engine's FS_ListFiles gives them: names relative to folder,

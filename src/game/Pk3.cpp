@@ -147,11 +147,22 @@ std::string Pk3::read(std::size_t entry, std::uint64_t maxBytes) const
     const std::string where = path_ + ": " + std::string(name(entry));
     if (size(entry) > maxBytes)
         throw Error("Reading the game file", where, "the file is larger than " + std::to_string(maxBytes) + " bytes");
+    return readBytes(entry, static_cast<std::size_t>(size(entry)));
+}
+
+std::string Pk3::readPrefix(std::size_t entry, std::size_t count) const
+{
+    return readBytes(entry, static_cast<std::size_t>(std::min<std::uint64_t>(count, size(entry))));
+}
+
+std::string Pk3::readBytes(std::size_t entry, std::size_t count) const
+{
+    const std::string where = path_ + ": " + std::string(name(entry));
     const ZipHandle zip = openZip(path_, "Reading the game file");
     std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(zip.get(), entries_[entry].index, 0));
     if (!file)
         throw Error("Reading the game file", where, zip_strerror(zip.get()));
-    std::string bytes(static_cast<std::size_t>(size(entry)), '\0');
+    std::string bytes(count, '\0');
     std::size_t done = 0;
     while (done < bytes.size()) {
         const zip_int64_t n = zip_fread(file.get(), bytes.data() + done, bytes.size() - done);

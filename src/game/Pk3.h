@@ -34,6 +34,8 @@ public:
     // The whole content of the entry. Throws fl::Error when it cannot be read or holds more
     // than maxBytes.
     std::string read(std::size_t entry, std::uint64_t maxBytes) const;
+    // Its first count bytes (all of it when it is shorter): a header, without unpacking the rest.
+    std::string readPrefix(std::size_t entry, std::size_t count) const;
     // Bytes of memory this object holds.
     std::size_t bytesHeld() const;
 
@@ -41,6 +43,8 @@ public:
     static bool safeName(std::string_view name);
 
 private:
+    std::string readBytes(std::size_t entry, std::size_t count) const;
+
     struct Entry {
         std::uint32_t nameOffset;
         std::uint32_t nameLength;

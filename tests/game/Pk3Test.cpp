@@ -93,6 +93,18 @@ TEST(Pk3, ReadingIsBoundedBySize)
     }
 }
 
+TEST(Pk3, APrefixIsTheStartOfTheEntryOrAllOfAShortOne)
+{
+    TempDir dir;
+    std::string big;
+    for (int i = 0; i < 2000; ++i)
+        big += std::to_string(i) + ",";
+    const Pk3 pk3(writeZip(dir.path() + "/a.pk3", {{"big.txt", big}, {"short.txt", "abc"}}));
+    EXPECT_EQ(pk3.readPrefix(*pk3.find("big.txt"), 300), big.substr(0, 300));
+    EXPECT_EQ(pk3.readPrefix(*pk3.find("short.txt"), 300), "abc");
+    EXPECT_EQ(pk3.readPrefix(*pk3.find("short.txt"), 0), "");
+}
+
 TEST(Pk3, ArchivesTheEngineSkipsAreRefusedWithTheirPath)
 {
     TempDir dir;

@@ -1,0 +1,385 @@
+#include "check/Check.h"
+#include "check/CheckCommon.h"
+
+#include "base/Error.h"
+#include "base/FileNames.h"
+#include "base/Platform.h"
+#include "game/formats/Skin.h"
+#include "game/formats/Md3.h"
+#include "game/formats/Shader.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+
+namespace fl {
+
+namespace {
+
+constexpr std::array<const char*, 3> kParts {"lower", "upper", "head"};
+constexpr std::uint64_t kMaxSkinBytes = 1u << 20;
+constexpr std::uint64_t kMaxModelBytes = 32u << 20;
+
+std::string lowered(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+// The surfaces the engine draws for one part: named as it names them, those with vertices only.
+std::optional<std::set<std::string>> modelSurfaces(
+    const GameFileSystem& game, const std::string& md3Path, Findings& findings)
+{
+    if (!game.exists(md3Path))
+        return std::nullopt;
+    try {
+        const Md3Model model = readMd3(game.read(md3Path, kMaxModelBytes), md3Path);
+        std::set<std::string> names;
+        for (const auto& surface : model.surfaces) {
+            if (surface.vertexCount > 0)
+                names.insert(surface.name);
+        }
+        return names;
+    } catch (const Error& e) {
+        findings.error(md3Path, "the model's part cannot be read: " + e.reason(), "reinstall the model");
+        return std::set<std::string> {};
+    }
+}
+
+// The surfaces a .skin file names with a value; the engine's reading, but a line that ends after
+// "surface," is taken as the author meant it (the engine would take the next name as its value).
+struct ReadSkin {
+    std::vector<SkinEntry> entries;
+    std::vector<std::string> emptyValues;
+};
+
+// Lines at any length (the platform layer's splitLines refuses very long ones).
+std::vector<std::string_view> linesOf(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        auto end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+ReadSkin readSkin(std::string_view text)
+{
+    ReadSkin skin;
+    const auto lines = linesOf(text);
+    for (const std::string_view line : lines) {
+        for (auto& entry : readSkinText(line)) {
+            if (!entry.tag && entry.shader.empty())
+                skin.emptyValues.push_back(entry.surface);
+        }
+    }
+    if (skin.emptyValues.empty()) {
+        skin.entries = readSkinText(text);
+        return skin;
+    }
+    for (const std::string_view line : lines) {
+        for (auto& entry : readSkinText(line)) {
+            if (entry.tag || !entry.shader.empty())
+                skin.entries.push_back(std::move(entry));
+        }
+    }
+    return skin;
+}
+
+std::set<std::string> namedSurfaces(const std::vector<SkinEntry>& entries)
+{
+    std::set<std::string> names;
+    for (const auto& entry : entries) {
+        if (!entry.tag)
+            names.insert(lowered(entry.surface));
+    }
+    return names;
+}
+
+class SkinChecker {
+public:
+    SkinChecker(const GameFileSystem& game, std::string_view model)
+        : game_(game)
+        , folder_(modelFolder(model))
+    {
+    }
+
+    // One part's .skin file at a game path, against the part's md3 and the model's default skin.
+    void checkPart(const std::string& part, const std::string& skinPath)
+    {
+        const auto& surfaces = partSurfaces(part);
+        if (!surfaces)
+            return; // the model has no such part
+        if (!game_.exists(skinPath)) {
+            findings_.error(skinPath,
+                "the " + part + " part's .skin file is missing: the game cannot load the skin and shows another",
+                "write " + skinPath);
+            return;
+        }
+        std::string text;
+        try {
+            text = game_.read(skinPath, kMaxSkinBytes);
+        } catch (const Error& e) {
+            findings_.error(skinPath, "the .skin file cannot be read: " + e.reason(), "write it again");
+            return;
+        }
+        const ReadSkin skin = readSkin(text);
+        for (const auto& surface : skin.emptyValues)
+            findings_.error(skinPath,
+                "the surface " + surface
+                    + " has no image after its comma: the engine takes the next name as its "
+                      "image and the part is not drawn",
+                "write the image path after \"" + surface + ",\"");
+        const std::set<std::string> named = namedSurfaces(skin.entries);
+        if (named.empty() && skin.emptyValues.empty()) {
+            findings_.error(skinPath, "the .skin file names no surface: the engine refuses it and shows another skin",
+                "name every surface of the model with its image");
+            return;
+        }
+        const std::set<std::string>* defaults = defaultSurfaces(part);
+        const std::set<std::string> empty(skin.emptyValues.begin(), skin.emptyValues.end());
+        for (const auto& surface : *surfaces) {
+            if (named.count(surface) || empty.count(lowered(surface)))
+                continue;
+            if (defaults && !defaults->count(surface))
+                findings_.warning(skinPath,
+                    "the surface " + surface
+                        + " is not named, as in the model's own default skin: "
+                          "it is drawn with the engine's default texture",
+                    "add \"" + surface + ",<image>\" if the surface should be painted");
+            else
+                findings_.error(skinPath,
+                    "the surface " + surface + " is not named: it is drawn with the engine's grey default texture",
+                    "add \"" + surface + ",<image>\"");
+        }
+        for (const auto& surface : named) {
+            if (!surfaces->count(surface))
+                findings_.warning(skinPath,
+                    "the name " + surface + " is no surface of the " + part + " part: the engine ignores it",
+                    "correct the name; the part's surfaces are " + joined(*surfaces));
+        }
+        for (const auto& entry : skin.entries) {
+            if (!entry.tag && !entry.shader.empty())
+                checkImagePath(entry.shader);
+        }
+    }
+
+    void checkImagePath(const std::string& path)
+    {
+        if (!checkedImages_.insert(lowered(path)).second)
+            return;
+        // A name the shader scripts define is a shader, not an image path: its picture counts.
+        // The scripts are read only for a name that no image answers, which keeps a check fast.
+        if (!game_.findImage(path) && shaders().defines(path)) {
+            if (const auto image = shaders().findImage(path))
+                findings_.add(checkImage(game_, image->map));
+            return;
+        }
+        findings_.add(checkImage(game_, path));
+    }
+
+    void checkIcon(const std::string& icon) { findings_.add(checkIconFile(game_, icon)); }
+
+    bool hasModel()
+    {
+        bool any = false;
+        for (const char* part : kParts)
+            any = partSurfaces(part).has_value() || any;
+        return any;
+    }
+
+    Findings& findings() { return findings_; }
+
+private:
+    const std::optional<std::set<std::string>>& partSurfaces(const std::string& part)
+    {
+        auto cached = surfaces_.find(part);
+        if (cached == surfaces_.end())
+            cached = surfaces_.emplace(part, modelSurfaces(game_, folder_ + "/" + part + ".md3", findings_)).first;
+        return cached->second;
+    }
+
+    const std::set<std::string>* defaultSurfaces(const std::string& part)
+    {
+        auto cached = defaults_.find(part);
+        if (cached == defaults_.end()) {
+            std::optional<std::set<std::string>> names;
+            const std::string path = folder_ + "/" + skinFileName(part, "default");
+            try {
+                if (game_.exists(path))
+                    names = namedSurfaces(readSkin(game_.read(path, kMaxSkinBytes)).entries);
+            } catch (const Error&) {
+            }
+            cached = defaults_.emplace(part, std::move(names)).first;
+        }
+        return cached->second ? &*cached->second : nullptr;
+    }
+
+    const ShaderIndex& shaders()
+    {
+        if (!shaders_) {
+            std::vector<ShaderScript> scripts;
+            for (const auto& name : game_.listFiles("scripts", ".shader")) {
+                try {
+                    scripts.push_back({"scripts/" + name, game_.read("scripts/" + name)});
+                } catch (const Error&) {
+                }
+            }
+            shaders_ = std::make_unique<ShaderIndex>(std::move(scripts));
+        }
+        return *shaders_;
+    }
+
+    static std::string joined(const std::set<std::string>& names)
+    {
+        std::string text;
+        for (const auto& name : names)
+            text += (text.empty() ? "" : ", ") + name;
+        return text;
+    }
+
+    const GameFileSystem& game_;
+    std::string folder_;
+    Findings findings_;
+    std::map<std::string, std::optional<std::set<std::string>>> surfaces_;
+    std::map<std::string, std::optional<std::set<std::string>>> defaults_;
+    std::set<std::string> checkedImages_;
+    std::unique_ptr<ShaderIndex> shaders_;
+};
+
+} // namespace
+
+std::string modelFolder(std::string_view model) { return std::string(kPlayerModelsFolder) + "/" + std::string(model); }
+
+std::string_view extensionOf(std::string_view path)
+{
+    const auto slash = path.find_last_of('/');
+    const auto dot = path.find_last_of('.');
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
+        return {};
+    return path.substr(dot + 1);
+}
+
+bool hasErrors(const std::vector<Finding>& findings)
+{
+    return std::any_of(
+        findings.begin(), findings.end(), [](const Finding& f) { return f.severity == Severity::Error; });
+}
+
+std::string findingLine(const Finding& finding)
+{
+    return std::string(finding.severity == Severity::Error ? "error: " : "warning: ") + finding.file + ": "
+        + finding.rule + " \u2014 " + finding.fix;
+}
+
+std::size_t longestSkinName(std::string_view model)
+{
+    const std::size_t fixed = modelFolder(model).size() + 1 + skinFileName("upper", "").size();
+    return fixed >= kMaxGamePath ? 0 : kMaxGamePath - fixed;
+}
+
+std::vector<Finding> checkSkinName(std::string_view model, std::string_view skin)
+{
+    Findings findings;
+    const std::string file = std::string(model) + "/" + std::string(skin);
+    if (skin.empty()) {
+        findings.error(file, "the skin has no name", "name the skin");
+        return findings.list;
+    }
+    struct Rule {
+        bool (*test)(unsigned char);
+        const char* what;
+    };
+    static const Rule rules[] = {
+        {[](unsigned char c) { return c == ';'; },
+            "a ';', which a player's settings refuse: the game shows the default model"},
+        {[](unsigned char c) { return c == '%'; },
+            "a '%', which a player's settings turn into '.': the game looks for another skin"},
+        {[](unsigned char c) { return c == '"'; },
+            "a '\"', which a player's settings cannot carry: the game shows the default model"},
+        {[](unsigned char c) { return c == ' '; },
+            "a blank, which splits the name in the game's commands and bot entries"},
+        {[](unsigned char c) { return c < ' ' || c == 0x7f; },
+            "a control character, which a player's settings cannot carry"},
+        {[](unsigned char c) { return c >= 0x80; },
+            "a letter outside ASCII, which a player's settings damage: the game shows the default model"},
+        {[](unsigned char c) { return c == '/' || c == '\\'; },
+            "a folder separator, which the game reads as part of a path"},
+    };
+    for (const Rule& rule : rules) {
+        if (std::any_of(skin.begin(), skin.end(), [&](char c) { return rule.test(static_cast<unsigned char>(c)); }))
+            findings.error(
+                file, std::string("the skin name holds ") + rule.what, "use only ASCII letters, digits, '-' and '_'");
+    }
+    const std::size_t longest = longestSkinName(model);
+    if (skin.size() > longest)
+        findings.error(file,
+            "the skin name is too long for this model: " + modelFolder(model) + "/"
+                + skinFileName("upper", std::string(skin)) + " is over " + std::to_string(kMaxGamePath)
+                + " characters and the game cannot find it",
+            "use at most " + std::to_string(longest) + " characters for the " + std::string(model) + " model");
+    return findings.list;
+}
+
+std::vector<Finding> checkSkin(const GameFileSystem& game, std::string_view model, std::string_view skinView)
+{
+    const std::string skin(skinView);
+    SkinChecker checker(game, model);
+    Findings& findings = checker.findings();
+    findings.add(checkSkinName(model, skin));
+    if (!checker.hasModel()) {
+        findings.error(modelFolder(model),
+            "the game has no player model " + std::string(model) + " (no lower, upper or head .md3)",
+            "install the model, or check the skin for a model the game has");
+        return findings.list;
+    }
+    const std::string folder = modelFolder(model);
+    for (const char* part : kParts)
+        checker.checkPart(part, folder + "/" + skinFileName(part, skin));
+    checker.checkIcon(folder + "/" + iconFileName(skin));
+
+    // The model's own skin: its team skins are the stock ones, and default_*.c are the game's
+    // default bot, not one made for it.
+    if (equalsIgnoringCase(skin, "default"))
+        return findings.list;
+
+    // Team games read lower/upper as <part>_<skin>_<team>.skin, but the head and the icon from
+    // the folder <skin>/ (head_<team>.skin, icon_<team>.tga).
+    for (const char* team : {"red", "blue"}) {
+        const std::string t(team);
+        const std::vector<std::string> files {folder + "/" + skinFileName("lower", skin + "_" + t),
+            folder + "/" + skinFileName("upper", skin + "_" + t), folder + "/" + skin + "/" + skinFileName("head", t),
+            folder + "/" + skin + "/icon_" + t + ".tga"};
+        std::string missing;
+        for (const auto& file : files) {
+            if (!game.exists(file))
+                missing += (missing.empty() ? "" : ", ") + file;
+        }
+        if (!missing.empty()) {
+            findings.warning(folder + "/" + skin,
+                "no " + t + " team variant (" + missing + "): team games show the model's stock " + t + " skin instead",
+                "add the " + t + " team files if the skin should be worn in team games");
+            continue;
+        }
+        checker.checkPart("lower", files[0]);
+        checker.checkPart("upper", files[1]);
+        checker.checkPart("head", files[2]);
+        checker.checkIcon(files[3]);
+    }
+    findings.add(checkBot(game, model, skin));
+    return findings.list;
+}
+
+} // namespace fl

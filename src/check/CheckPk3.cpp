@@ -1,0 +1,206 @@
+#include "check/Check.h"
+#include "check/CheckCommon.h"
+
+#include "base/Error.h"
+#include "base/FileNames.h"
+#include "base/Platform.h"
+#include "game/Pk3.h"
+
+#include <set>
+
+namespace fl {
+
+namespace {
+
+constexpr std::size_t kMaxPk3Bytes = std::size_t {1} << 31;
+constexpr std::size_t kEndRecordSize = 22;
+constexpr std::size_t kMaxCommentSize = 0xFFFF;
+constexpr std::size_t kCentralHeaderSize = 46;
+
+std::uint32_t le(std::string_view bytes, std::size_t at, std::size_t width)
+{
+    std::uint32_t value = 0;
+    for (std::size_t i = width; i-- > 0;)
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+bool hasZip64Extra(std::string_view extra)
+{
+    std::size_t at = 0;
+    while (at + 4 <= extra.size()) {
+        if (le(extra, at, 2) == 0x0001)
+            return true;
+        at += 4 + le(extra, at + 2, 2);
+    }
+    return false;
+}
+
+} // namespace
+
+std::vector<Finding> checkPk3Layout(const std::string& pk3Path)
+{
+    std::string bytes;
+    try {
+        bytes = readBytesAtMost(pk3Path, kMaxPk3Bytes);
+    } catch (const Error& e) {
+        return {{Severity::Error, pk3Path, "the PK3 cannot be read: " + e.reason(), "pack it again"}};
+    }
+    return checkPk3LayoutBytes(bytes, pk3Path);
+}
+
+std::vector<Finding> checkPk3LayoutBytes(std::string_view bytes, const std::string& pk3Path)
+{
+    Findings findings;
+    const auto broken = [&](const std::string& why) {
+        findings.error(pk3Path, "the PK3 is no zip archive the game loads: " + why, "pack it again with wzzip or zip");
+        return findings.list;
+    };
+    if (bytes.size() < kEndRecordSize)
+        return broken("it is too short");
+    // The end record is the last "PK\5\6" within the comment's reach of the end.
+    std::size_t end = std::string_view::npos;
+    const std::size_t lowest
+        = bytes.size() > kEndRecordSize + kMaxCommentSize ? bytes.size() - kEndRecordSize - kMaxCommentSize : 0;
+    for (std::size_t at = bytes.size() - kEndRecordSize + 1; at-- > lowest;) {
+        if (bytes.substr(at, 4) == std::string_view("PK\5\6", 4)) {
+            end = at;
+            break;
+        }
+    }
+    if (end == std::string_view::npos)
+        return broken("it has no end of central directory");
+    const std::uint32_t count = le(bytes, end + 10, 2);
+    const std::uint32_t directorySize = le(bytes, end + 12, 4);
+    const std::uint32_t directoryOffset = le(bytes, end + 16, 4);
+    const bool zip64Locator = end >= 20 && bytes.substr(end - 20, 4) == std::string_view("PK\6\7", 4);
+    if (zip64Locator || count == 0xFFFF || directorySize == 0xFFFFFFFF || directoryOffset == 0xFFFFFFFF) {
+        findings.error(pk3Path, "the PK3 uses zip64, which the game cannot read",
+            "pack it without zip64 (under 4 GB, under 65535 files)");
+        return findings.list;
+    }
+    if (le(bytes, end + 4, 2) != 0 || le(bytes, end + 6, 2) != 0 || le(bytes, end + 8, 2) != count)
+        return broken("it spans several disks");
+    if (std::uint64_t {directoryOffset} + directorySize > end)
+        return broken("its central directory lies outside the file");
+
+    std::set<std::string> folders; // folder entries, lower-cased
+    std::set<std::string> needed; // folders of the files, lower-cased
+    std::size_t at = directoryOffset;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (at + kCentralHeaderSize > end || bytes.substr(at, 4) != std::string_view("PK\1\2", 4))
+            return broken("its central directory is damaged");
+        const std::uint32_t flags = le(bytes, at + 8, 2);
+        const std::uint32_t method = le(bytes, at + 10, 2);
+        const std::uint32_t nameLength = le(bytes, at + 28, 2);
+        const std::uint32_t extraLength = le(bytes, at + 30, 2);
+        const std::uint32_t commentLength = le(bytes, at + 32, 2);
+        const std::uint32_t localOffset = le(bytes, at + 42, 4);
+        const bool zip64Sizes
+            = le(bytes, at + 20, 4) == 0xFFFFFFFF || le(bytes, at + 24, 4) == 0xFFFFFFFF || localOffset == 0xFFFFFFFF;
+        const std::size_t next = at + kCentralHeaderSize + nameLength + extraLength + commentLength;
+        if (next > end)
+            return broken("its central directory is damaged");
+        const std::string name(bytes.substr(at + kCentralHeaderSize, nameLength));
+        const std::string_view extra = bytes.substr(at + kCentralHeaderSize + nameLength, extraLength);
+        at = next;
+        const std::string file = pk3Path + ": " + name;
+
+        if (method != 0 && method != 8)
+            findings.error(file,
+                "packed with method " + std::to_string(method) + ": the game reads only stored and deflated entries",
+                "pack it again with deflate");
+        if (flags & 1)
+            findings.error(file, "the entry is encrypted: the game cannot read it", "pack it again without a password");
+        if (zip64Sizes || hasZip64Extra(extra))
+            findings.error(file, "the entry uses zip64, which the game cannot read", "pack it again without zip64");
+        if (localOffset + std::uint64_t {30} > bytes.size()
+            || bytes.substr(localOffset, 4) != std::string_view("PK\3\4", 4))
+            findings.error(file, "the entry's local header is missing: the game cannot read it", "pack it again");
+        if (name.find('\\') != std::string::npos)
+            findings.error(file, "the name uses '\\' between folders: the game's folder listings do not see it",
+                "pack it again with '/' between folders");
+        if (name.find("..") != std::string::npos || name.find(':') != std::string::npos || name.empty()
+            || name[0] == '/' || name[0] == '\\')
+            findings.error(file, "the game refuses a name with \"..\", ':' or a leading separator",
+                "pack it again with game paths");
+        const std::string folded = foldCase(name);
+        if (!folded.empty() && folded.back() == '/')
+            folders.insert(folded);
+        for (auto slash = folded.find('/'); slash != std::string::npos && slash + 1 < folded.size();
+             slash = folded.find('/', slash + 1))
+            needed.insert(folded.substr(0, slash + 1));
+    }
+    std::string missing;
+    for (const auto& folder : needed) {
+        if (!folders.count(folder))
+            missing += (missing.empty() ? "" : ", ") + folder;
+    }
+    if (!missing.empty())
+        findings.warning(pk3Path,
+            "no folder entries for " + missing
+                + ": the game's player menu does not list a model folder "
+                  "that the PK3 has no entry for",
+            "pack it with its folders (wzzip and \"zip -r\" add them)");
+    return findings.list;
+}
+
+std::vector<SkinRef> skinsInPk3(const Pk3& pk3)
+{
+    std::vector<SkinRef> skins;
+    const std::string prefix = std::string(kPlayerModelsFolder) + "/";
+    for (const std::size_t entry : pk3.withPrefix(prefix)) {
+        const std::string_view name = pk3.name(entry).substr(prefix.size());
+        const auto slash = name.find('/');
+        if (slash == std::string_view::npos || name.find('/', slash + 1) != std::string_view::npos)
+            continue;
+        const std::string model(name.substr(0, slash));
+        const std::string file = foldCase(name.substr(slash + 1));
+        std::string skin;
+        for (const char* part : {"lower_", "upper_", "head_"}) {
+            const std::string p(part);
+            if (file.size() > p.size() + 5 && file.compare(0, p.size(), p) == 0
+                && file.compare(file.size() - 5, 5, ".skin") == 0)
+                skin = std::string(name.substr(slash + 1 + p.size(), file.size() - p.size() - 5));
+        }
+        if (file.size() > 9 && file.compare(0, 5, "icon_") == 0 && file.compare(file.size() - 4, 4, ".tga") == 0)
+            skin = std::string(name.substr(slash + 1 + 5, file.size() - 9));
+        const std::string foldedSkin = foldCase(skin);
+        const auto endsWith = [&](std::string_view tail) {
+            return foldedSkin.size() > tail.size()
+                && foldedSkin.compare(foldedSkin.size() - tail.size(), tail.size(), tail) == 0;
+        };
+        if (skin.empty() || endsWith("_red") || endsWith("_blue") || endsWith("_default"))
+            continue;
+        bool known = false;
+        for (const auto& ref : skins)
+            known = known || (equalsIgnoringCase(ref.model, model) && equalsIgnoringCase(ref.skin, skin));
+        if (!known)
+            skins.push_back({model, skin});
+    }
+    return skins;
+}
+
+std::vector<Finding> checkPk3(const std::vector<std::string>& gameFolders, const std::string& pk3Path)
+{
+    Findings findings;
+    findings.add(checkPk3Layout(pk3Path));
+    if (hasErrors(findings.list) && findings.list.front().file == pk3Path)
+        return findings.list; // not an archive the game loads
+    try {
+        GameFileSystem game(gameFolders, [](const std::string&) {});
+        game.addPk3First(pk3Path);
+        const auto skins = skinsInPk3(Pk3(pk3Path));
+        if (skins.empty())
+            findings.error(pk3Path,
+                "the PK3 holds no skin (no models/players/<model>/<part>_<skin>.skin or icon_<skin>.tga)",
+                "pack the skin's files under their game paths");
+        for (const auto& ref : skins)
+            findings.add(checkSkin(game, ref.model, ref.skin));
+    } catch (const Error& e) {
+        findings.error(e.path().empty() ? pk3Path : e.path(), e.reason(), "check the game folder and the PK3");
+    }
+    return findings.list;
+}
+
+} // namespace fl

@@ -1,0 +1,434 @@
+#include "CheckFixture.h"
+
+#include "check/Check.h"
+#include "fennerlode-check/CheckTool.h"
+#include "game/Zips.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <sstream>
+
+namespace {
+
+using fl::Finding;
+using fl::Severity;
+using fl::test::GameFixture;
+
+const std::string kFolder = GameFixture::kFolder;
+
+std::string describe(const std::vector<Finding>& findings)
+{
+    std::string text;
+    for (const auto& finding : findings)
+        text += fl::findingLine(finding) + "\n";
+    return text.empty() ? "(no findings)\n" : text;
+}
+
+// The findings without the two about missing team variants, which the fixture's skin lacks.
+std::vector<Finding> beyondTeams(std::vector<Finding> findings)
+{
+    findings.erase(std::remove_if(findings.begin(), findings.end(),
+                       [](const Finding& f) { return f.rule.find("team variant") != std::string::npos; }),
+        findings.end());
+    return findings;
+}
+
+bool has(const std::vector<Finding>& findings, Severity severity, const std::string& file, const std::string& rule)
+{
+    return std::any_of(findings.begin(), findings.end(), [&](const Finding& f) {
+        return f.severity == severity && f.file == file && f.rule.find(rule) != std::string::npos && !f.fix.empty();
+    });
+}
+
+std::vector<Finding> checkGood(const GameFixture& game)
+{
+    return fl::checkSkin(fl::GameFileSystem({game.folder()}), "tst", "good");
+}
+
+TEST(CheckSkin, AGoodSkinHasOnlyItsMissingTeamVariants)
+{
+    const GameFixture game;
+    const auto findings = checkGood(game);
+    EXPECT_EQ(beyondTeams(findings).size(), 0u) << describe(findings);
+    ASSERT_EQ(findings.size(), 2u) << describe(findings);
+    EXPECT_TRUE(has(findings, Severity::Warning, kFolder + "/good", "no red team variant"));
+    EXPECT_TRUE(has(findings, Severity::Warning, kFolder + "/good", "no blue team variant"));
+}
+
+TEST(CheckSkin, TeamVariantsAreNamedAsTheGameLooksForThemAndChecked)
+{
+    const GameFixture game;
+    for (const char* team : {"red", "blue"}) {
+        const std::string t(team);
+        game.write(kFolder + "/lower_good_" + t + ".skin", "l_legs,models/players/tst/legs.tga\n");
+        game.write(kFolder + "/upper_good_" + t + ".skin",
+            "u_torso,models/players/tst/torso.tga\nu_arm,models/players/tst/torso.tga\n");
+        // The head and the icon come from the folder named after the skin.
+        game.write(kFolder + "/good/head_" + t + ".skin",
+            "h_head,models/players/tst/head.tga\nh_visor,models/players/tst/head_" + t + ".tga\n");
+        game.write(kFolder + "/good/icon_" + t + ".tga", fl::test::tgaBytes(2, 32, 64, 64));
+    }
+    game.write(kFolder + "/head_red.tga", fl::test::tgaBytes(2, 24, 8, 8));
+    const auto findings = checkGood(game);
+    // Checked like the rest: the blue head's image is missing.
+    ASSERT_EQ(findings.size(), 1u) << describe(findings);
+    EXPECT_TRUE(has(findings, Severity::Error, kFolder + "/head_blue.tga", "no image is found"));
+}
+
+struct BrokenSkin {
+    const char* name;
+    std::function<void(const GameFixture&)> breakIt;
+    Severity severity;
+    std::string file;
+    std::string rule;
+};
+
+TEST(CheckSkin, EachFaultIsFoundWithItsFileAndSeverity)
+{
+    using fl::test::tgaBytes;
+    const std::string upper = kFolder + "/upper_good.skin";
+    const std::string torso = kFolder + "/torso.tga";
+    const std::string icon = kFolder + "/icon_good.tga";
+    const std::vector<BrokenSkin> cases {
+        {"missing part", [&](const GameFixture& g) { g.remove(kFolder + "/lower_good.skin"); }, Severity::Error,
+            kFolder + "/lower_good.skin", "is missing"},
+        {"missing texture", [&](const GameFixture& g) { g.remove(torso); }, Severity::Error, torso,
+            "no image is found"},
+        {"missing icon", [&](const GameFixture& g) { g.remove(icon); }, Severity::Error, icon, "the icon is missing"},
+        {"icon only as PNG",
+            [&](const GameFixture& g) {
+                g.remove(icon);
+                g.write(kFolder + "/icon_good.png", fl::test::pngBytes(64, 64));
+            },
+            Severity::Error, icon, "icon_good.png does not count"},
+        {"icon that is text", [&](const GameFixture& g) { g.write(icon, "not a picture at all, just some text"); },
+            Severity::Error, icon, "holds no picture the engine reads"},
+        {"small icon", [&](const GameFixture& g) { g.write(icon, tgaBytes(2, 32, 16, 16)); }, Severity::Warning, icon,
+            "smaller than the 64x64"},
+        {"misnamed surface",
+            [&](const GameFixture& g) {
+                g.write(upper, "u_torsox,models/players/tst/torso.tga\nu_arm,models/players/tst/torso.tga\n");
+            },
+            Severity::Error, upper, "the surface u_torso is not named"},
+        {"name that is no surface",
+            [&](const GameFixture& g) {
+                g.write(upper,
+                    "u_torso,models/players/tst/torso.tga\nu_arm,models/players/tst/torso.tga\nu_tail,models/players/"
+                    "tst/torso.tga\n");
+            },
+            Severity::Warning, upper, "u_tail is no surface"},
+        {"gap the default skin has too",
+            [&](const GameFixture& g) { g.write(kFolder + "/head_good.skin", "h_head,models/players/tst/head.tga\n"); },
+            Severity::Warning, kFolder + "/head_good.skin", "h_visor is not named, as in the model's own default skin"},
+        {"empty value", [&](const GameFixture& g) { g.write(upper, "u_torso,\nu_arm,models/players/tst/torso.tga\n"); },
+            Severity::Error, upper, "u_torso has no image after its comma"},
+        {"no surfaces", [&](const GameFixture& g) { g.write(upper, "tag_head,\n// nothing else\n"); }, Severity::Error,
+            upper, "names no surface"},
+        {"16-bit TGA", [&](const GameFixture& g) { g.write(torso, tgaBytes(2, 16, 16, 16)); }, Severity::Error, torso,
+            "only 32 or 24 bit images supported"},
+        {"colour-mapped TGA", [&](const GameFixture& g) { g.write(torso, tgaBytes(1, 8, 16, 16, false, 1)); },
+            Severity::Error, torso, "refuses this TGA"},
+        {"top-left TGA", [&](const GameFixture& g) { g.write(torso, tgaBytes(2, 32, 16, 16, true)); },
+            Severity::Warning, torso, "upside down"},
+        {"cut-short TGA", [&](const GameFixture& g) { g.write(torso, tgaBytes(2, 32, 16, 16).substr(0, 100)); },
+            Severity::Error, torso, "the TGA is cut short (100 of 1042 bytes)"},
+        {"cut-short RLE TGA", [&](const GameFixture& g) { g.write(torso, tgaBytes(10, 32, 16, 16).substr(0, 100)); },
+            Severity::Error, torso, "cannot read this picture"},
+        {"PNG named .tga", [&](const GameFixture& g) { g.write(torso, fl::test::pngBytes(16, 16)); }, Severity::Error,
+            torso, "holds PNG, not the TGA"},
+        {"PNG found for a .tga path",
+            [&](const GameFixture& g) {
+                g.remove(torso);
+                g.write(kFolder + "/torso.png", fl::test::pngBytes(16, 16));
+            },
+            Severity::Warning, kFolder + "/torso.png", "the original Quake III does not"},
+        {"JPEG named .tga", [&](const GameFixture& g) { g.write(torso, fl::test::jpegBytes(16, 16, false)); },
+            Severity::Error, torso, "holds JPEG, not the TGA"},
+        {"progressive JPEG",
+            [&](const GameFixture& g) {
+                g.remove(torso);
+                g.write(kFolder + "/torso.jpg", fl::test::jpegBytes(16, 16, true));
+            },
+            Severity::Warning, kFolder + "/torso.jpg", "a progressive JPEG"},
+        {"size not a power of two", [&](const GameFixture& g) { g.write(torso, tgaBytes(2, 24, 100, 64)); },
+            Severity::Warning, torso, "resamples it to 64x64"},
+        {"too large after rounding", [&](const GameFixture& g) { g.write(torso, tgaBytes(2, 24, 4100, 2)); },
+            Severity::Error, torso, "over 2048 after the engine rounds it down to 4096x2"},
+        {"path over 63 characters",
+            [&](const GameFixture& g) {
+                g.write(upper,
+                    "u_torso,models/players/tst/a_very_long_name_for_a_picture_that_goes_on.tga\nu_arm,models/players/"
+                    "tst/torso.tga\n");
+            },
+            Severity::Error, "models/players/tst/a_very_long_name_for_a_picture_that_goes_on.tga", "longer than 63"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GameFixture game;
+        c.breakIt(game);
+        const auto findings = beyondTeams(checkGood(game));
+        EXPECT_TRUE(has(findings, c.severity, c.file, c.rule)) << describe(findings);
+        if (c.severity == Severity::Warning)
+            EXPECT_FALSE(fl::hasErrors(findings)) << describe(findings);
+    }
+}
+
+TEST(CheckSkin, AShaderTheScriptsDefineIsNoImagePath)
+{
+    const GameFixture game;
+    game.write(
+        "scripts/tst.shader", "models/players/tst/glow\n{\n\t{\n\t\tmap models/players/tst/glow_map.tga\n\t}\n}\n");
+    game.write(kFolder + "/upper_good.skin", "u_torso,models/players/tst/glow\nu_arm,models/players/tst/torso.tga\n");
+    auto findings = beyondTeams(checkGood(game));
+    // Its picture is checked instead.
+    EXPECT_TRUE(has(findings, Severity::Error, "models/players/tst/glow_map.tga", "no image is found"))
+        << describe(findings);
+    game.write(kFolder + "/glow_map.tga", fl::test::tgaBytes(2, 32, 8, 8));
+    findings = beyondTeams(checkGood(game));
+    EXPECT_TRUE(findings.empty()) << describe(findings);
+}
+
+TEST(CheckSkin, AModelTheGameDoesNotHaveIsOneError)
+{
+    const GameFixture game;
+    const auto findings = fl::checkSkin(fl::GameFileSystem({game.folder()}), "nobody", "good");
+    ASSERT_EQ(findings.size(), 1u) << describe(findings);
+    EXPECT_TRUE(has(findings, Severity::Error, "models/players/nobody", "no player model nobody"));
+}
+
+TEST(CheckSkinName, RefusesWhatAPlayersSettingsCannotCarry)
+{
+    const struct {
+        std::string skin;
+        std::string rule; // empty: no finding
+    } cases[] = {
+        {"Fenner-wiz_2", ""},
+        {"Night Ops", "a blank"},
+        {"a;b", "a ';'"},
+        {"50%", "a '%'"},
+        {"say\"", "a '\"'"},
+        {"tab\there", "a control character"},
+        {"caf\xc3\xa9", "outside ASCII"},
+        {"a/b", "a folder separator"},
+        {"", "has no name"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.skin);
+        const auto findings = fl::checkSkinName("major", c.skin);
+        if (c.rule.empty()) {
+            EXPECT_TRUE(findings.empty()) << describe(findings);
+        } else {
+            ASSERT_EQ(findings.size(), 1u) << describe(findings);
+            EXPECT_TRUE(has(findings, Severity::Error, "major/" + c.skin, c.rule)) << describe(findings);
+        }
+    }
+}
+
+TEST(CheckSkinName, TheLongestNameFillsTheEnginesPathExactly)
+{
+    // models/players/major/upper_<skin>.skin is 32 characters and the skin.
+    EXPECT_EQ(fl::longestSkinName("major"), 31u);
+    EXPECT_EQ(fl::longestSkinName(std::string(30, 'm')), 6u);
+    EXPECT_EQ(fl::longestSkinName(std::string(36, 'm')), 0u);
+    EXPECT_TRUE(fl::checkSkinName("major", std::string(31, 's')).empty());
+    const auto findings = fl::checkSkinName("major", std::string(32, 's'));
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_NE(findings[0].rule.find("too long for this model"), std::string::npos);
+    EXPECT_EQ(findings[0].fix, "use at most 31 characters for the major model");
+}
+
+struct BrokenBot {
+    const char* name;
+    std::function<void(const GameFixture&)> breakIt;
+    Severity severity;
+    std::string file;
+    std::string rule;
+};
+
+TEST(CheckBot, EachFaultIsFound)
+{
+    {
+        const GameFixture game;
+        EXPECT_TRUE(fl::checkBot(fl::GameFileSystem({game.folder()}), "tst", "good").empty())
+            << "no bot, nothing to say";
+        game.addBot();
+        const auto findings = fl::checkBot(fl::GameFileSystem({game.folder()}), "tst", "good");
+        EXPECT_TRUE(findings.empty()) << describe(findings);
+    }
+    const std::string list = "scripts/good.bot";
+    const std::string readme = kFolder + "/readme_good.txt";
+    const std::vector<BrokenBot> cases {
+        {"missing file", [](const GameFixture& g) { g.remove("botfiles/bots/good_i.c"); }, Severity::Error,
+            "botfiles/bots/good_i.c", "the bot's file is missing"},
+        {"no entry", [&](const GameFixture& g) { g.remove(list); }, Severity::Error, list, "Bot 'good' not defined"},
+        {"entry only in the readme",
+            [&](const GameFixture& g) {
+                g.remove(list);
+                g.write(readme,
+                    "Skin: good\r\n\r\nThis skin is bot enabled.\r\n{\r\nname        good\r\nmodel       tst/good\r\n"
+                    "aifile bots/good_c.c\r\n}\r\n");
+            },
+            Severity::Warning, readme, "only in the readme"},
+        {"unquoted blank",
+            [&](const GameFixture& g) {
+                g.write(list, "{\nname Night Ops\nmodel tst/good\naifile bots/good_c.c\n}\n");
+            },
+            Severity::Error, list, "the game reads only \"Night\" and knows no bot \"Night Ops\""},
+        {"entry for another skin",
+            [&](const GameFixture& g) { g.write(list, "{\nname good\nmodel tst/other\naifile bots/good_c.c\n}\n"); },
+            Severity::Error, list, "no bot entry wears tst/good"},
+        {"unbalanced entry", [&](const GameFixture& g) { g.write(list, "{\nname good\nmodel tst/good\n"); },
+            Severity::Error, list, "does not parse"},
+        {"aifile missing",
+            [&](const GameFixture& g) { g.write(list, "{\nname good\nmodel tst/good\naifile bots/gone_c.c\n}\n"); },
+            Severity::Error, list, "botfiles/bots/gone_c.c is not in the game"},
+        {"chat name not in the chat file",
+            [](const GameFixture& g) { g.write("botfiles/bots/good_t.c", "chat \"someone\"\n{\n}\n"); },
+            Severity::Error, "botfiles/bots/good_t.c", "has no chat \"good\""},
+        {"bot list too large",
+            [&](const GameFixture& g) {
+                g.write(
+                    list, "{\nname good\nmodel tst/good\naifile bots/good_c.c\n}\n// " + std::string(8200, 'x') + "\n");
+            },
+            Severity::Error, list, "reads none over 8191"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GameFixture game;
+        game.addBot();
+        c.breakIt(game);
+        const auto findings = fl::checkBot(fl::GameFileSystem({game.folder()}), "tst", "good");
+        EXPECT_TRUE(has(findings, c.severity, c.file, c.rule)) << describe(findings);
+        if (c.severity == Severity::Warning)
+            EXPECT_FALSE(fl::hasErrors(findings)) << describe(findings);
+    }
+}
+
+TEST(CheckPk3Layout, FindsWhatTheGameCannotRead)
+{
+    using fl::test::RawZipEntry;
+    const std::vector<RawZipEntry> good {
+        {"models/", ""}, {"models/players/", ""}, {"models/players/tst/", ""}, {"models/players/tst/a.skin", "x"}};
+    const auto withFile = [&](RawZipEntry entry) {
+        auto entries = good;
+        entries.push_back(std::move(entry));
+        return fl::test::rawZip(entries);
+    };
+    const struct {
+        const char* name;
+        std::string bytes;
+        Severity severity;
+        std::string file;
+        std::string rule;
+    } cases[] = {
+        {"bzip2", withFile({"models/players/tst/b.tga", "x", 12}), Severity::Error, "p.pk3: models/players/tst/b.tga",
+            "method 12"},
+        {"encrypted", withFile({"models/players/tst/b.tga", "x", 0, 1}), Severity::Error,
+            "p.pk3: models/players/tst/b.tga", "encrypted"},
+        {"zip64 extra", withFile({"models/players/tst/b.tga", "x", 0, 0, true}), Severity::Error,
+            "p.pk3: models/players/tst/b.tga", "zip64"},
+        {"backslashes", withFile({"models\\players\\tst\\b.tga", "x"}), Severity::Error,
+            "p.pk3: models\\players\\tst\\b.tga", "'\\'"},
+        {"dot dot", withFile({"models/../b.tga", "x"}), Severity::Error, "p.pk3: models/../b.tga", "\"..\""},
+        {"no folder entry", withFile({"scripts/b.bot", "x"}), Severity::Warning, "p.pk3",
+            "no folder entries for scripts/"},
+        {"no zip", "just text, no archive", Severity::Error, "p.pk3", "no zip archive the game loads"},
+        {"cut short", fl::test::rawZip(good).substr(0, 80), Severity::Error, "p.pk3", "no zip archive the game loads"},
+    };
+    EXPECT_TRUE(fl::checkPk3LayoutBytes(fl::test::rawZip(good), "p.pk3").empty());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto findings = fl::checkPk3LayoutBytes(c.bytes, "p.pk3");
+        EXPECT_TRUE(has(findings, c.severity, c.file, c.rule)) << describe(findings);
+        if (c.severity == Severity::Warning)
+            EXPECT_FALSE(fl::hasErrors(findings)) << describe(findings);
+    }
+}
+
+// The skin's files packed with their folders, checked over a game folder that has only the model.
+std::string packSkin(const GameFixture& game, const fl::test::TempDir& out, const std::string& skip = "")
+{
+    fl::test::ZipEntries entries {{"models/", ""}, {"models/players/", ""}, {"models/players/tst/", ""}};
+    for (auto& file : game.skinFiles()) {
+        if (file.first != skip)
+            entries.push_back(std::move(file));
+    }
+    return fl::test::writeZip(out.path() + (skip.empty() ? "/skin_good.pk3" : "/skin_broken.pk3"), entries);
+}
+
+TEST(CheckPk3, ChecksTheSkinsItHoldsOverTheGame)
+{
+    const GameFixture game;
+    const fl::test::TempDir out;
+    const std::string pk3 = packSkin(game, out);
+    const std::string broken = packSkin(game, out, kFolder + "/torso.tga");
+    for (const auto& file : game.skinFiles())
+        game.remove(file.first);
+    auto findings = fl::checkPk3({game.folder()}, pk3);
+    EXPECT_TRUE(beyondTeams(findings).size() == 0 && findings.size() == 2) << describe(findings);
+
+    // The PK3 wins over a loose file of the same name.
+    game.write(kFolder + "/icon_good.tga", "loose junk");
+    findings = fl::checkPk3({game.folder()}, pk3);
+    EXPECT_FALSE(fl::hasErrors(findings)) << describe(findings);
+
+    findings = fl::checkPk3({game.folder()}, broken);
+    EXPECT_TRUE(has(findings, Severity::Error, kFolder + "/torso.tga", "no image is found")) << describe(findings);
+
+    const std::string empty = fl::test::writeZip(out.path() + "/empty.pk3", {{"readme.txt", "hello"}});
+    findings = fl::checkPk3({game.folder()}, empty);
+    EXPECT_TRUE(has(findings, Severity::Error, empty, "holds no skin")) << describe(findings);
+}
+
+TEST(CheckPk3, FindsTheSkinsByTheirFilesButNotTheirTeamVariants)
+{
+    const fl::test::TempDir out;
+    const std::string pk3 = fl::test::writeZip(out.path() + "/s.pk3",
+        {{"models/players/Tst/Upper_Good.skin", "x"}, {"models/players/tst/upper_good_red.skin", "x"},
+            {"models/players/tst/icon_other.tga", "x"}, {"models/players/tst/good/head_blue.skin", "x"},
+            {"models/players/tst/lower_default.skin", "x"}, {"models/players/tst/lower_good.skin", "x"}});
+    const auto skins = fl::skinsInPk3(fl::Pk3(pk3));
+    // In the PK3's name order, each once ignoring case, spelled as first met.
+    const std::vector<fl::SkinRef> expected {{"tst", "other"}, {"tst", "default"}, {"tst", "good"}};
+    EXPECT_EQ(skins, expected);
+}
+
+TEST(CheckTool, PrintsOneLinePerFindingASummaryAndItsStatus)
+{
+    const GameFixture game;
+    const auto run = [&](const std::vector<std::string>& args, std::string& out, std::string& err) {
+        std::ostringstream o, e;
+        const int status = fl::runCheck(args, o, e);
+        out = o.str();
+        err = e.str();
+        return status;
+    };
+    std::string out, err;
+    EXPECT_EQ(run({game.folder(), "tst/good"}, out, err), 0) << err;
+    EXPECT_NE(out.find("warning: models/players/tst/good: no red team variant"), std::string::npos) << out;
+    EXPECT_NE(out.find("\ntst/good: 0 errors, 2 warnings\n"), std::string::npos) << out;
+
+    game.remove(kFolder + "/torso.tga");
+    EXPECT_EQ(run({game.folder(), "tst/good"}, out, err), 1) << err;
+    EXPECT_NE(out.find("error: models/players/tst/torso.tga: no image is found for this path, nor under another image "
+                       "extension: the part is not drawn \u2014 put the image"),
+        std::string::npos)
+        << out;
+    EXPECT_NE(out.find("tst/good: 1 error, 2 warnings\n"), std::string::npos) << out;
+
+    EXPECT_EQ(run({"--help"}, out, err), 0);
+    EXPECT_NE(out.find("usage: fennerlode-check GAME_FOLDER MODEL/SKIN"), std::string::npos);
+    for (const auto& args : std::vector<std::vector<std::string>> {{}, {game.folder()}, {game.folder(), "noslash"},
+             {game.folder() + "/nothere", "tst/good"}, {game.folder(), "a", "b"}}) {
+        EXPECT_EQ(run(args, out, err), 2);
+        EXPECT_NE(err.find("usage:"), std::string::npos) << err;
+    }
+    // A PK3 that is no archive: the finding says so, it is no wrong use.
+    const std::string junk = game.write("junk.pk3", "not a zip");
+    EXPECT_EQ(run({game.folder(), junk}, out, err), 1) << err;
+    EXPECT_NE(out.find("no zip archive the game loads"), std::string::npos) << out;
+}
+
+} // namespace

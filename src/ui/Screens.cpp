@@ -16,6 +16,13 @@ Screens::Screens(std::unique_ptr<MessageBoxes> messages)
 {
 }
 
+const Machine& Screens::machine()
+{
+    if (!machine_)
+        machine_ = thisMachine();
+    return *machine_;
+}
+
 Screens::~Screens()
 {
     // Screens still open refer to this object; they go with it.

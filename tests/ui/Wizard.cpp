@@ -50,6 +50,7 @@ Wizard::Wizard()
     : screens(recorder(recorded))
 {
     QObject::connect(&screens, &ui::Screens::lastScreenClosed, [this] { ended = true; });
+    screens.setMachine({home.path(), "/"});
 }
 
 Wizard::~Wizard()

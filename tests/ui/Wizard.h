@@ -64,6 +64,8 @@ protected:
     std::vector<ui::RecordedMessages::Message>& messages() { return recorded->messages; }
 
     TempDir start{true};
+    // The user's home folder the screens see: a fresh one, so that no test meets the real one.
+    TempDir home;
     ui::RecordedMessages* recorded;
     ui::Screens screens;
     bool ended = false;

@@ -86,6 +86,7 @@ void Setup::load()
     cfgExists_ = 1;
     // A stored folder that is gone leaves its list at the start directory.
     attempt([&] { gameFolder_->setPath(state().Baseq3Path); });
+    gameDrive_->showDriveOf(gameFolder_->path());
     attempt([&] { archiverFolder_->setPath(state().WinzipPath); });
     authorName_->setText(qstr(state().AuthorName));
     authorEmail_->setText(qstr(state().AuthorEmail));

@@ -82,9 +82,14 @@ void Mainform::load()
         handToSetup();
         return;
     }
-    // The models the game has, loose or only in its PK3s (or in its installation's folder).
+    // The models the game has, loose or only in its PK3s (or in its installation's folder). A
+    // stored installation's folder (from an earlier version) is never written: the skin goes
+    // into the user's own folder.
     std::vector<PlayerModel> models;
-    if (!guarded([&] { models = GameFileSystem::open(s.Baseq3Path, screens().machine()).playerModels(); })) {
+    if (!guarded([&] {
+            s.Baseq3Path = writableGameFolder(s.Baseq3Path, screens().machine());
+            models = GameFileSystem::open(s.Baseq3Path, screens().machine()).playerModels();
+        })) {
         handToSetup();
         return;
     }

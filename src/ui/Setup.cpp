@@ -138,11 +138,9 @@ void Setup::ok()
     // The game's player models are read as the game reads them: loose, in its PK3s, and in the
     // installation's folder of a known layout.
     std::string gameFolder = gameFolder_->path();
-    GameFolders folders;
     bool hasModels = false;
     if (!guarded([&] {
             const Machine& machine = screens().machine();
-            folders = gameFoldersFor(gameFolder, machine);
             hasModels = !GameFileSystem::open(gameFolder, machine).playerModels().empty();
         }))
         return;
@@ -155,11 +153,8 @@ void Setup::ok()
     }
     // The installation's folder is the system's and read-only: the skin goes into the user's own
     // game folder, which the game reads over it.
-    if (!folders.game.empty() && folders.installation == gameFolder) {
-        if (!guarded([&] { createOwnFolder(folders); }))
-            return;
-        gameFolder = folders.own;
-    }
+    if (!guarded([&] { gameFolder = writableGameFolder(gameFolder, screens().machine()); }))
+        return;
     const SettingsValues values{gameFolder, archiverFolder_->path(), authorName_->text().toStdString(),
                                 authorEmail_->text().toStdString(), authorWeb_->text().toStdString()};
     if (!guarded([&] { WriteSettings(values); }))

@@ -400,3 +400,19 @@ TEST_F(ModelSelection, OnAStockOpenArenaInstallEveryModelIsListedAndSargeIsMadeI
     EXPECT_EQ(tree(start.path()), startBefore);
     EXPECT_EQ(tree(install), installBefore);
 }
+
+TEST_F(ModelSelection, AStoredInstallationFolderIsReadButTheSkinGoesIntoTheUsersOwnFolder)
+{
+    test::TempDir root;
+    const std::string install = root.make("usr/share/games/openarena/baseoa");
+    test::writeZip(joinPath(install, "pak0.pk3"), {{"models/players/sarge/lower.md3", "x"}});
+    screens.setMachine({home.path(), root.path()});
+    writeSettings(install);
+    openMainform();
+    const std::string own = joinPath(home.path(), ".openarena", "baseoa");
+    EXPECT_EQ(screens.state().Baseq3Path, own);
+    EXPECT_EQ(dir()->path(), joinPath(own, "models", "players"));
+    using Entries = std::vector<std::pair<std::string, bool>>;
+    EXPECT_EQ(listed(dir()), (Entries{{"sarge", true}}));
+    EXPECT_EQ(tree(install).size(), 1u);
+}

@@ -79,7 +79,6 @@ std::string lowerAscii(std::string text)
 }
 
 constexpr int kShortLabelRole = Qt::UserRole + 1;
-constexpr int kMissingRole = Qt::UserRole + 1;
 const QColor kMissingColour{128, 128, 128};
 
 } // namespace
@@ -114,7 +113,6 @@ void DirList::setPath(const std::string& path)
     if (change)
         emit changed();
 }
-
 
 void DirList::markIfMissing(QTreeWidgetItem* item, const std::string& folder) const
 {

@@ -82,7 +82,7 @@ public:
     // opening of a folder.
     void setVirtualFolders(std::map<std::string, QString> folders) { virtual_ = std::move(folders); }
     // True when the entry is drawn as a folder missing on disk.
-    static bool shownAsMissing(const QTreeWidgetItem* item) { return item->data(0, Qt::UserRole + 1).toBool(); }
+    static bool shownAsMissing(const QTreeWidgetItem* item) { return item->data(0, kMissingRole).toBool(); }
 
 signals:
     void changed();
@@ -98,6 +98,9 @@ private:
     // Draws an entry as missing on disk when it is a virtual folder that is.
     void markIfMissing(QTreeWidgetItem* item, const std::string& folder) const;
     static void showAsMissing(QTreeWidgetItem* item, const QString& tooltip);
+
+    // Beside Qt::UserRole, which holds the folder's path.
+    static constexpr int kMissingRole = Qt::UserRole + 1;
 
     std::string path_;
     std::map<std::string, QString> virtual_;

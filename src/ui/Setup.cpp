@@ -139,10 +139,7 @@ void Setup::ok()
     // installation's folder of a known layout.
     std::string gameFolder = gameFolder_->path();
     bool hasModels = false;
-    if (!guarded([&] {
-            const Machine& machine = screens().machine();
-            hasModels = !GameFileSystem::open(gameFolder, machine).playerModels().empty();
-        }))
+    if (!guarded([&] { hasModels = !GameFileSystem::open(gameFolder, screens().machine()).playerModels().empty(); }))
         return;
     if (!hasModels) {
         messages().warn(this,

@@ -1,4 +1,5 @@
-// How long opening model selection and image selection takes over large game folders.
+// How long opening model selection and image selection takes over large game folders, and
+// opening model selection on Debian's OpenArena install (every model only in its PK3s).
 
 #include "base/Platform.h"
 #include "settings/Settings.h"
@@ -54,6 +55,34 @@ private:
     fs::path previous_;
 };
 
+// A start directory and a fresh home folder whose OpenArena folder was just made, as Setup
+// makes it; the start directory is the current directory while it lives.
+class OpenArenaHome {
+public:
+    OpenArenaHome()
+    {
+        std::string pattern = (fs::temp_directory_path() / "fennerlode-bench-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            throw std::runtime_error("mkdtemp failed");
+        root_ = pattern;
+        const fs::path own = root_ / "home" / ".openarena" / "baseoa";
+        fs::create_directories(own);
+        previous_ = fs::current_path();
+        fs::current_path(root_);
+        WriteSettings({own.string(), root_.string(), "Ann", "", ""});
+    }
+    ~OpenArenaHome()
+    {
+        fs::current_path(previous_);
+        fs::remove_all(root_);
+    }
+    Machine machine() const { return {(root_ / "home").string(), "/"}; }
+
+private:
+    fs::path root_;
+    fs::path previous_;
+};
+
 void settle()
 {
     QApplication::processEvents();
@@ -85,6 +114,18 @@ void openMainform(benchmark::State& state)
     timeOpening(state, screens, "Mainform", [&] { screens.showMainform(); });
 }
 
+void openMainformOnOpenArena(benchmark::State& state)
+{
+    if (!fs::exists("/usr/share/games/openarena/baseoa/pak0.pk3")) {
+        state.SkipWithError("OpenArena's data is not installed");
+        return;
+    }
+    OpenArenaHome home;
+    ui::Screens screens(std::make_unique<ui::RecordedMessages>());
+    screens.setMachine(home.machine());
+    timeOpening(state, screens, "Mainform", [&] { screens.showMainform(); });
+}
+
 void openAddimage(benchmark::State& state)
 {
     Game game(1000, static_cast<int>(state.range(0)));
@@ -99,6 +140,7 @@ void openAddimage(benchmark::State& state)
 } // namespace
 
 BENCHMARK(openMainform)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(openMainformOnOpenArena)->Unit(benchmark::kMillisecond);
 BENCHMARK(openAddimage)->Arg(100)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

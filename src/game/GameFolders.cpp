@@ -149,4 +149,14 @@ void createOwnFolder(const GameFolders& folders)
         createFolder(*it);
 }
 
+std::string writableGameFolder(const std::string& folder, const Machine& machine)
+{
+    const GameFolders folders = gameFoldersFor(folder, machine);
+    if (folders.game.empty() || folders.installation.empty() || !sameFolder(folder, folders.installation) ||
+        sameFolder(folders.own, folders.installation))
+        return folder;
+    createOwnFolder(folders);
+    return folders.own;
+}
+
 } // namespace fl

@@ -57,4 +57,10 @@ std::vector<GameFolders> installedGames(const Machine& machine);
 // happens when it exists. Throws fl::Error.
 void createOwnFolder(const GameFolders& folders);
 
+// The game folder the wizard writes a skin into when folder was chosen: for the installation's
+// folder of a known layout (the system's, never written) the user's own folder, which the game
+// reads over it, made when missing (see createOwnFolder()); otherwise folder itself. Throws
+// fl::Error.
+std::string writableGameFolder(const std::string& folder, const Machine& machine);
+
 } // namespace fl

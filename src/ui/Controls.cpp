@@ -3,13 +3,16 @@
 #include "base/Error.h"
 #include "base/Platform.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
+#include <QFont>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QSlider>
 #include <QStyle>
+#include <QStylePainter>
 
 #include <algorithm>
 #include <cerrno>
@@ -63,6 +66,23 @@ QSlider* makeSlider(QWidget* parent, const char* name)
     return slider;
 }
 
+namespace {
+
+// Folder names are sorted ignoring the letter case of ASCII only, as bytes otherwise.
+std::string lowerAscii(std::string text)
+{
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+constexpr int kShortLabelRole = Qt::UserRole + 1;
+const QColor kMissingColour{128, 128, 128};
+
+} // namespace
+
 // ---- DirList
 
 DirList::DirList(QWidget* parent)
@@ -83,14 +103,32 @@ DirList::DirList(QWidget* parent)
 void DirList::setPath(const std::string& path)
 {
     const std::string folder = normalFolder(path);
-    if (!folderExists(folder))
+    const bool onDisk = folderExists(folder);
+    if (!onDisk && virtual_.count(folder) == 0)
         throw Error("Opening the folder", path, systemReason(ENOENT));
-    auto subfolders = listFolder(folder, true);
+    auto subfolders = onDisk ? listFolder(folder, true) : std::vector<std::string>{};
     const bool change = folder != path_;
     path_ = folder;
     fill(subfolders);
     if (change)
         emit changed();
+}
+
+void DirList::markIfMissing(QTreeWidgetItem* item, const std::string& folder) const
+{
+    const auto found = virtual_.find(folder);
+    if (found != virtual_.end() && !folderExists(folder))
+        showAsMissing(item, found->second);
+}
+
+void DirList::showAsMissing(QTreeWidgetItem* item, const QString& tooltip)
+{
+    QFont font = item->font(0);
+    font.setItalic(true);
+    item->setFont(0, font);
+    item->setForeground(0, kMissingColour);
+    item->setToolTip(0, tooltip);
+    item->setData(0, kMissingRole, true);
 }
 
 void DirList::keyPressEvent(QKeyEvent* event)
@@ -135,15 +173,45 @@ void DirList::fill(const std::vector<std::string>& subfolders)
         item->setText(0, qstr(name));
         item->setIcon(0, open);
         item->setData(0, Qt::UserRole, nameData(folder));
+        markIfMissing(item, folder);
         parentItem = item;
     }
-    QList<QTreeWidgetItem*> children;
-    children.reserve(static_cast<int>(subfolders.size()));
+    // The virtual folders below this one that the disk does not hold, among the others.
+    struct Entry {
+        std::string name;
+        const QString* missingTooltip; // null for a folder on disk
+    };
+    std::vector<Entry> entries;
+    entries.reserve(subfolders.size());
+    std::set<std::string> known;
     for (const auto& name : subfolders) {
+        entries.push_back({name, nullptr});
+        if (!virtual_.empty())
+            known.insert(lowerAscii(name));
+    }
+    bool added = false;
+    for (const auto& [folder, tooltip] : virtual_) {
+        if (folder.size() <= path_.size() || parentFolder(folder) != path_)
+            continue;
+        std::string name = folder.substr(folder.find_last_of(kSeparator) + 1);
+        if (known.insert(lowerAscii(name)).second) {
+            entries.push_back({std::move(name), &tooltip});
+            added = true;
+        }
+    }
+    if (added) {
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const Entry& a, const Entry& b) { return lowerAscii(a.name) < lowerAscii(b.name); });
+    }
+    QList<QTreeWidgetItem*> children;
+    children.reserve(static_cast<int>(entries.size()));
+    for (const auto& entry : entries) {
         auto* item = new QTreeWidgetItem;
-        item->setText(0, qstr(name));
+        item->setText(0, qstr(entry.name));
         item->setIcon(0, closed);
-        item->setData(0, Qt::UserRole, nameData(joinPath(path_, name)));
+        item->setData(0, Qt::UserRole, nameData(joinPath(path_, entry.name)));
+        if (entry.missingTooltip)
+            showAsMissing(item, *entry.missingTooltip);
         children.append(item);
     }
     parentItem->addChildren(children);
@@ -167,6 +235,29 @@ DriveList::DriveList(QWidget* parent)
         current_ = index;
         emit changed();
     });
+}
+
+void DriveList::addPlace(const QString& label, const QString& shortLabel, const std::string& path)
+{
+    addItem(label, nameData(path));
+    setItemData(count() - 1, shortLabel, kShortLabelRole);
+    setItemData(count() - 1, label, Qt::ToolTipRole);
+    // The open list is as wide as its longest entry, though the box is narrower.
+    view()->setMinimumWidth(view()->sizeHintForColumn(0) + 2 * view()->frameWidth() + 8);
+}
+
+void DriveList::paintEvent(QPaintEvent*)
+{
+    // As QComboBox draws itself, with a place's short label in the closed box.
+    QStylePainter painter(this);
+    painter.setPen(palette().color(QPalette::Text));
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    const QVariant shortLabel = currentData(kShortLabelRole);
+    if (shortLabel.isValid())
+        option.currentText = shortLabel.toString();
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }
 
 std::string DriveList::drive() const

@@ -9,6 +9,7 @@
 #include <QTreeWidget>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +76,14 @@ public:
     // Told when a folder that the user opened cannot be read; the list then stays as it was.
     std::function<void(const fl::Error&)> reportError;
 
+    // Folders listed and opened as if they existed, though they may be missing on disk (the
+    // game's folders that only its PK3s hold), by full path, each with the tooltip its entry
+    // shows while it is missing. Missing ones are drawn in grey italics. Applies from the next
+    // opening of a folder.
+    void setVirtualFolders(std::map<std::string, QString> folders) { virtual_ = std::move(folders); }
+    // True when the entry is drawn as a folder missing on disk.
+    static bool shownAsMissing(const QTreeWidgetItem* item) { return item->data(0, kMissingRole).toBool(); }
+
 signals:
     void changed();
 
@@ -86,23 +95,37 @@ protected:
 private:
     void openItem(QTreeWidgetItem* item);
     void fill(const std::vector<std::string>& subfolders);
+    // Draws an entry as missing on disk when it is a virtual folder that is.
+    void markIfMissing(QTreeWidgetItem* item, const std::string& folder) const;
+    static void showAsMissing(QTreeWidgetItem* item, const QString& tooltip);
+
+    // Beside Qt::UserRole, which holds the folder's path.
+    static constexpr int kMissingRole = Qt::UserRole + 1;
 
     std::string path_;
+    std::map<std::string, QString> virtual_;
 };
 
-// Picks one of the platform layer's volumeRoots(); opens at the root that holds the current directory.
+// Picks one of the platform layer's volumeRoots(), or a place added after them; opens at the
+// root that holds the current directory.
 class DriveList : public QComboBox {
     Q_OBJECT
 public:
     explicit DriveList(QWidget* parent);
 
     std::string drive() const;
-    // Shows the root that holds path, without emitting changed().
+    // Shows the root or place that holds path (the longest one), without emitting changed().
     void showDriveOf(const std::string& path);
+    // Adds a place below the roots: its entry in the open list says what it is (label), the
+    // closed box shows shortLabel, which fits its width.
+    void addPlace(const QString& label, const QString& shortLabel, const std::string& path);
 
 signals:
     // The user picked another drive.
     void changed();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     int current_ = -1;

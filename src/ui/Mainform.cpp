@@ -4,6 +4,7 @@
 
 #include "base/Error.h"
 #include "base/Platform.h"
+#include "game/GameFileSystem.h"
 #include "game/Template.h"
 #include "settings/Settings.h"
 
@@ -12,9 +13,30 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cerrno>
+#include <map>
+#include <vector>
 
 namespace fl::ui {
+
+namespace {
+
+const char* const kInPk3 = "in the game's PK3 files";
+const char* const kInInstallation = "in the game's installation folder";
+
+// Creates the folder and the missing ones above it, from the top down so that a failure names
+// the first folder that could not be made.
+void createFolders(const std::string& folder)
+{
+    std::vector<std::string> missing;
+    for (std::string path = folder; !path.empty() && path != "/" && !folderExists(path); path = parentFolder(path))
+        missing.push_back(path);
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it)
+        createFolder(*it);
+}
+
+} // namespace
 
 bool skinNameChangesPath(const QString& name)
 {
@@ -81,8 +103,19 @@ void Mainform::load()
         handToSetup();
         return;
     }
+    // The models the game has, loose or only in its PK3s (or in its installation's folder). A
+    // stored installation's folder (from an earlier version) is never written: the skin goes
+    // into the user's own folder.
+    std::vector<PlayerModel> models;
+    if (!guarded([&] {
+            s.Baseq3Path = writableGameFolder(s.Baseq3Path, screens().machine());
+            models = GameFileSystem::open(s.Baseq3Path, screens().machine()).playerModels();
+        })) {
+        handToSetup();
+        return;
+    }
     const std::string playerPath = resolvePath(playerFolder(s));
-    if (!folderExists(playerPath)) {
+    if (models.empty() && !folderExists(playerPath)) {
         showError(Error("Opening the player model folders", playerPath, systemReason(ENOENT)));
         handToSetup();
         return;
@@ -90,10 +123,26 @@ void Mainform::load()
     playerPath_ = playerPath;
     playerPathLength_ = playerPath_.size();
 
+    // The models that the game folder does not hold on disk are listed as the game sees them;
+    // so are the folders above them, which a game folder that was never used lacks.
+    std::map<std::string, QString> virtualFolders;
+    const std::string gameFolder = normalFolder(s.Baseq3Path);
+    for (std::string folder = playerPath; folder != gameFolder && isUnderFolder(folder, gameFolder);
+         folder = parentFolder(folder))
+        virtualFolders.emplace(folder, QString::fromLatin1(kInPk3));
+    for (const auto& model : models) {
+        virtualFolders.emplace(joinPath(playerPath, model.name),
+                               QString::fromLatin1(model.onlyInPk3() ? kInPk3 : kInInstallation));
+    }
+    modelFolders_->setVirtualFolders(std::move(virtualFolders));
+
     // A model that is not there (such as "None Selected" after Setup ran again) opens the list at
     // the player folder, as no model does.
     std::string folder = joinPath(playerPath, s.ModelName);
-    if (s.ModelName.empty() || !folderExists(folder))
+    const auto isModel = [&](const std::string& name) {
+        return std::any_of(models.begin(), models.end(), [&](const PlayerModel& m) { return m.name == name; });
+    };
+    if (s.ModelName.empty() || (!folderExists(folder) && !isModel(s.ModelName)))
         folder = playerPath;
     if (!guarded([&] { modelFolders_->setPath(folder); })) {
         handToSetup();
@@ -152,7 +201,9 @@ void Mainform::next()
             messages().warn(this,
                             QStringLiteral("The skin name cannot contain \\ / : * ? \" < > | or control characters."),
                             QStringLiteral("Invalid name"));
-        } else {
+        } else if (folderExists(P) || guarded([&] { createFolders(P); })) {
+            // A model that only the game's PK3s (or its installation) hold gets its folder in
+            // the game folder here: the skin's files go there.
             screens().handOver(*this, Screens::Next::Addimage);
         }
     } else if (L <= playerPathLength_) {

@@ -17,6 +17,13 @@ Screens::Screens(std::unique_ptr<MessageBoxes> messages, std::unique_ptr<FileCho
 {
 }
 
+const Machine& Screens::machine()
+{
+    if (!machine_)
+        machine_ = thisMachine();
+    return *machine_;
+}
+
 Screens::~Screens()
 {
     // Screens still open refer to this object; they go with it.

@@ -2,12 +2,14 @@
 
 #include "app/StartUp.h"
 #include "base/WizardState.h"
+#include "game/GameFolders.h"
 #include "ui/Messages.h"
 
 #include <QObject>
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -28,6 +30,10 @@ public:
     WizardState& state() { return state_; }
     MessageBoxes& messages() { return *messages_; }
     FileChoosers& fileChoosers() { return *fileChoosers_; }
+    // Where the installed games are looked for: this machine unless set (tests use a made-up
+    // home and root). Throws fl::Error when this machine's home folder is not known.
+    const Machine& machine();
+    void setMachine(const Machine& machine) { machine_ = machine; }
 
     // The first screen of a run.
     void showSetup() override;
@@ -77,6 +83,7 @@ private:
     void checkLastClosed();
 
     WizardState state_;
+    std::optional<Machine> machine_;
     std::unique_ptr<MessageBoxes> messages_;
     std::unique_ptr<FileChoosers> fileChoosers_;
     std::vector<QPointer<Screen>> open_;

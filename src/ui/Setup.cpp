@@ -2,7 +2,9 @@
 
 #include "ui/Screens.h"
 
+#include "base/Error.h"
 #include "base/Platform.h"
+#include "game/GameFileSystem.h"
 #include "settings/Settings.h"
 
 #include <QGroupBox>
@@ -21,6 +23,14 @@ const char* const kExplanation =
     "Then select the folder that holds the wzzip archiver that comes with Fennerlode, used to make "
     "PK3 files: the start directory, unless you have moved it.  "
     "Finally, the boxes on the right are used when the readme files are generated.";
+
+// A folder as the user knows it: below the home folder as "~/...".
+QString shownFolder(const std::string& folder, const std::string& home)
+{
+    if (!home.empty() && home != "/" && isUnderFolder(folder, home))
+        return QStringLiteral("~") + qstr(folder.substr(home.size()));
+    return qstr(folder);
+}
 
 } // namespace
 
@@ -49,6 +59,7 @@ Setup::Setup(Screens& screens, bool quiet)
 
     for (DirList* dir : {gameFolder_, archiverFolder_})
         dir->reportError = [this](const fl::Error& error) { showError(error); };
+    addInstalledGames();
     connect(gameDrive_, &DriveList::changed, this, [this] { driveChanged(gameDrive_, gameFolder_); });
     connect(archiverDrive_, &DriveList::changed, this, [this] { driveChanged(archiverDrive_, archiverFolder_); });
     connect(command1, &QPushButton::clicked, this, &Setup::ok);
@@ -75,28 +86,73 @@ void Setup::load()
     cfgExists_ = 1;
     // A stored folder that is gone leaves its list at the start directory.
     attempt([&] { gameFolder_->setPath(state().Baseq3Path); });
+    gameDrive_->showDriveOf(gameFolder_->path());
     attempt([&] { archiverFolder_->setPath(state().WinzipPath); });
     authorName_->setText(qstr(state().AuthorName));
     authorEmail_->setText(qstr(state().AuthorEmail));
     authorWeb_->setText(qstr(state().AuthorWeb));
 }
 
+void Setup::addInstalledGames()
+{
+    try {
+        const Machine& machine = screens().machine();
+        games_ = installedGames(machine);
+        for (const auto& game : games_) {
+            const QString name = qstr(game.game);
+            gameDrive_->addPlace(name + QStringLiteral(" (") + shownFolder(game.own, machine.home) + QStringLiteral(")"),
+                                 name, game.own);
+            // The installation is offered too (it is where the game's files are); choosing it
+            // still saves the user's own folder, see ok().
+            if (!game.installation.empty()) {
+                gameDrive_->addPlace(name + QStringLiteral(" installation (") + qstr(game.installation) +
+                                         QStringLiteral(", read-only)"),
+                                     name + QStringLiteral(" installation"), game.installation);
+            }
+        }
+    } catch (const fl::Error&) {
+        // Without a home folder there are no installed games to offer; the roots remain.
+        games_.clear();
+    }
+    gameDrive_->showDriveOf(gameFolder_->path());
+}
+
 void Setup::driveChanged(DriveList* drive, DirList* dir)
 {
-    if (!guarded([&] { dir->setPath(drive->drive()); }))
+    const std::string target = drive->drive();
+    const bool opened = guarded([&] {
+        // A game installed but never started has no folder of the user's own yet: made as the
+        // game makes it on its first start.
+        for (const auto& game : games_) {
+            if (drive == gameDrive_ && game.own == target)
+                createOwnFolder(game);
+        }
+        dir->setPath(target);
+    });
+    if (!opened)
         drive->showDriveOf(dir->path());
 }
 
 void Setup::ok()
 {
-    if (!folderExists(joinPath(gameFolder_->path(), "models", "players"))) {
+    // The game's player models are read as the game reads them: loose, in its PK3s, and in the
+    // installation's folder of a known layout.
+    std::string gameFolder = gameFolder_->path();
+    bool hasModels = false;
+    if (!guarded([&] { hasModels = !GameFileSystem::open(gameFolder, screens().machine()).playerModels().empty(); }))
+        return;
+    if (!hasModels) {
         messages().warn(this,
                         QStringLiteral("Cannot find model directories - have you unpacked pak0.pk3 or selected the "
                                        "correct directory?"),
                         QStringLiteral("Directory error"));
         return;
     }
-    const SettingsValues values{gameFolder_->path(), archiverFolder_->path(), authorName_->text().toStdString(),
+    // The installation's folder is the system's and read-only: the skin goes into the user's own
+    // game folder, which the game reads over it.
+    if (!guarded([&] { gameFolder = writableGameFolder(gameFolder, screens().machine()); }))
+        return;
+    const SettingsValues values{gameFolder, archiverFolder_->path(), authorName_->text().toStdString(),
                                 authorEmail_->text().toStdString(), authorWeb_->text().toStdString()};
     if (!guarded([&] { WriteSettings(values); }))
         return;

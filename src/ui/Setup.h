@@ -1,6 +1,9 @@
 #pragma once
 
+#include "game/GameFolders.h"
 #include "ui/Screen.h"
+
+#include <vector>
 
 class QLineEdit;
 
@@ -21,10 +24,14 @@ private:
     void ok();
     void cancel();
     void driveChanged(DriveList* drive, DirList* dir);
+    // Offers the installed games' folders in the game folder's drive list.
+    void addInstalledGames();
 
     // 1 when the opening loaded the settings file: Cancel then returns to model selection.
     int cfgExists_ = 0;
     bool quiet_ = false;
+    // The games this machine has installed, as offered in the drive list.
+    std::vector<GameFolders> games_;
 
     DriveList* gameDrive_;
     DirList* gameFolder_;

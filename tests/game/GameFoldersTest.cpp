@@ -91,6 +91,34 @@ TEST(GameFolders, InstalledGamesAreFoundAndTheOwnFolderCanBeMade)
     }
 }
 
+TEST(GameFolders, TheWizardWritesIntoTheUsersOwnFolderWhenTheInstallationsIsChosen)
+{
+    FakeMachine m;
+    const std::string oaInstall = m.dir.make("root/usr/share/games/openarena/baseoa");
+    m.dir.write("root/usr/share/games/openarena/baseoa/pak0.pk3", "");
+    const std::string oaLinks = m.dir.make("root/usr/lib/openarena/baseoa");
+    const std::string oaOwn = m.home("/.openarena/baseoa"); // never started
+    const std::string q3Own = m.dir.make("home/ann/.q3a/baseq3");
+    const std::string steam = m.dir.make("games/Quake 3 Arena/baseq3");
+
+    const struct {
+        std::string chosen;
+        std::string written;
+        bool neverStarted; // the own folder is removed first
+    } cases[] = {
+        {oaInstall, oaOwn, true}, {oaInstall + "/", oaOwn, true}, {oaLinks, oaOwn, true},
+        {oaOwn, oaOwn, false},    {q3Own, q3Own, false},          {steam, steam, false},
+    };
+    for (const auto& c : cases) {
+        if (c.neverStarted)
+            std::filesystem::remove_all(m.home("/.openarena"));
+        EXPECT_EQ(fl::writableGameFolder(c.chosen, m.machine), c.written) << c.chosen;
+        EXPECT_TRUE(std::filesystem::is_directory(c.written)) << c.chosen;
+    }
+    // The installation is never written: only the own folder was made.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(oaInstall), std::filesystem::directory_iterator()), 1);
+}
+
 TEST(GameFolders, OpeningEitherFolderSearchesTheOwnOneFirst)
 {
     FakeMachine m;

@@ -2,14 +2,21 @@
 
 #include "base/Platform.h"
 #include "app/StartUp.h"
+#include "game/Zips.h"
+#include "ui/Controls.h"
 #include "ui/Mainform.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <utility>
+#include <vector>
 
 using namespace fl;
 
@@ -251,4 +258,169 @@ TEST_F(ModelSelection, BackFromImageSelectionKeepsModelAndSkinName)
     EXPECT_EQ(dir()->path(), joinPath(players, "walker"));
     EXPECT_EQ(selected()->text(), "walker");
     EXPECT_EQ(name()->text(), "red");
+}
+
+namespace {
+
+// The entries below the open folder: name, and whether it is drawn as missing on disk.
+std::vector<std::pair<std::string, bool>> listed(ui::DirList* list)
+{
+    std::vector<std::pair<std::string, bool>> entries;
+    QTreeWidgetItem* open = list->currentItem();
+    for (int i = 0; open && i < open->childCount(); ++i)
+        entries.emplace_back(open->child(i)->text(0).toStdString(), ui::DirList::shownAsMissing(open->child(i)));
+    return entries;
+}
+
+QTreeWidgetItem* entry(ui::DirList* list, const std::string& name)
+{
+    QTreeWidgetItem* open = list->currentItem();
+    for (int i = 0; open && i < open->childCount(); ++i) {
+        if (open->child(i)->text(0).toStdString() == name)
+            return open->child(i);
+    }
+    return nullptr;
+}
+
+// Every file and folder below a folder, with a file's size and time: what a check that nothing
+// changed compares (a folder's own time changes with what is made in it).
+std::map<std::string, std::pair<std::uintmax_t, long long>> tree(const std::string& folder)
+{
+    std::map<std::string, std::pair<std::uintmax_t, long long>> files;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(folder)) {
+        if (item.is_regular_file()) {
+            files[item.path().string()] = {item.file_size(),
+                                           static_cast<long long>(item.last_write_time().time_since_epoch().count())};
+        } else {
+            files[item.path().string()] = {0, 0};
+        }
+    }
+    return files;
+}
+
+} // namespace
+
+TEST_F(ModelSelection, ModelsOnlyInThePk3sAreListedMarkedAndTheirFolderIsMadeAtNext)
+{
+    test::writeZip(joinPath(game, "pak0.pk3"), {{"models/players/sarge/lower.md3", "x"},
+                                                {"models/players/WALKER/upper.md3", "x"},
+                                                {"models/players/abc/", ""},
+                                                {"models/weapons/gun/gun.md3", "x"}});
+    openMainform();
+    using Entries = std::vector<std::pair<std::string, bool>>;
+    EXPECT_EQ(listed(dir()), (Entries{{"abc", true}, {"sarge", true}, {"walker", false}}));
+    QTreeWidgetItem* sarge = entry(dir(), "sarge");
+    ASSERT_NE(sarge, nullptr);
+    EXPECT_EQ(sarge->toolTip(0), "in the game's PK3 files");
+    EXPECT_TRUE(sarge->font(0).italic());
+    EXPECT_FALSE(entry(dir(), "walker")->font(0).italic());
+
+    // Opened like any other, though it is not on disk.
+    emit dir()->itemDoubleClicked(sarge, 0);
+    EXPECT_EQ(dir()->path(), joinPath(players, "sarge"));
+    EXPECT_EQ(selected()->text(), "sarge");
+    EXPECT_EQ(screens.state().ModelName, "sarge");
+    EXPECT_TRUE(dir()->currentItem() && ui::DirList::shownAsMissing(dir()->currentItem()));
+
+    // Nothing is made while Next refuses.
+    const auto before = tree(game);
+    next("red");
+    // The fixture's model files are no model, so no template can be made from them either.
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].title, "Model config file not found");
+    EXPECT_EQ(messages()[0].text.rfind("Error encountered while trying to open cfgfiles/sarge.cfg", 0), 0u)
+        << messages()[0].text;
+    EXPECT_EQ(tree(game), before);
+
+    messages().clear();
+    std::filesystem::copy_file(joinPath(start.path(), "cfgfiles", "walker.cfg"),
+                               joinPath(start.path(), "cfgfiles", "sarge.cfg"));
+    next("red");
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(open(), QStringList{"Addimage"});
+    auto expected = before;
+    expected[joinPath(players, "sarge")] = tree(game)[joinPath(players, "sarge")];
+    EXPECT_EQ(tree(game), expected) << "only the model's folder is new";
+    EXPECT_TRUE(std::filesystem::is_directory(joinPath(players, "sarge")));
+
+    // Back again, the model is on disk and drawn as such.
+    click("Addimage", "Command2");
+    ASSERT_EQ(open(), QStringList{"Mainform"});
+    EXPECT_EQ(dir()->path(), joinPath(players, "sarge"));
+    EXPECT_FALSE(ui::DirList::shownAsMissing(dir()->currentItem()));
+}
+
+TEST_F(ModelSelection, OnAStockOpenArenaInstallEveryModelIsListedAndSargeIsMadeInTheUsersOwnFolder)
+{
+    const std::string install = "/usr/share/games/openarena/baseoa";
+    if (!std::filesystem::exists(joinPath(install, "pak0.pk3")))
+        GTEST_SKIP() << "OpenArena's data is not installed (apt-get install openarena-data openarena-081-players)";
+    // The expected set from Info-ZIP's listing of every archive, not from our reader.
+    std::string out;
+    ASSERT_EQ(test::runCommand("for f in " + test::shellQuote(install) +
+                                   "/*.pk3; do unzip -Z1 \"$f\"; done | grep -i '^models/players/[^/]\\+/' "
+                                   "| cut -d/ -f3 | tr A-Z a-z | sort -u",
+                               out),
+              0)
+        << out;
+    std::vector<std::pair<std::string, bool>> expected;
+    for (std::size_t start = 0, end; (end = out.find('\n', start)) != std::string::npos; start = end + 1)
+        expected.emplace_back(out.substr(start, end - start), true);
+    ASSERT_GE(expected.size(), 20u) << out;
+
+    // A user who never started the game: Setup offers it and makes the own folder.
+    std::filesystem::remove(joinPath(start.path(), "vanto.cfg"));
+    StartUp(screens.state(), screens);
+    ui::DriveList* drive = control<ui::DriveList>("Setup", "Drive1");
+    const int openArena = drive->findText("OpenArena (~/.openarena/baseoa)");
+    ASSERT_GE(openArena, 0);
+    drive->setCurrentIndex(openArena);
+    emit drive->activated(openArena);
+    click("Setup", "Command1");
+    ASSERT_EQ(open(), QStringList{"Mainform"}) << (messages().empty() ? "" : messages()[0].text);
+    EXPECT_TRUE(messages().empty());
+    const std::string own = joinPath(home.path(), ".openarena", "baseoa");
+    EXPECT_EQ(screens.state().Baseq3Path, own);
+    EXPECT_EQ(dir()->path(), joinPath(own, "models", "players"));
+
+    auto shown = listed(dir());
+    for (auto& [name, missing] : shown)
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    EXPECT_EQ(shown, expected);
+
+    std::filesystem::copy_file(joinPath(start.path(), "cfgfiles", "walker.cfg"),
+                               joinPath(start.path(), "cfgfiles", "sarge.cfg"));
+    const auto homeBefore = tree(home.path());
+    const auto startBefore = tree(start.path());
+    const auto installBefore = tree(install);
+    dir()->setPath(joinPath(own, "models", "players", "sarge"));
+    next("red");
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(open(), QStringList{"Addimage"});
+
+    auto homeAfter = tree(home.path());
+    for (const char* made : {"models", "models/players", "models/players/sarge"}) {
+        const std::string folder = joinPath(own, made);
+        EXPECT_TRUE(std::filesystem::is_directory(folder)) << folder;
+        homeAfter.erase(folder);
+    }
+    EXPECT_EQ(homeAfter, homeBefore) << "only the model's folder and those above it are new";
+    EXPECT_EQ(tree(start.path()), startBefore);
+    EXPECT_EQ(tree(install), installBefore);
+}
+
+TEST_F(ModelSelection, AStoredInstallationFolderIsReadButTheSkinGoesIntoTheUsersOwnFolder)
+{
+    test::TempDir root;
+    const std::string install = root.make("usr/share/games/openarena/baseoa");
+    test::writeZip(joinPath(install, "pak0.pk3"), {{"models/players/sarge/lower.md3", "x"}});
+    screens.setMachine({home.path(), root.path()});
+    writeSettings(install);
+    openMainform();
+    const std::string own = joinPath(home.path(), ".openarena", "baseoa");
+    EXPECT_EQ(screens.state().Baseq3Path, own);
+    EXPECT_EQ(dir()->path(), joinPath(own, "models", "players"));
+    using Entries = std::vector<std::pair<std::string, bool>>;
+    EXPECT_EQ(listed(dir()), (Entries{{"sarge", true}}));
+    EXPECT_EQ(tree(install).size(), 1u);
 }

@@ -1,10 +1,13 @@
-// Renders the screens as a user sees them with the example game, for the README:
-//   ui_screenshots <folder>   writes setup.png, mainform.png, addimage.png, final.png, bot.png,
-//                             describe.png and pakchoice.png there.
+// Renders the screens as a user sees them, for the README: Setup and model selection on Debian's
+// OpenArena install as a user who never started the game meets it (when it is installed), the
+// others with the example game.
+//   ui_screenshots <folder>   writes setup.png, mainform.png, mainform-models.png (OpenArena only),
+//                             addimage.png, final.png, bot.png, describe.png and pakchoice.png there.
 
 #include "base/Platform.h"
 #include "settings/Settings.h"
 #include "support/TempDir.h"
+#include "ui/Controls.h"
 #include "ui/Screen.h"
 #include "ui/Screens.h"
 #include "ui/Wizard.h"
@@ -45,6 +48,44 @@ void press(ui::Screens& screens, const char* screen, const char* button)
     QApplication::processEvents();
 }
 
+const char* const kOpenArena = "/usr/share/games/openarena/baseoa";
+
+// Setup with the OpenArena entry of the drive list chosen, and model selection on sarge, with a
+// fresh home folder.
+void shootOpenArena(const fs::path& home, const fs::path& out)
+{
+    ui::Screens screens(std::make_unique<ui::RecordedMessages>());
+    screens.setMachine({home.string(), "/"});
+    screens.showSetup();
+    ui::Screen* setup = screens.screen("Setup");
+    auto* drive = setup->findChild<ui::DriveList*>("Drive1");
+    const int entry = drive->findText("OpenArena (~/.openarena/baseoa)");
+    if (entry < 0) {
+        std::fprintf(stderr, "OpenArena is not offered\n");
+        std::exit(1);
+    }
+    drive->setCurrentIndex(entry);
+    emit drive->activated(entry);
+    QApplication::processEvents();
+    setup->findChild<QLineEdit*>("Text1")->setText("Ann");
+    setup->findChild<QLineEdit*>("Text2")->setText("ann@example.org");
+    setup->findChild<QLineEdit*>("Text3")->setText("example.org/ann");
+    save(setup, out / "setup.png");
+    press(screens, "Setup", "Command1");
+
+    ui::Screen* mainform = screens.screen("Mainform");
+    if (!mainform) {
+        std::fprintf(stderr, "model selection did not open on OpenArena\n");
+        std::exit(1);
+    }
+    // The game's models, all in its PK3s; then sarge opened.
+    auto* models = mainform->findChild<ui::DirList*>("Dir1");
+    save(mainform, out / "mainform-models.png");
+    models->setPath(joinPath(models->path(), "sarge"));
+    mainform->findChild<QLineEdit*>("Text1")->setText("red");
+    save(mainform, out / "mainform.png");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -71,14 +112,22 @@ int main(int argc, char** argv)
     fs::current_path(start);
     WriteSettings({game.string(), start.string(), "Ann", "ann@example.org", "example.org/ann"});
 
+    const bool openArena = fs::exists(fs::path(kOpenArena) / "pak0.pk3");
+    if (openArena) {
+        shootOpenArena(fs::path(temp.path()) / "home", out);
+        WriteSettings({game.string(), start.string(), "Ann", "ann@example.org", "example.org/ann"});
+    }
+
     ui::Screens screens(std::make_unique<ui::RecordedMessages>());
     screens.showSetup();
-    save(screens, "Setup", out / "setup.png");
+    if (!openArena)
+        save(screens, "Setup", out / "setup.png");
     press(screens, "Setup", "Command1");
 
     screens.screen("Mainform")->findChild<ui::DirList*>("Dir1")->setPath(joinPath(game.string(), "models", "players", "walker"));
     screens.screen("Mainform")->findChild<QLineEdit*>("Text1")->setText("red");
-    save(screens, "Mainform", out / "mainform.png");
+    if (!openArena)
+        save(screens, "Mainform", out / "mainform.png");
     press(screens, "Mainform", "Command1");
 
     auto* images = screens.screen("Addimage")->findChild<ui::FileList*>("File1");

@@ -57,6 +57,7 @@ Wizard::Wizard()
     : screens(recorder(recorded), scripted(chooser))
 {
     QObject::connect(&screens, &ui::Screens::lastScreenClosed, [this] { ended = true; });
+    screens.setMachine({home.path(), "/"});
 }
 
 Wizard::~Wizard()

@@ -65,6 +65,8 @@ protected:
     std::vector<ui::RecordedMessages::Message>& messages() { return recorded->messages; }
 
     TempDir start{true};
+    // The user's home folder the screens see: a fresh one, so that no test meets the real one.
+    TempDir home;
     ui::RecordedMessages* recorded;
     // Answers the file dialogs: queue paths in chooser->answers.
     ui::ScriptedFileChoosers* chooser;

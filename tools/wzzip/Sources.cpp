@@ -547,11 +547,14 @@ std::optional<Deflated> deflateFile(const std::string& path, const struct stat& 
     const auto size = static_cast<std::uint64_t>(seen.st_size);
     Deflated deflated;
     deflated.crc = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
-    std::vector<unsigned char> input(kBlock);
+    // Buffers the size of a small file, so that thousands of small files cost no large allocations.
+    const std::size_t block = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, size));
+    const std::size_t outBlock = std::min<std::size_t>(kBlock / 4, deflateBound(&stream, static_cast<uLong>(block)));
+    std::vector<unsigned char> input(block);
     std::uint64_t read = 0;
     int flush = Z_NO_FLUSH;
     do {
-        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, size - read));
+        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(block, size - read));
         ssize_t n = 0;
         if (wanted > 0) {
             do
@@ -570,11 +573,11 @@ std::optional<Deflated> deflateFile(const std::string& path, const struct stat& 
         stream.avail_in = static_cast<uInt>(got);
         do {
             const std::size_t before = deflated.data.size();
-            deflated.data.resize(before + kBlock / 4);
+            deflated.data.resize(before + outBlock);
             stream.next_out = reinterpret_cast<Bytef*>(&deflated.data[before]);
-            stream.avail_out = static_cast<uInt>(kBlock / 4);
+            stream.avail_out = static_cast<uInt>(outBlock);
             deflate(&stream, flush);
-            deflated.data.resize(before + kBlock / 4 - stream.avail_out);
+            deflated.data.resize(before + outBlock - stream.avail_out);
             // Already as large as the file: storing it is better, whatever comes.
             if (deflated.data.size() >= size)
                 return std::nullopt;

@@ -157,6 +157,7 @@ TEST(Wzzip, UsageErrors)
     EXPECT_EQ(game.wzzip({"--help"}, "").status, 0);
     EXPECT_EQ(game.wzzip({}, "").status, 2);
     EXPECT_EQ(game.wzzip({"-rx", "a.pk3", "@zipfilelist"}, "x\n").status, 2);
+    EXPECT_EQ(game.wzzip({"-an", "a.pk3", "@zipfilelist"}, "x\n").status, 2);
     EXPECT_EQ(game.wzzip({"-arP", "", "@zipfilelist"}, "x\n").status, 2);
     EXPECT_EQ(game.wzzip({"-arP", "a.pk3", "zipfilelist"}, "x\n").status, 2);
     EXPECT_EQ(game.wzzip({"-arP", "a.pk3", "@missing"}, "x\n").status, 2);

@@ -447,9 +447,9 @@ struct ListedFile {
         }
         case ZIP_SOURCE_READ: {
             if (deflated) {
-                const std::size_t left = deflated->data.size() - static_cast<std::size_t>(offset);
+                const std::size_t left = deflated->size - static_cast<std::size_t>(offset);
                 const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(length, left));
-                std::memcpy(data, deflated->data.data() + offset, n);
+                std::memcpy(data, deflated->bytes.get() + offset, n);
                 offset += n;
                 return static_cast<zip_int64_t>(n);
             }
@@ -481,7 +481,7 @@ struct ListedFile {
             if (deflated) {
                 // Compressed data with its sizes and CRC: libzip copies it as it is.
                 st->comp_method = ZIP_CM_DEFLATE;
-                st->comp_size = deflated->data.size();
+                st->comp_size = deflated->size;
                 st->crc = deflated->crc;
                 st->valid |= ZIP_STAT_COMP_METHOD | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC;
             }
@@ -544,17 +544,20 @@ std::optional<Deflated> deflateFile(const std::string& path, const struct stat& 
         ~Ender() { deflateEnd(&stream); }
     } ender{stream};
 
-    const auto size = static_cast<std::uint64_t>(seen.st_size);
+    const auto size = static_cast<std::size_t>(seen.st_size);
     Deflated deflated;
     deflated.crc = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
-    // Buffers the size of a small file, so that thousands of small files cost no large allocations.
-    const std::size_t block = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, size));
-    const std::size_t outBlock = std::min<std::size_t>(kBlock / 4, deflateBound(&stream, static_cast<uLong>(block)));
+    // Output as large as the file: deflate that does not end before it fills it is no gain. One
+    // allocation without zeroing, and never a copy of what is written.
+    deflated.bytes.reset(new unsigned char[size]);
+    stream.next_out = deflated.bytes.get();
+    stream.avail_out = static_cast<uInt>(size);
+    const std::size_t block = std::min(kBlock, size);
     std::vector<unsigned char> input(block);
-    std::uint64_t read = 0;
-    int flush = Z_NO_FLUSH;
-    do {
-        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(block, size - read));
+    std::size_t read = 0;
+    int result = Z_OK;
+    while (result == Z_OK) {
+        const std::size_t wanted = std::min(block, size - read);
         ssize_t n = 0;
         if (wanted > 0) {
             do
@@ -568,22 +571,16 @@ std::optional<Deflated> deflateFile(const std::string& path, const struct stat& 
         const auto got = static_cast<std::size_t>(n);
         read += got;
         deflated.crc = static_cast<std::uint32_t>(crc32(deflated.crc, input.data(), static_cast<uInt>(got)));
-        flush = read == size ? Z_FINISH : Z_NO_FLUSH;
         stream.next_in = input.data();
         stream.avail_in = static_cast<uInt>(got);
-        do {
-            const std::size_t before = deflated.data.size();
-            deflated.data.resize(before + outBlock);
-            stream.next_out = reinterpret_cast<Bytef*>(&deflated.data[before]);
-            stream.avail_out = static_cast<uInt>(outBlock);
-            deflate(&stream, flush);
-            deflated.data.resize(before + outBlock - stream.avail_out);
-            // Already as large as the file: storing it is better, whatever comes.
-            if (deflated.data.size() >= size)
-                return std::nullopt;
-        } while (stream.avail_out == 0);
-    } while (flush != Z_FINISH);
-    deflated.data.shrink_to_fit();
+        result = deflate(&stream, read == size ? Z_FINISH : Z_NO_FLUSH);
+        // The output is full: as large as the file already, so storing it is better.
+        if (result != Z_STREAM_END && stream.avail_out == 0)
+            return std::nullopt;
+    }
+    if (result != Z_STREAM_END)
+        throw fl::Error(operation, path, "the compressor failed");
+    deflated.size = size - stream.avail_out;
     return deflated;
 }
 

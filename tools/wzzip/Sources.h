@@ -6,6 +6,7 @@
 #include <zip.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -69,12 +70,13 @@ private:
 // A listed file deflated before the archive is written: the raw deflate stream and the CRC of
 // the file's bytes.
 struct Deflated {
-    std::string data;
+    std::unique_ptr<unsigned char[]> bytes; // as many as the file has, of which size are used
+    std::size_t size = 0;
     std::uint32_t crc = 0;
 };
 
-// Deflates the file at level (1..9) into memory; empty when that would not make it smaller, so
-// that it is better stored. Throws fl::Error (the reason for the user) when the file cannot be
+// Deflates the file at level (1..9) into memory, which holds as many bytes as the file; empty
+// when deflating would not make it smaller, so that it is better stored. Throws fl::Error (the reason for the user) when the file cannot be
 // read or is not the one seen.
 std::optional<Deflated> deflateFile(const std::string& path, const struct stat& seen, int level);
 

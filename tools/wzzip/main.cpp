@@ -37,8 +37,9 @@ constexpr std::uint64_t kMaxBytes = 0xFFFF0000u;
 constexpr std::uint64_t kEntryOverhead = 30 + 46 + 24;
 // A list of 65535 long paths stays far below this.
 constexpr std::size_t kMaxListBytes = 16u << 20;
-// Files are deflated before the archive is written, to store those that deflate would not shrink;
-// the deflated data waits in memory up to this much, and libzip deflates the files beyond it.
+// Files are deflated before the archive is written, to store those that deflate would not shrink.
+// The deflated data waits in memory (a buffer the size of each file) up to this much; libzip
+// deflates the files beyond it.
 constexpr std::uint64_t kMaxHeldBytes = 256u << 20;
 
 const char* const kUsage =
@@ -70,6 +71,7 @@ struct Options {
 std::optional<Options> parseArguments(int argc, char** argv, bool& help)
 {
     Options options;
+    bool add = false;
     int i = 1;
     for (; i < argc && argv[i][0] == '-' && argv[i][1] != '\0'; ++i) {
         const std::string arg = argv[i];
@@ -88,10 +90,15 @@ std::optional<Options> parseArguments(int argc, char** argv, bool& help)
                 options.paths = true;
             else if (c == 'n')
                 options.fresh = true;
-            else if (c != 'a')
+            else if (c == 'a')
+                add = true;
+            else
                 return std::nullopt;
         }
     }
+    // Adding to the archive and making a new one contradict each other.
+    if (add && options.fresh)
+        return std::nullopt;
     if (argc - i != 2 || argv[i][0] == '\0' || argv[i + 1][0] != '@' || argv[i + 1][1] == '\0')
         return std::nullopt;
     options.archive = argv[i];
@@ -324,7 +331,8 @@ private:
         const int level = st.st_size == 0 ? 0 : compressionLevel(file);
         std::optional<wzzip::Deflated> deflated;
         bool store = level == 0;
-        if (level > 0 && held_ < kMaxHeldBytes) {
+        const auto fileSize = static_cast<std::uint64_t>(st.st_size);
+        if (level > 0 && held_ + fileSize <= kMaxHeldBytes) {
             try {
                 deflated = wzzip::deflateFile(file.string(), st, level);
             } catch (const fl::Error& e) {
@@ -355,7 +363,7 @@ private:
         if (options_.paths && !addDirectories(name))
             return;
 
-        const std::uint64_t held = deflated ? deflated->data.size() : 0;
+        const std::uint64_t held = deflated ? fileSize : 0;
         zip_source_t* source = wzzip::fileSource(zip_, file.string(), st, failure_, std::move(deflated));
         if (!source)
             return report(file.string(), zip_strerror(zip_));

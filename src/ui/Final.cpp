@@ -191,7 +191,7 @@ bool Final::runArchiver(ArchiveMode mode)
         return false; // stopped: it leaves the archive as it was
     if (archiver.succeeded())
         return true;
-    // The archiver's own words say what went wrong; it leaves the old archive as it was.
+    // The archiver's own words say what went wrong and where.
     std::string reason = archiver.errorOutput();
     while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r'))
         reason.pop_back();

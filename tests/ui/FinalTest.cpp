@@ -150,7 +150,7 @@ TEST_F(Finish, TheBotScreensOutcomeReachesReadmeAndList)
         const auto list = splitLines(zipList());
         ASSERT_FALSE(list.empty());
         EXPECT_EQ(list.front() == "botfiles\\bots\\red_w.c", c.botInReadmeAndList) << list.front();
-        EXPECT_EQ(list.size(), c.botInReadmeAndList ? 11u : 7u);
+        EXPECT_EQ(list.size(), c.botInReadmeAndList ? 12u : 7u);
         EXPECT_EQ(archiverRecord(), (std::vector<std::string>{game, "-rP", "skin_red.pk3", "@zipfilelist"}));
         click("Mainform", "Command2");
     }
@@ -386,7 +386,7 @@ TEST_F(Finish, AFailingStepStopsTheSequenceKeepsWhatWasDoneAndCreateRunsAgain)
     EXPECT_NE(messages()[1].text.find("wzzip"), std::string::npos) << messages()[1].text;
     EXPECT_EQ(open(), QStringList{"Final"});
     EXPECT_EQ(readmeLines().size(), 23u);
-    EXPECT_EQ(splitLines(zipList()).size(), 11u);
+    EXPECT_EQ(splitLines(zipList()).size(), 12u);
 
     installArchiverStub();
     whenShown("bot", [](ui::Screen& bot) { test::press(bot, "Command1"); });

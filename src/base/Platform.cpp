@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <random>
 #include <set>
+#include <utility>
 
 #include <dirent.h>
 #include <pwd.h>
@@ -764,6 +765,178 @@ std::string makeTemporaryFolder(const std::string& prefix)
     if (!::mkdtemp(pattern.data()))
         throw Error("Making a temporary folder", pattern, systemReason(errno));
     return pattern;
+}
+
+} // namespace fl
+
+namespace fl {
+
+Process::Process(Process&& other) noexcept
+{
+    *this = std::move(other);
+}
+
+Process& Process::operator=(Process&& other) noexcept
+{
+    if (this != &other) {
+        if (pid_ > 0 && !ended_)
+            stop();
+        if (errorFd_ >= 0)
+            ::close(errorFd_);
+        pid_ = std::exchange(other.pid_, -1);
+        errorFd_ = std::exchange(other.errorFd_, -1);
+        ended_ = other.ended_;
+        exitStatus_ = other.exitStatus_;
+        signal_ = other.signal_;
+        errorOutput_ = std::move(other.errorOutput_);
+    }
+    return *this;
+}
+
+Process::~Process()
+{
+    if (pid_ > 0 && !ended_)
+        stop();
+    if (errorFd_ >= 0)
+        ::close(errorFd_);
+}
+
+void Process::drain()
+{
+    char buffer[4096];
+    while (errorFd_ >= 0) {
+        const ssize_t n = ::read(errorFd_, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            // At the end (or on an error), the pipe is done with; EAGAIN means more may come.
+            if (n == 0 || errno != EAGAIN) {
+                ::close(errorFd_);
+                errorFd_ = -1;
+            }
+            return;
+        }
+        const std::size_t room = kMaxCapturedBytes - std::min(kMaxCapturedBytes, errorOutput_.size());
+        errorOutput_.append(buffer, std::min(room, static_cast<std::size_t>(n)));
+    }
+}
+
+void Process::reap(int options)
+{
+    if (pid_ <= 0 || ended_)
+        return;
+    int status = 0;
+    pid_t done;
+    while ((done = ::waitpid(pid_, &status, options)) < 0 && errno == EINTR) {
+    }
+    if (done == 0)
+        return;
+    ended_ = true;
+    if (done < 0) {
+        exitStatus_ = -1; // not ours to wait for any more: nothing to learn
+        return;
+    }
+    if (WIFEXITED(status)) {
+        exitStatus_ = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        exitStatus_ = -1;
+        signal_ = WTERMSIG(status);
+    }
+}
+
+bool Process::running()
+{
+    drain();
+    reap(WNOHANG);
+    if (ended_)
+        drain(); // what it wrote last
+    return pid_ > 0 && !ended_;
+}
+
+void Process::stop()
+{
+    if (pid_ <= 0 || ended_)
+        return;
+    ::kill(pid_, SIGTERM);
+    reap(0);
+    drain();
+}
+
+Process startCapturedProcess(const std::string& program, const std::vector<std::string>& args,
+                             const std::string& workingDirectory)
+{
+    std::string file = resolvePath(program);
+    const std::string folder = resolvePath(workingDirectory);
+    if (!file.empty() && file.front() != '/')
+        file = joinPath(currentDirectory(), file);
+    if (kindOf(file) != Kind::File)
+        fail("Starting the program", program, ENOENT);
+    if (kindOf(folder) != Kind::Folder)
+        fail("Starting the program", workingDirectory, ENOENT);
+
+    std::vector<std::string> strings;
+    strings.push_back(file);
+    strings.insert(strings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& s : strings)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+
+    int report[2];
+    int errors[2];
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        fail("Starting the program", program, errno);
+    if (::pipe2(errors, O_CLOEXEC) != 0) {
+        const int err = errno;
+        ::close(report[0]);
+        ::close(report[1]);
+        fail("Starting the program", program, err);
+    }
+    const pid_t child = ::fork();
+    if (child < 0) {
+        const int err = errno;
+        for (const int fd : {report[0], report[1], errors[0], errors[1]})
+            ::close(fd);
+        fail("Starting the program", program, err);
+    }
+    if (child == 0) {
+        // Only async-signal-safe calls from here on.
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        int err = 0;
+        if (::chdir(folder.c_str()) != 0) {
+            err = errno;
+        } else {
+            const int devnull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+            if (devnull >= 0) {
+                ::dup2(devnull, STDIN_FILENO);
+                ::dup2(devnull, STDOUT_FILENO);
+            }
+            ::dup2(errors[1], STDERR_FILENO); // dup2 clears close-on-exec on the copy
+            ::execv(file.c_str(), argv.data());
+            err = errno;
+        }
+        const ssize_t ignored = ::write(report[1], &err, sizeof err);
+        (void)ignored;
+        ::_exit(127);
+    }
+    ::close(report[1]);
+    ::close(errors[1]);
+    int err = 0;
+    ssize_t n;
+    while ((n = ::read(report[0], &err, sizeof err)) < 0 && errno == EINTR) {
+    }
+    ::close(report[0]);
+    Process process;
+    process.pid_ = child;
+    process.errorFd_ = errors[0];
+    ::fcntl(errors[0], F_SETFL, ::fcntl(errors[0], F_GETFL) | O_NONBLOCK);
+    if (n == static_cast<ssize_t>(sizeof err)) {
+        process.reap(0);
+        fail("Starting the program", program, err);
+    }
+    return process;
 }
 
 } // namespace fl

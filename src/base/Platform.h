@@ -111,3 +111,52 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b);
 bool matchesWildcard(std::string_view pattern, std::string_view name);
 
 } // namespace fl
+
+namespace fl {
+
+// A program started with its error output captured, for a caller that must not block while it
+// runs: ask running() from a timer, then read how it ended. Dropping a handle of a program that
+// still runs stops it.
+class Process {
+public:
+    Process() = default;
+    Process(Process&& other) noexcept;
+    Process& operator=(Process&& other) noexcept;
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+    ~Process();
+
+    // Collects the error output so far and learns, without waiting, whether the program still runs.
+    bool running();
+    // Once it has ended: true when it exited with status 0.
+    bool succeeded() const { return ended_ && exitStatus_ == 0; }
+    // The exit status, or -1 when a signal ended it (signal() says which).
+    int exitStatus() const { return exitStatus_; }
+    int signal() const { return signal_; }
+    // What the program wrote to its error output (its first kMaxCapturedBytes).
+    const std::string& errorOutput() const { return errorOutput_; }
+    // Asks the program to end (SIGTERM) and waits until it has.
+    void stop();
+
+    static constexpr std::size_t kMaxCapturedBytes = 64u << 10;
+
+private:
+    friend Process startCapturedProcess(const std::string&, const std::vector<std::string>&, const std::string&);
+    void drain();
+    void reap(int options);
+
+    int pid_ = -1;
+    int errorFd_ = -1;
+    bool ended_ = false;
+    int exitStatus_ = -1;
+    int signal_ = 0;
+    std::string errorOutput_;
+};
+
+// Starts a program from an argument vector (never a shell) in the given working directory, its
+// input and output empty and its error output captured, and returns at once. Throws fl::Error
+// when the program cannot be started.
+Process startCapturedProcess(const std::string& program, const std::vector<std::string>& args,
+                             const std::string& workingDirectory);
+
+} // namespace fl

@@ -56,29 +56,45 @@ std::string archiverProgram(const WizardState& state)
     return joinPath(state.WinzipPath, "wzzip");
 }
 
-std::vector<std::string> archiverArguments(const WizardState& state, bool addToExisting)
+std::vector<std::string> archiverArguments(const WizardState& state, ArchiveMode mode)
 {
     const std::string list = std::string("@") + kZipListName;
-    if (addToExisting) {
+    switch (mode) {
+    case ArchiveMode::ChosenPk3: {
         // A name that starts with "-" would be read as options; "./" keeps it a file name.
         const std::string pak = !state.PakFile.empty() && state.PakFile.front() == '-'
                                     ? std::string(".") + kSeparator + state.PakFile
                                     : state.PakFile;
         return {"-arP", pak, list};
     }
+    case ArchiveMode::ReplaceSkinPk3:
+        return {"-nrP", pk3FileName(state.SkinName), list};
+    case ArchiveMode::SkinPk3:
+        break;
+    }
     return {"-rP", pk3FileName(state.SkinName), list};
 }
 
-void RunArchiver(const WizardState& state, bool addToExisting)
+std::string archivePath(const WizardState& state, ArchiveMode mode)
 {
-    // An argument vector, never a command line: blanks or option-like text in a name stay data.
-    startProcess(archiverProgram(state), archiverArguments(state, addToExisting), state.Baseq3Path);
+    return joinPath(state.Baseq3Path, mode == ArchiveMode::ChosenPk3 ? state.PakFile : pk3FileName(state.SkinName));
 }
 
-void PackageSkin(const WizardState& state, bool addToExisting, bool withBotFiles, bool withReadme, bool withTeams)
+bool skinPk3Exists(const WizardState& state)
+{
+    return !findFile(archivePath(state, ArchiveMode::SkinPk3)).empty();
+}
+
+Process RunArchiver(const WizardState& state, ArchiveMode mode)
+{
+    // An argument vector, never a command line: blanks or option-like text in a name stay data.
+    return startCapturedProcess(archiverProgram(state), archiverArguments(state, mode), state.Baseq3Path);
+}
+
+Process PackageSkin(const WizardState& state, ArchiveMode mode, bool withBotFiles, bool withReadme, bool withTeams)
 {
     WriteZipList(state, withBotFiles, withReadme, withTeams);
-    RunArchiver(state, addToExisting);
+    return RunArchiver(state, mode);
 }
 
 } // namespace fl

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Platform.h"
 #include "base/WizardState.h"
 
 #include <string>
@@ -7,18 +8,30 @@
 
 namespace fl {
 
-// Writes the archive list into Baseq3Path and starts the archiver there, without waiting.
-void PackageSkin(const WizardState& state, bool addToExisting, bool withBotFiles, bool withReadme,
-                 bool withTeams = false);
+// Which archive the skin goes into.
+enum class ArchiveMode {
+    SkinPk3,        // skin_<skin>.pk3 in Baseq3Path, made when missing, otherwise added to
+    ReplaceSkinPk3, // a new skin_<skin>.pk3 holding only this skin, replacing an older one whole
+    ChosenPk3,      // PakFile in Baseq3Path, added to
+};
+
+// Writes the archive list (withTeams: with the red and blue variants) into Baseq3Path and starts the archiver there. The caller waits for the
+// returned handle; the archiver's error output is the reason when it fails.
+Process PackageSkin(const WizardState& state, ArchiveMode mode, bool withBotFiles, bool withReadme,
+                    bool withTeams = false);
 
 // The lines of Baseq3Path/zipfilelist, and writing it. withTeams adds the red and blue variants.
 std::vector<std::string> zipListLines(const WizardState& state, bool withBotFiles, bool withReadme,
                                       bool withTeams = false);
 void WriteZipList(const WizardState& state, bool withBotFiles, bool withReadme, bool withTeams = false);
 
-// Starts WinzipPath/wzzip with the arguments for a new archive or for PakFile.
-void RunArchiver(const WizardState& state, bool addToExisting);
+// Starts WinzipPath/wzzip with the arguments for the mode.
+Process RunArchiver(const WizardState& state, ArchiveMode mode);
 std::string archiverProgram(const WizardState& state);
-std::vector<std::string> archiverArguments(const WizardState& state, bool addToExisting);
+std::vector<std::string> archiverArguments(const WizardState& state, ArchiveMode mode);
+// The archive the mode writes, as a path below Baseq3Path.
+std::string archivePath(const WizardState& state, ArchiveMode mode);
+// True when Baseq3Path holds skin_<skin>.pk3 already (in any letter case).
+bool skinPk3Exists(const WizardState& state);
 
 } // namespace fl

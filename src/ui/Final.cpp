@@ -3,11 +3,15 @@
 #include "ui/Bot.h"
 #include "ui/Describe.h"
 #include "ui/Pakchoice.h"
+#include "ui/ProcessWait.h"
 #include "ui/Screens.h"
 
 #include "finish/Icon.h"
 #include "finish/Packaging.h"
 #include "finish/Readme.h"
+
+#include "base/Error.h"
+#include "base/FileNames.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -155,6 +159,7 @@ bool Final::finishSkin()
 bool Final::packageSkin(bool addToExisting)
 {
     WizardState& s = state();
+    ArchiveMode mode = addToExisting ? ArchiveMode::ChosenPk3 : ArchiveMode::SkinPk3;
     if (addToExisting) {
         auto* chooser = screens().create<Pakchoice>();
         const Outcome outcome = chooser->openModal();
@@ -167,8 +172,49 @@ bool Final::packageSkin(bool addToExisting)
                             QStringLiteral("No PK3 file"));
             return true;
         }
+    } else {
+        bool exists = false;
+        if (!guarded([&] { exists = skinPk3Exists(s); }))
+            return false;
+        // Adding to an older archive of the same name would keep that skin's images and readme.
+        if (exists) {
+            const QString name = QString::fromStdString(pk3FileName(s.SkinName));
+            const int choice = messages().ask(
+                this,
+                name + QStringLiteral(" is already in the game folder. Replace it with a new archive that holds only "
+                                      "this skin, or add this skin to it?"),
+                QStringLiteral("PK3 file exists"),
+                {QStringLiteral("Replace"), QStringLiteral("Add"), QStringLiteral("Cancel")});
+            if (choice != 0 && choice != 1)
+                return false; // the screen stays, for another try
+            mode = choice == 0 ? ArchiveMode::ReplaceSkinPk3 : ArchiveMode::SkinPk3;
+        }
     }
-    return guarded([&] { PackageSkin(s, addToExisting, createBot_->isChecked(), writeReadme_->isChecked()); });
+    return runArchiver(mode);
+}
+
+bool Final::runArchiver(ArchiveMode mode)
+{
+    const WizardState& s = state();
+    Process archiver;
+    if (!guarded([&] { archiver = PackageSkin(s, mode, createBot_->isChecked(), writeReadme_->isChecked()); }))
+        return false;
+    const std::string archive = archivePath(s, mode);
+    const QString name = QString::fromStdString(archive.substr(archive.rfind(kSeparator) + 1));
+    if (!waitWithProgress(this, archiver, QStringLiteral("Packing ") + name + QStringLiteral("...")))
+        return false; // stopped: it leaves the archive as it was
+    if (archiver.succeeded())
+        return true;
+    // The archiver's own words say what went wrong and where.
+    std::string reason = archiver.errorOutput();
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r'))
+        reason.pop_back();
+    if (reason.empty()) {
+        reason = archiver.signal() != 0 ? "the archiver was stopped by signal " + std::to_string(archiver.signal())
+                                        : "the archiver ended with status " + std::to_string(archiver.exitStatus());
+    }
+    showError(Error("Packing the skin", archive, reason));
+    return false;
 }
 
 } // namespace fl::ui

@@ -2,6 +2,8 @@
 
 #include "ui/Screen.h"
 
+#include "finish/Packaging.h"
+
 class QCheckBox;
 class QLabel;
 class QRadioButton;
@@ -28,6 +30,8 @@ private:
     bool finishSkin();
     // The archive steps for a new archive or for the one the user picks.
     bool packageSkin(bool addToExisting);
+    // Starts the archiver and waits for it; false when it failed (shown) or was cancelled.
+    bool runArchiver(ArchiveMode mode);
 
     QLabel* prompt_;
     FileList* iconList_;

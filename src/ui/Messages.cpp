@@ -2,11 +2,15 @@
 
 #include "base/Error.h"
 
+#include <QAbstractButton>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace fl::ui {
 
@@ -15,6 +19,31 @@ void QtMessageBoxes::warn(QWidget* parent, const QString& text, const QString& t
     QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.exec();
+}
+
+int QtMessageBoxes::ask(QWidget* parent, const QString& text, const QString& title, const QStringList& choices)
+{
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    std::vector<QAbstractButton*> buttons;
+    for (const QString& choice : choices)
+        buttons.push_back(box.addButton(choice, QMessageBox::AcceptRole));
+    // Escape and the window's close button mean the last choice, which is Cancel where there is one.
+    if (!buttons.empty())
+        box.setEscapeButton(buttons.back());
+    box.exec();
+    const auto chosen = std::find(buttons.begin(), buttons.end(), box.clickedButton());
+    return chosen == buttons.end() ? -1 : static_cast<int>(chosen - buttons.begin());
+}
+
+int RecordedMessages::ask(QWidget* parent, const QString& text, const QString& title, const QStringList&)
+{
+    warn(parent, text, title);
+    if (answers.empty())
+        return -1;
+    const int answer = answers.front();
+    answers.pop_front();
+    return answer;
 }
 
 void RecordedMessages::warn(QWidget*, const QString& text, const QString& title)

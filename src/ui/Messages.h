@@ -4,7 +4,9 @@
 // what a real user would see.
 
 #include <QString>
+#include <QStringList>
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -21,12 +23,16 @@ public:
     virtual ~MessageBoxes() = default;
     // A modal box with the text, an OK button, the exclamation icon and the title.
     virtual void warn(QWidget* parent, const QString& text, const QString& title) = 0;
+    // A modal question with one button per choice, in order, the question icon and the title;
+    // returns the index of the choice, or -1 when the box was closed without one.
+    virtual int ask(QWidget* parent, const QString& text, const QString& title, const QStringList& choices) = 0;
 };
 
 // The real one.
 class QtMessageBoxes : public MessageBoxes {
 public:
     void warn(QWidget* parent, const QString& text, const QString& title) override;
+    int ask(QWidget* parent, const QString& text, const QString& title, const QStringList& choices) override;
 };
 
 // Keeps every message instead of showing it.
@@ -39,8 +45,11 @@ public:
     };
 
     void warn(QWidget* parent, const QString& text, const QString& title) override;
+    // Records the question like a message and gives the next of answers (-1 when none is left).
+    int ask(QWidget* parent, const QString& text, const QString& title, const QStringList& choices) override;
 
     std::vector<Message> messages;
+    std::deque<int> answers;
     // Runs an event loop inside each message, as a real modal box does (closed screens may then
     // be discarded while the message shows).
     bool modal = false;

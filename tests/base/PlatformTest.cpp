@@ -339,6 +339,71 @@ TEST(StartProcess, AProgramThatCannotStartThrows)
     EXPECT_THROW(fl::startProcess("/usr/bin/touch", {"x"}, dir.path() + "/missing"), fl::Error);
 }
 
+namespace {
+
+// Polls the process as a timer would, up to 10 s; true when it ended.
+bool awaitEnd(fl::Process& process)
+{
+    for (int i = 0; i < 1000 && process.running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return !process.running();
+}
+
+} // namespace
+
+TEST(CapturedProcess, HowItEndedAndWhatItSaid)
+{
+    TempDir dir;
+    const std::string work = dir.make("Work Folder");
+    struct Case {
+        const char* script;
+        int status;
+        int signal;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"touch -- \"$1\"; echo out", 0, 0, ""},          // in its folder, an argument kept whole, stdout not kept
+        {"echo \"no room\" >&2; exit 1", 1, 0, "no room\n"},
+        {"head -c 200000 /dev/zero | tr '\\0' e >&2; exit 3", 3, 0, std::string(fl::Process::kMaxCapturedBytes, 'e')},
+        {"echo dying >&2; kill -KILL $$", -1, SIGKILL, "dying\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        fl::Process process = fl::startCapturedProcess("/bin/sh", {"-c", c.script, "sh", "a b; rm -rf x"}, work);
+        ASSERT_TRUE(awaitEnd(process));
+        EXPECT_EQ(process.exitStatus(), c.status);
+        EXPECT_EQ(process.signal(), c.signal);
+        EXPECT_EQ(process.succeeded(), c.status == 0);
+        EXPECT_TRUE(process.errorOutput() == c.said) << process.errorOutput().size();
+    }
+    EXPECT_TRUE(fs::exists(work + "/a b; rm -rf x"));
+    EXPECT_THROW(fl::startCapturedProcess(dir.path() + "/missing", {}, work), fl::Error);
+    EXPECT_THROW(fl::startCapturedProcess("/bin/true", {}, dir.path() + "/missing"), fl::Error);
+}
+
+TEST(CapturedProcess, RunningDoesNotBlockAndStopEndsIt)
+{
+    TempDir dir;
+    fl::Process process = fl::startCapturedProcess("/bin/sh", {"-c", "echo started >&2; exec sleep 30"}, dir.path());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(process.running());
+    process.stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_FALSE(process.running());
+    EXPECT_EQ(process.signal(), SIGTERM);
+    EXPECT_FALSE(process.succeeded());
+
+    // A handle dropped while its program runs stops it; no zombie stays.
+    pid_t pid = 0;
+    {
+        fl::Process dropped = fl::startCapturedProcess("/bin/sh", {"-c", "echo $$ > pid; exec sleep 30"}, dir.path());
+        ASSERT_TRUE(waitFor(dir.path() + "/pid"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        pid = std::stoi(slurp(dir.path() + "/pid"));
+    }
+    EXPECT_NE(::kill(pid, 0), 0);
+}
+
 TEST(Volumes, OfferTheRootAndTheHomeFolderButNoSystemMounts)
 {
     const auto roots = fl::volumeRoots();

@@ -12,7 +12,9 @@
 #include "skins/ModelTemplate.h"
 #include "skins/SkinFiles.h"
 
+#include <chrono>
 #include <iostream>
+#include <thread>
 
 int main(int argc, char** argv)
 {
@@ -45,7 +47,13 @@ int main(int argc, char** argv)
         fl::WriteBotFiles(state, "male", values);
         fl::WriteBotEntry(state);
         fl::WriteReadme(state, fl::readmeLines(state, fl::readmeDateTimeNow(), true, ""));
-        fl::PackageSkin(state, false, true, true);
+        fl::Process archiver = fl::PackageSkin(state, fl::ArchiveMode::SkinPk3, true, true);
+        while (archiver.running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!archiver.succeeded()) {
+            std::cerr << "make_skin: the archiver failed:\n" << archiver.errorOutput();
+            return 1;
+        }
     } catch (const fl::Error& error) {
         std::cerr << "make_skin: " << error.what() << '\n';
         return 1;

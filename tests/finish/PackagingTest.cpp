@@ -99,16 +99,18 @@ TEST(Archiver, ArgumentVectors)
     state.WinzipPath = "/opt/win zip";
     state.PakFile = "zzz skins.pk3";
     EXPECT_EQ(fl::archiverProgram(state), "/opt/win zip/wzzip");
-    EXPECT_EQ(fl::archiverArguments(state, false),
+    EXPECT_EQ(fl::archiverArguments(state, fl::ArchiveMode::SkinPk3),
               (std::vector<std::string>{"-rP", "skin_Red One.pk3", "@zipfilelist"}));
-    EXPECT_EQ(fl::archiverArguments(state, true), (std::vector<std::string>{"-arP", "zzz skins.pk3", "@zipfilelist"}));
+    EXPECT_EQ(fl::archiverArguments(state, fl::ArchiveMode::ChosenPk3), (std::vector<std::string>{"-arP", "zzz skins.pk3", "@zipfilelist"}));
+    EXPECT_EQ(fl::archiverArguments(state, fl::ArchiveMode::ReplaceSkinPk3),
+              (std::vector<std::string>{"-nrP", "skin_Red One.pk3", "@zipfilelist"}));
     state.PakFile.clear();
-    EXPECT_EQ(fl::archiverArguments(state, true), (std::vector<std::string>{"-arP", "", "@zipfilelist"}));
+    EXPECT_EQ(fl::archiverArguments(state, fl::ArchiveMode::ChosenPk3), (std::vector<std::string>{"-arP", "", "@zipfilelist"}));
     // An archive name that looks like options stays a file name.
     for (const auto& [pak, passed] : std::vector<std::pair<std::string, std::string>>{
              {"-mine.pk3", "./-mine.pk3"}, {"--", "./--"}, {"-", "./-"}, {"a-b.pk3", "a-b.pk3"}}) {
         state.PakFile = pak;
-        EXPECT_EQ(fl::archiverArguments(state, true), (std::vector<std::string>{"-arP", passed, "@zipfilelist"})) << pak;
+        EXPECT_EQ(fl::archiverArguments(state, fl::ArchiveMode::ChosenPk3), (std::vector<std::string>{"-arP", passed, "@zipfilelist"})) << pak;
     }
 }
 
@@ -124,7 +126,7 @@ TEST(Archiver, PackageSkinStartsTheArchiverInTheGameFolder)
     state.WinzipPath = "win zip";
     const std::string before = fl::currentDirectory();
 
-    fl::PackageSkin(state, false, false, false);
+    fl::Process archiver = fl::PackageSkin(state, fl::ArchiveMode::SkinPk3, false, false);
     EXPECT_EQ(fl::currentDirectory(), before);
     EXPECT_EQ(awaitFile(fl::joinPath(state.Baseq3Path, "started")),
               fs::canonical(state.Baseq3Path).string() + "\n[-rP]\n[skin_Red One.pk3]\n[@zipfilelist]\n");
@@ -137,5 +139,5 @@ TEST(Archiver, MissingArchiverIsAnError)
     auto state = walkerSkin();
     state.Baseq3Path = dir.make("baseq3");
     state.WinzipPath = dir.make("empty");
-    EXPECT_THROW(fl::PackageSkin(state, true, false, false), fl::Error);
+    EXPECT_THROW(fl::PackageSkin(state, fl::ArchiveMode::ChosenPk3, false, false), fl::Error);
 }

@@ -8,17 +8,25 @@
 #include "app/StartUp.h"
 #include "bots/BotFiles.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSlider>
 #include <QThread>
+#include <QTimer>
 
 #include <zip.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <set>
+
+#include <csignal>
 
 namespace fs = std::filesystem;
 using namespace fl;
@@ -326,4 +334,233 @@ TEST_F(EndToEnd, ASkinAndBotOnARealModelForTheEngineCheck)
     fs::create_directories(out);
     fs::copy_file(pk3, out / ("skin_" + skin + ".pk3"));
     fs::copy_file(joinPath(model, "readme_" + skin + ".txt"), out / ("readme_" + skin + ".txt"));
+}
+
+namespace {
+
+// Acts on the archiver's progress box once it shows.
+void whenProgressShown(std::function<void(QProgressDialog&)> act)
+{
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* progress = qobject_cast<QProgressDialog*>(window);
+            if (progress && progress->isVisible()) {
+                timer->stop();
+                timer->deleteLater();
+                act(*progress);
+                return;
+            }
+        }
+    });
+    timer->start(10);
+}
+
+// An uncompressed 24-bit TGA of noise, which deflate cannot shrink.
+std::string noiseTga(int width, int height)
+{
+    std::string bytes(18, '\0');
+    bytes[2] = 2;
+    bytes[12] = static_cast<char>(width & 0xff);
+    bytes[13] = static_cast<char>(width >> 8);
+    bytes[14] = static_cast<char>(height & 0xff);
+    bytes[15] = static_cast<char>(height >> 8);
+    bytes[16] = 24;
+    std::mt19937 random(5);
+    for (int i = 0; i < width * height * 3; ++i)
+        bytes += static_cast<char>(random());
+    return bytes;
+}
+
+const Names kRedOnly{"models/players/walker/red_head.tga", "models/players/walker/red_body.tga",
+                     "models/players/walker/head_red.skin", "models/players/walker/upper_red.skin",
+                     "models/players/walker/lower_red.skin", "models/players/walker/icon_red.tga"};
+// The same skin name, painted again with the blue images.
+const Names kRepainted{"models/players/walker/BLUE_HEAD.JPG", "models/players/walker/blue_body.jpg",
+                       "models/players/walker/head_red.skin", "models/players/walker/upper_red.skin",
+                       "models/players/walker/lower_red.skin", "models/players/walker/icon_red.tga"};
+
+// The file entries of an archive, without its folder entries.
+Names files(const std::string& archive)
+{
+    Names names;
+    for (const auto& name : entries(archive)) {
+        if (name.back() != '/')
+            names.insert(name);
+    }
+    return names;
+}
+
+const ui::RecordedMessages::Message kExistsQuestion{
+    "PK3 file exists", "skin_red.pk3 is already in the game folder. Replace it with a new archive that holds only "
+                       "this skin, or add this skin to it?"};
+
+} // namespace
+
+// Presses Create on the Finish screen with the icon, "Create PK3" and "Create another skin".
+#define CREATE_AGAIN()                                                                                      \
+    do {                                                                                                    \
+        control<ui::FileList>("Final", "File1")->setFileName("red_icon.tga");                              \
+        control<QRadioButton>("Final", "Option1")->setChecked(true);                                       \
+        control<QCheckBox>("Final", "Check3")->setChecked(true);                                           \
+        click("Final", "Command1");                                                                         \
+    } while (false)
+
+TEST_F(EndToEnd, AnExistingPk3OfTheSameNameIsReplacedOrAddedToAsAsked)
+{
+    fs::copy(fs::path(FL_SOURCE_DIR) / "examples" / "baseq3", game, fs::copy_options::recursive);
+    const std::string pk3 = joinPath(game, "skin_red.pk3");
+    runSetup();
+    linkImages("walker", "red", {"red_head.tga", "red_body.tga"});
+    CREATE_AGAIN();
+    ASSERT_TRUE(messages().empty()) << "no question while there is no PK3";
+    ASSERT_EQ(files(pk3), kRedOnly);
+
+    struct Step {
+        const char* what;
+        int answer;
+        Names stored;
+    };
+    Names both = kRedOnly;
+    both.insert(kRepainted.begin(), kRepainted.end());
+    const Step steps[] = {
+        {"Cancel keeps the archive and the screen", 2, kRedOnly},
+        {"a closed question is a Cancel", -1, kRedOnly},
+        {"Add keeps the earlier images beside the new ones", 1, both},
+        {"Replace holds only this skin", 0, kRepainted},
+    };
+    bool onFinal = false;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        messages().clear();
+        if (!onFinal)
+            linkImages("walker", "red", {"BLUE_HEAD.JPG", "blue_body.jpg"});
+        const std::string before = slurp(pk3);
+        recorded->answers = {step.answer};
+        CREATE_AGAIN();
+        EXPECT_EQ(messages(), std::vector<ui::RecordedMessages::Message>{kExistsQuestion});
+        EXPECT_EQ(files(pk3), step.stored);
+        onFinal = step.answer != 0 && step.answer != 1;
+        EXPECT_EQ(open(), QStringList{onFinal ? "Final" : "Mainform"});
+        if (onFinal)
+            EXPECT_TRUE(slurp(pk3) == before) << "the archive changed";
+    }
+    // Entry by entry: the new archive holds this skin's files as they are on disk.
+    for (const auto& name : kRepainted)
+        EXPECT_TRUE(entryBytes(pk3, name) == slurp(joinPath(game, name))) << name;
+    EXPECT_EQ(entryBytes(pk3, "models/players/walker/head_red.skin"),
+              "headmesh,models/players/walker/BLUE_HEAD.JPG\r\nhatmount,\r\n");
+}
+
+TEST_F(EndToEnd, AFailingArchiverIsOneFileErrorAndTheWizardStaysUsable)
+{
+    fs::copy(fs::path(FL_SOURCE_DIR) / "examples" / "baseq3", game, fs::copy_options::recursive);
+    const std::string pk3 = joinPath(game, "skin_red.pk3");
+    const std::string image = joinPath(game, "models", "players", "walker", "red_body.tga");
+    runSetup();
+    linkImages("walker", "red", {"red_head.tga", "red_body.tga"});
+    CREATE_AGAIN();
+    ASSERT_TRUE(messages().empty());
+    const std::string made = slurp(pk3);
+
+    // A listed image vanishes before Create: no new archive, the old one stays.
+    linkImages("walker", "red", {"red_head.tga", "red_body.tga"});
+    const std::string kept = slurp(image);
+    fs::remove(image);
+    recorded->answers = {0};
+    CREATE_AGAIN();
+    ASSERT_EQ(messages().size(), 2u);
+    EXPECT_EQ(messages()[0], kExistsQuestion);
+    EXPECT_EQ(messages()[1].title, "File error");
+    EXPECT_NE(messages()[1].text.find("Path: " + pk3), std::string::npos) << messages()[1].text;
+    EXPECT_NE(messages()[1].text.find("Reason: wzzip: models/players/walker/red_body.tga: nothing matches\n"
+                                      "wzzip: skin_red.pk3: not replaced"),
+              std::string::npos)
+        << "[" << messages()[1].text << "]";
+    EXPECT_TRUE(slurp(pk3) == made) << "the old archive changed";
+    EXPECT_EQ(open(), QStringList{"Final"});
+
+    // Still usable: with the image back, Create again makes the archive.
+    writeBytes(image, kept);
+    messages().clear();
+    recorded->answers = {0};
+    CREATE_AGAIN();
+    EXPECT_EQ(messages(), std::vector<ui::RecordedMessages::Message>{kExistsQuestion});
+    EXPECT_EQ(open(), QStringList{"Mainform"});
+    EXPECT_EQ(files(pk3), kRedOnly);
+}
+
+TEST_F(EndToEnd, AFullDiskIsOneFileErrorAndTheOldPk3StaysIntact)
+{
+    // The game folder on a small file system of its own.
+    const std::string small = gameRoot.make("small");
+    if (std::system(("mount -t tmpfs -o size=600k tmpfs '" + small + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "mounting a small tmpfs is not permitted here (needs root)";
+    struct Unmount {
+        std::string path;
+        ~Unmount() { (void)std::system(("umount '" + path + "'").c_str()); }
+    } unmount{small};
+    game = joinPath(small, "baseq3");
+    fs::copy(fs::path(FL_SOURCE_DIR) / "examples" / "baseq3", game, fs::copy_options::recursive);
+    const std::string pk3 = joinPath(game, "skin_red.pk3");
+    runSetup();
+    linkImages("walker", "red", {"red_head.tga", "red_body.tga"});
+    CREATE_AGAIN();
+    ASSERT_TRUE(messages().empty());
+    const std::string made = slurp(pk3);
+
+    // An image that deflate cannot shrink, larger than the room that is left for a new archive.
+    writeBytes(joinPath(game, "models", "players", "walker", "red_body.tga"), noiseTga(256, 512));
+    linkImages("walker", "red", {"red_head.tga", "red_body.tga"});
+    recorded->answers = {1};
+    CREATE_AGAIN();
+    ASSERT_EQ(messages().size(), 2u);
+    EXPECT_EQ(messages()[1].title, "File error");
+    EXPECT_NE(messages()[1].text.find("No space left on device"), std::string::npos) << messages()[1].text;
+    EXPECT_TRUE(slurp(pk3) == made) << "the old archive changed";
+    EXPECT_EQ(open(), QStringList{"Final"});
+    for (const auto& entry : fs::directory_iterator(game))
+        EXPECT_EQ(entry.path().filename().string().find("wzzip-"), std::string::npos) << "left behind: " << entry.path();
+}
+
+TEST_F(EndToEnd, CancelStopsTheArchiverAndKeepsTheScreen)
+{
+    fs::copy(fs::path(FL_SOURCE_DIR) / "examples" / "baseq3", game, fs::copy_options::recursive);
+    // An archiver that would take long: it notes its process and waits.
+    const std::string archiver = joinPath(start.path(), "wzzip");
+    fs::rename(archiver, archiver + ".real");
+    start.write("wzzip", "#!/bin/sh\necho $$ > \"$0.pid\"\nexec sleep 60\n");
+    fs::permissions(archiver, fs::perms::owner_all);
+    runSetup();
+    linkImages("walker", "red", {"red_head.tga", "red_body.tga"});
+    bool cancelled = false;
+    whenProgressShown([&](QProgressDialog& progress) {
+        EXPECT_EQ(progress.labelText(), "Packing skin_red.pk3...");
+        // Cancel once the archiver runs.
+        QElapsedTimer clock;
+        clock.start();
+        while (!fs::exists(archiver + ".pid") && clock.elapsed() < 10000)
+            QThread::msleep(10);
+        QThread::msleep(50);
+        cancelled = true;
+        auto* cancel = progress.findChild<QPushButton*>();
+        ASSERT_NE(cancel, nullptr);
+        cancel->click();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    CREATE_AGAIN();
+    EXPECT_TRUE(cancelled);
+    EXPECT_LT(clock.elapsed(), 30000) << "the archiver was not stopped";
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(open(), QStringList{"Final"});
+    const int pid = std::stoi(slurp(archiver + ".pid"));
+    EXPECT_NE(::kill(pid, 0), 0) << "the archiver still runs";
+
+    // Create again, with the real archiver.
+    fs::rename(archiver + ".real", archiver);
+    CREATE_AGAIN();
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(open(), QStringList{"Mainform"});
+    EXPECT_EQ(files(joinPath(game, "skin_red.pk3")), kRedOnly);
 }

@@ -117,6 +117,9 @@ const Case kCases[] = {
     {"SigTerm", "SIGTERM while writing removes the temporary file",
      "echo a > a.txt; echo a.txt > l; $W -arP x.pk3 @l; " BIG_FILE "echo big.tga > l", false,
      "$W -arP x.pk3 @l & " WHILE_WRITING(4) "kill -TERM $!; wait $!", 128 + 15, "", "=", nullptr, 0},
+    {"NewSigTerm", "SIGTERM while a new archive is written leaves the old one and no temporary file",
+     "echo a > a.txt; echo a.txt > l; $W -arP x.pk3 @l; " BIG_FILE "echo big.tga > l", false,
+     "$W -nrP x.pk3 @l & " WHILE_WRITING(4) "kill -TERM $!; wait $!", 128 + 15, "", "=", nullptr, 0},
     // A shell starts background commands with SIGINT ignored; env gives it its default back.
     {"SigInt", "SIGINT while writing removes the temporary file",
      "echo a > a.txt; echo a.txt > l; $W -arP x.pk3 @l; " BIG_FILE "echo big.tga > l", false,

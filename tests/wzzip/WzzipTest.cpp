@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,7 @@ TEST(Wzzip, UsageErrors)
     EXPECT_EQ(game.wzzip({"--help"}, "").status, 0);
     EXPECT_EQ(game.wzzip({}, "").status, 2);
     EXPECT_EQ(game.wzzip({"-rx", "a.pk3", "@zipfilelist"}, "x\n").status, 2);
+    EXPECT_EQ(game.wzzip({"-an", "a.pk3", "@zipfilelist"}, "x\n").status, 2);
     EXPECT_EQ(game.wzzip({"-arP", "", "@zipfilelist"}, "x\n").status, 2);
     EXPECT_EQ(game.wzzip({"-arP", "a.pk3", "zipfilelist"}, "x\n").status, 2);
     EXPECT_EQ(game.wzzip({"-arP", "a.pk3", "@missing"}, "x\n").status, 2);
@@ -186,4 +188,107 @@ TEST(Wzzip, FailedRunLeavesTheArchiveAsItWas)
     game.dir.write("damaged.pk3", "not a zip archive");
     EXPECT_EQ(game.wzzip({"-arP", "damaged.pk3", "@zipfilelist"}, "botfiles/bots/red_c.c\n").status, 1);
     EXPECT_EQ(slurp(game.path("damaged.pk3")), "not a zip archive");
+}
+
+namespace {
+
+// Bytes that deflate cannot shrink.
+std::string noise(std::size_t size, unsigned seed)
+{
+    std::string bytes(size, '\0');
+    std::mt19937 random(seed);
+    for (char& c : bytes)
+        c = static_cast<char>(random());
+    return bytes;
+}
+
+// Text that deflates well.
+std::string text(std::size_t lines)
+{
+    std::string bytes;
+    for (std::size_t i = 0; i < lines; ++i)
+        bytes += "line " + std::to_string(i) + " of a readme\r\n";
+    return bytes;
+}
+
+// The method column of unzip -v for the entry of that name ("Stored", "Defl:N", ...).
+std::string method(const std::string& verbose, const std::string& name)
+{
+    const auto end = verbose.find("  " + name + "\n");
+    if (end == std::string::npos)
+        return "<missing>";
+    const auto start = verbose.rfind('\n', end) + 1;
+    std::istringstream line(verbose.substr(start, end - start));
+    std::string length;
+    std::string how;
+    line >> length >> how;
+    return how;
+}
+
+} // namespace
+
+TEST(Wzzip, StoresWhatDeflateWouldNotShrink)
+{
+    struct File {
+        const char* name;
+        std::string bytes;
+        const char* method;
+    };
+    const std::vector<File> files = {
+        {"photo.jpg", noise(100000, 1), "Stored"},        // a JPEG deflates at a fast level, still not smaller
+        {"small.tga", noise(5000, 2), "Stored"},          // below libzip's own fallback too
+        {"large.tga", noise(3u << 20, 3), "Stored"},      // several blocks of input
+        {"readme.txt", text(20), "Defl:N"},
+        {"long.skin", text(150000), "Defl:N"},            // several blocks of output
+        {"empty.txt", "", "Stored"},
+        {"picture.png", text(100), "Stored"},             // compressed formats are not tried
+    };
+    Game game;
+    std::string list;
+    for (const auto& file : files) {
+        game.dir.write(file.name, file.bytes);
+        list += std::string(file.name) + "\n";
+    }
+    const auto result = game.wzzip({"-rP", "mixed.pk3", "@zipfilelist"}, list);
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_TRUE(game.intact("mixed.pk3"));
+    const std::string verbose = game.unzip("-v mixed.pk3").output;
+    for (const auto& file : files) {
+        EXPECT_EQ(method(verbose, file.name), file.method) << file.name << "\n" << verbose;
+        EXPECT_TRUE(game.entry("mixed.pk3", file.name) == file.bytes) << file.name;
+    }
+}
+
+TEST(Wzzip, NewArchiveHoldsOnlyTheListedFilesAndReplacesTheOldWhole)
+{
+    Game game;
+    ASSERT_EQ(game.wzzip({"-rP", "skin.pk3", "@zipfilelist"},
+                         "models/players/walker/red_head.tga\nmodels/players/walker/photo.png\nbotfiles/bots/red_c.c\n")
+                  .status,
+              0);
+    game.dir.write("models/players/Walker/red_head.tga", "new head");
+    const auto fresh = game.wzzip({"-nrP", "skin.pk3", "@zipfilelist"},
+                                  "models/players/walker/head_red.skin\nmodels/players/walker/red_head.tga\n");
+    EXPECT_EQ(fresh.status, 0) << fresh.output;
+    EXPECT_TRUE(game.intact("skin.pk3"));
+    EXPECT_EQ(game.names("skin.pk3"), "models/\nmodels/players/\nmodels/players/walker/\n"
+                                      "models/players/walker/head_red.skin\nmodels/players/walker/red_head.tga\n");
+    EXPECT_EQ(game.entry("skin.pk3", "models/players/walker/red_head.tga"), "new head");
+
+    // Not every file can be stored: the old archive stays whole, and no temporary file.
+    const std::string before = slurp(game.path("skin.pk3"));
+    const auto partial = game.wzzip({"-nrP", "skin.pk3", "@zipfilelist"}, "botfiles/bots/red_c.c\nmissing.tga\n");
+    EXPECT_EQ(partial.status, 1);
+    EXPECT_NE(partial.output.find("missing.tga: nothing matches"), std::string::npos) << partial.output;
+    EXPECT_NE(partial.output.find("skin.pk3: not replaced"), std::string::npos) << partial.output;
+    EXPECT_TRUE(slurp(game.path("skin.pk3")) == before);
+    EXPECT_EQ(game.wzzip({"-nrP", "skin.pk3", "@zipfilelist"}, "\n").status, 1);
+    EXPECT_TRUE(slurp(game.path("skin.pk3")) == before);
+    for (const auto& entry : fs::directory_iterator(game.dir.path()))
+        EXPECT_EQ(entry.path().filename().string().find("wzzip-"), std::string::npos) << entry.path();
+
+    // The old archive is not read: a damaged one is replaced as well.
+    game.dir.write("damaged.pk3", "not a zip archive");
+    EXPECT_EQ(game.wzzip({"-nrP", "damaged.pk3", "@zipfilelist"}, "botfiles/bots/red_c.c\n").status, 0);
+    EXPECT_EQ(game.names("damaged.pk3"), "botfiles/\nbotfiles/bots/\nbotfiles/bots/red_c.c\n");
 }

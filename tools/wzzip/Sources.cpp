@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace wzzip {
 
@@ -153,9 +154,10 @@ bool Archive::isSelf(const struct stat& file) const
     return exists() && sameFile(file, stat_);
 }
 
-zip_t* Archive::open(zip_error_t* error)
+zip_t* Archive::open(zip_error_t* error, bool fresh)
 {
-    zip_t* zip = zip_open_from_source(source_, exists() ? 0 : ZIP_CREATE, error);
+    const int flags = fresh ? ZIP_CREATE | ZIP_TRUNCATE : exists() ? 0 : ZIP_CREATE;
+    zip_t* zip = zip_open_from_source(source_, flags, error);
     // The archive keeps its own reference; the zip releases the one it takes over.
     if (zip)
         zip_source_keep(source_);
@@ -407,6 +409,7 @@ struct ListedFile {
     std::string path;
     struct stat seen;
     Failure* failure;
+    std::optional<Deflated> deflated;
     int fd = -1;
     std::uint64_t offset = 0;
     zip_error_t error{};
@@ -443,6 +446,13 @@ struct ListedFile {
             return 0;
         }
         case ZIP_SOURCE_READ: {
+            if (deflated) {
+                const std::size_t left = deflated->size - static_cast<std::size_t>(offset);
+                const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(length, left));
+                std::memcpy(data, deflated->bytes.get() + offset, n);
+                offset += n;
+                return static_cast<zip_int64_t>(n);
+            }
             const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(length, size() - offset));
             if (wanted == 0)
                 return 0;
@@ -468,6 +478,13 @@ struct ListedFile {
             st->size = size();
             st->mtime = seen.st_mtime;
             st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+            if (deflated) {
+                // Compressed data with its sizes and CRC: libzip copies it as it is.
+                st->comp_method = ZIP_CM_DEFLATE;
+                st->comp_size = deflated->size;
+                st->crc = deflated->crc;
+                st->valid |= ZIP_STAT_COMP_METHOD | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC;
+            }
             return static_cast<zip_int64_t>(sizeof(zip_stat_t));
         }
         case ZIP_SOURCE_GET_FILE_ATTRIBUTES: {
@@ -502,9 +519,75 @@ struct ListedFile {
 
 } // namespace
 
-zip_source_t* fileSource(zip_t* zip, const std::string& path, const struct stat& seen, Failure& failure)
+std::optional<Deflated> deflateFile(const std::string& path, const struct stat& seen, int level)
 {
-    auto* file = new ListedFile{path, seen, &failure};
+    constexpr std::size_t kBlock = 1u << 20;
+    const char* const operation = "Deflating a listed file";
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        throw fl::Error(operation, path, "cannot be read: " + fl::systemReason(errno));
+    struct Closer {
+        int& fd;
+        ~Closer() { closeQuietly(fd); }
+    } closer{fd};
+    struct stat now {};
+    if (::fstat(fd, &now) != 0 || !S_ISREG(now.st_mode) || now.st_size != seen.st_size ||
+        !sameTime(now.st_mtim, seen.st_mtim))
+        throw fl::Error(operation, path, "changed while the archive was written");
+
+    // The same stream libzip makes: raw deflate, the largest memory level.
+    z_stream stream{};
+    if (deflateInit2(&stream, level, Z_DEFLATED, -MAX_WBITS, MAX_MEM_LEVEL, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw fl::Error(operation, path, "the compressor cannot start");
+    struct Ender {
+        z_stream& stream;
+        ~Ender() { deflateEnd(&stream); }
+    } ender{stream};
+
+    const auto size = static_cast<std::size_t>(seen.st_size);
+    Deflated deflated;
+    deflated.crc = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
+    // Output as large as the file: deflate that does not end before it fills it is no gain. One
+    // allocation without zeroing, and never a copy of what is written.
+    deflated.bytes.reset(new unsigned char[size]);
+    stream.next_out = deflated.bytes.get();
+    stream.avail_out = static_cast<uInt>(size);
+    const std::size_t block = std::min(kBlock, size);
+    std::vector<unsigned char> input(block);
+    std::size_t read = 0;
+    int result = Z_OK;
+    while (result == Z_OK) {
+        const std::size_t wanted = std::min(block, size - read);
+        ssize_t n = 0;
+        if (wanted > 0) {
+            do
+                n = ::read(fd, input.data(), wanted);
+            while (n < 0 && errno == EINTR);
+            if (n < 0)
+                throw fl::Error(operation, path, "cannot be read: " + fl::systemReason(errno));
+            if (n == 0)
+                throw fl::Error(operation, path, "changed while the archive was written"); // shorter now
+        }
+        const auto got = static_cast<std::size_t>(n);
+        read += got;
+        deflated.crc = static_cast<std::uint32_t>(crc32(deflated.crc, input.data(), static_cast<uInt>(got)));
+        stream.next_in = input.data();
+        stream.avail_in = static_cast<uInt>(got);
+        result = deflate(&stream, read == size ? Z_FINISH : Z_NO_FLUSH);
+        // The output is full: as large as the file already, so storing it is better.
+        if (result != Z_STREAM_END && stream.avail_out == 0)
+            return std::nullopt;
+    }
+    if (result != Z_STREAM_END)
+        throw fl::Error(operation, path, "the compressor failed");
+    deflated.size = size - stream.avail_out;
+    return deflated;
+}
+
+zip_source_t* fileSource(zip_t* zip, const std::string& path, const struct stat& seen, Failure& failure,
+                         std::optional<Deflated> deflated)
+{
+    auto* file = new ListedFile{path, seen, &failure, std::move(deflated)};
     zip_error_init(&file->error);
     zip_source_t* source = zip_source_function(zip, &ListedFile::callback, file);
     if (!source) {

@@ -6,6 +6,8 @@
 #include <zip.h>
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,7 +38,8 @@ public:
     // True when the file at path is the archive itself.
     bool isSelf(const struct stat& file) const;
     // The archive opened by libzip, reading and writing through this object, which must outlive it.
-    zip_t* open(zip_error_t* error);
+    // Fresh, it starts empty: the old archive is not read, only replaced when the new one is written.
+    zip_t* open(zip_error_t* error, bool fresh);
     const Failure& failure() const { return failure_; }
 
 private:
@@ -64,9 +67,24 @@ private:
     Failure failure_;
 };
 
+// A listed file deflated before the archive is written: the raw deflate stream and the CRC of
+// the file's bytes.
+struct Deflated {
+    std::unique_ptr<unsigned char[]> bytes; // as many as the file has, of which size are used
+    std::size_t size = 0;
+    std::uint32_t crc = 0;
+};
+
+// Deflates the file at level (1..9) into memory, which holds as many bytes as the file; empty
+// when deflating would not make it smaller, so that it is better stored. Throws fl::Error (the reason for the user) when the file cannot be
+// read or is not the one seen.
+std::optional<Deflated> deflateFile(const std::string& path, const struct stat& seen, int level);
+
 // A listed file, opened only while libzip copies it, so that thousands of files need no more than
 // one descriptor. The file must still be the one seen when it was listed (same size and time);
-// anything else stops the update naming the file.
-zip_source_t* fileSource(zip_t* zip, const std::string& path, const struct stat& seen, Failure& failure);
+// anything else stops the update naming the file. With deflated data, libzip copies that as the
+// entry's compressed data instead of reading and compressing the file.
+zip_source_t* fileSource(zip_t* zip, const std::string& path, const struct stat& seen, Failure& failure,
+                         std::optional<Deflated> deflated = std::nullopt);
 
 } // namespace wzzip

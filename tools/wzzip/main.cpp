@@ -1,5 +1,5 @@
 // wzzip: makes or extends a zip (PK3) archive from a list file, the way the wizard starts it:
-//   wzzip [-a] [-r] [-P] [--] ARCHIVE @LISTFILE
+//   wzzip [-a|-n] [-r] [-P] [--] ARCHIVE @LISTFILE
 #include "ListFile.h"
 #include "Sources.h"
 
@@ -37,6 +37,10 @@ constexpr std::uint64_t kMaxBytes = 0xFFFF0000u;
 constexpr std::uint64_t kEntryOverhead = 30 + 46 + 24;
 // A list of 65535 long paths stays far below this.
 constexpr std::size_t kMaxListBytes = 16u << 20;
+// Files are deflated before the archive is written, to store those that deflate would not shrink.
+// The deflated data waits in memory (a buffer the size of each file) up to this much; libzip
+// deflates the files beyond it.
+constexpr std::uint64_t kMaxHeldBytes = 256u << 20;
 
 const char* const kUsage =
     "usage: wzzip [options] [--] ARCHIVE @LISTFILE\n"
@@ -45,13 +49,18 @@ const char* const kUsage =
     "last component match names ignoring letter case.\n"
     "options (together, as in -arP, or apart):\n"
     "  a   add files (the default)\n"
+    "  n   make a new archive holding only the listed files; it replaces ARCHIVE once it is\n"
+    "      complete, and any file that cannot be stored leaves ARCHIVE as it was\n"
     "  r   a listed folder adds its whole tree\n"
     "  P   store each path as listed (without it, the bare file name)\n"
     "  --  ends the options, so that ARCHIVE may start with '-'\n"
     "  --help  show this text\n"
+    "A file is deflated unless that would not make it smaller (or it is a PNG, OGG or zip file);\n"
+    "then it is stored.\n"
     "exit status: 0 all stored, 1 something skipped or failed, 2 usage error\n";
 
 struct Options {
+    bool fresh = false;
     bool recurse = false;
     bool paths = false;
     std::string archive;
@@ -62,6 +71,7 @@ struct Options {
 std::optional<Options> parseArguments(int argc, char** argv, bool& help)
 {
     Options options;
+    bool add = false;
     int i = 1;
     for (; i < argc && argv[i][0] == '-' && argv[i][1] != '\0'; ++i) {
         const std::string arg = argv[i];
@@ -78,10 +88,17 @@ std::optional<Options> parseArguments(int argc, char** argv, bool& help)
                 options.recurse = true;
             else if (c == 'P')
                 options.paths = true;
-            else if (c != 'a')
+            else if (c == 'n')
+                options.fresh = true;
+            else if (c == 'a')
+                add = true;
+            else
                 return std::nullopt;
         }
     }
+    // Adding to the archive and making a new one contradict each other.
+    if (add && options.fresh)
+        return std::nullopt;
     if (argc - i != 2 || argv[i][0] == '\0' || argv[i + 1][0] != '@' || argv[i + 1][1] == '\0')
         return std::nullopt;
     options.archive = argv[i];
@@ -160,7 +177,7 @@ public:
             if (const char* name = zip_get_name(zip_, i, 0))
                 index_.emplace(fl::foldCase(name), i);
         }
-        bytes_ = archive.size();
+        bytes_ = options.fresh ? 0 : archive.size();
     }
 
     bool changed() const { return changed_; }
@@ -310,10 +327,24 @@ private:
             return; // the archive never holds itself
         if (!options_.paths)
             name = file.filename().string();
-        const int probe = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (probe < 0)
-            return report(file.string(), "cannot be read: " + fl::systemReason(errno));
-        ::close(probe);
+        // An empty file has nothing to deflate; zip stores it too.
+        const int level = st.st_size == 0 ? 0 : compressionLevel(file);
+        std::optional<wzzip::Deflated> deflated;
+        bool store = level == 0;
+        const auto fileSize = static_cast<std::uint64_t>(st.st_size);
+        if (level > 0 && held_ + fileSize <= kMaxHeldBytes) {
+            try {
+                deflated = wzzip::deflateFile(file.string(), st, level);
+            } catch (const fl::Error& e) {
+                return report(file.string(), e.reason());
+            }
+            store = !deflated;
+        } else {
+            const int probe = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            if (probe < 0)
+                return report(file.string(), "cannot be read: " + fl::systemReason(errno));
+            ::close(probe);
+        }
 
         const auto existing = find(name);
         const auto size = static_cast<std::uint64_t>(st.st_size);
@@ -332,7 +363,8 @@ private:
         if (options_.paths && !addDirectories(name))
             return;
 
-        zip_source_t* source = wzzip::fileSource(zip_, file.string(), st, failure_);
+        const std::uint64_t held = deflated ? fileSize : 0;
+        zip_source_t* source = wzzip::fileSource(zip_, file.string(), st, failure_, std::move(deflated));
         if (!source)
             return report(file.string(), zip_strerror(zip_));
         zip_uint64_t index = 0;
@@ -353,10 +385,10 @@ private:
             index_.emplace(fl::foldCase(name), index);
             ++entries_;
         }
-        // An empty file has nothing to deflate; zip stores it too.
-        const int level = size == 0 ? 0 : compressionLevel(file);
-        zip_set_file_compression(zip_, index, level == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
-                                 static_cast<zip_uint32_t>(level));
+        // Deflated data is copied as it is; past the memory bound libzip deflates the file itself.
+        zip_set_file_compression(zip_, index, store ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                                 static_cast<zip_uint32_t>(store ? 0 : level));
+        held_ += held;
         bytes_ += bytes;
         changed_ = true;
     }
@@ -368,6 +400,7 @@ private:
     std::unordered_map<std::string, zip_uint64_t> index_;
     std::uint64_t entries_ = 0;
     std::uint64_t bytes_ = 0;
+    std::uint64_t held_ = 0;
     bool changed_ = false;
     bool problems_ = false;
 };
@@ -378,7 +411,7 @@ int update(const Options& options, const std::string& list)
     wzzip::Archive archive(resolve(options.archive).value_or(options.archive).string());
     zip_error_t error;
     zip_error_init(&error);
-    zip_t* zip = archive.open(&error);
+    zip_t* zip = archive.open(&error, options.fresh);
     if (!zip) {
         std::cerr << "wzzip: " << options.archive << ": " << zip_error_strerror(&error) << '\n';
         zip_error_fini(&error);
@@ -391,6 +424,15 @@ int update(const Options& options, const std::string& list)
     for (const auto& entry : wzzip::parseListFile(list))
         archiver.addListEntry(entry);
 
+    // A new archive replaces the old one only whole: with every listed file in it.
+    if (options.fresh && (archiver.problems() || !archiver.changed())) {
+        std::cerr << "wzzip: " << options.archive << ": "
+                  << (archiver.problems() ? "not replaced, as not every listed file could be stored"
+                                          : "not replaced, as the list names no file")
+                  << (archive.exists() ? "; it is left as it is\n" : "\n");
+        zip_discard(zip);
+        return 1;
+    }
     if (!archiver.changed()) {
         zip_discard(zip);
         return archiver.problems() ? 1 : 0;

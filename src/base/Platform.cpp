@@ -939,4 +939,15 @@ Process startCapturedProcess(const std::string& program, const std::vector<std::
     return process;
 }
 
+std::uint64_t fileSize(const std::string& path)
+{
+    struct stat st {};
+    const std::string stored = resolvePath(path);
+    if (::stat(stored.c_str(), &st) != 0)
+        throw Error("Reading the file's size", path, systemReason(errno));
+    if (!S_ISREG(st.st_mode))
+        throw Error("Reading the file's size", path, "it is not a regular file");
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
 } // namespace fl

@@ -86,6 +86,8 @@ void writeNewFile(const std::string& path, std::string_view bytes);
 // kMaxFileSize is refused.
 inline constexpr std::size_t kMaxFileSize = 256u << 20;
 std::string readBytes(const std::string& path);
+// The size in bytes of the regular file at path.
+std::uint64_t fileSize(const std::string& path);
 // The same with a smaller bound, checked before anything is read.
 std::string readBytesAtMost(const std::string& path, std::size_t maxBytes);
 // At most maxBytes from the start of the file.

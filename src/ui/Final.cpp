@@ -5,10 +5,14 @@
 #include "ui/Pakchoice.h"
 #include "ui/ProcessWait.h"
 #include "ui/Screens.h"
+#include "ui/Summary.h"
 
 #include "finish/Icon.h"
 #include "finish/Packaging.h"
 #include "finish/Readme.h"
+#include "finish/TeamColours.h"
+#include "check/Check.h"
+#include "game/GameFileSystem.h"
 
 #include "base/Error.h"
 #include "base/FileNames.h"
@@ -45,6 +49,12 @@ Final::Final(Screens& screens)
     auto* command2 = place<QPushButton>(this, "Command2", 3540, 4440, 1395, 375, QStringLiteral("<< Back"));
     auto* command1 = place<QPushButton>(this, "Command1", 6510, 4350, 1185, 435, QStringLiteral("Create"));
 
+    teamColours_ = place<QCheckBox>(this, "Check5", 3060, 4890, 4500, 345,
+                                    QStringLiteral("Team colours: make red and blue variants"));
+    teamColours_->setToolTip(QStringLiteral("Team games look for red and blue variants of the skin and show the "
+                                            "model's stock team skins without them. Images named like "
+                                            "<image>_red.tga that you painted are used; the others are made as "
+                                            "tinted copies."));
     // An icon from any folder, under the list.
     auto* command3 = place<QPushButton>(this, "Command3", 120, 4815, 2595, 435, QStringLiteral("Icon from other folder..."));
 
@@ -65,6 +75,7 @@ void Final::load()
     iconList_->setFileName("");
     s.Description.clear();
     s.BotValuesWritten = false;
+    finished_ = {};
 }
 
 void Final::createBotClicked()
@@ -99,6 +110,7 @@ void Final::create()
     // A failed step has been shown; the screen stays for another try, and what was done stays.
     if (!finishSkin())
         return;
+    showSummary();
 
     WizardState& s = state();
     if (!anotherSkin_->isChecked()) {
@@ -114,6 +126,10 @@ bool Final::finishSkin()
 {
     WizardState& s = state();
     if (!guarded([&] { CopyIcon(s, iconList_->path(), iconList_->fileName()); }))
+        return false;
+    finished_ = {};
+    // After the icon: the team icons are tinted copies of it.
+    if (teamColours_->isChecked() && !guarded([&] { WriteTeamVariants(s); }))
         return false;
 
     if (createBot_->isChecked()) {
@@ -149,11 +165,67 @@ bool Final::finishSkin()
             return false;
     }
 
+    finished_.withBot = createBot_->isChecked();
+    finished_.withReadme = writeReadme_->isChecked();
+    finished_.withTeams = teamColours_->isChecked();
+    if (!checkBeforePacking())
+        return false;
     if (createPk3_->isChecked())
         return packageSkin(false);
     if (addToPk3_->isChecked())
         return packageSkin(true);
     return true;
+}
+
+bool Final::checkBeforePacking()
+{
+    const WizardState& s = state();
+    std::vector<Finding> findings;
+    try {
+        const GameFileSystem game = GameFileSystem::open(s.Baseq3Path, screens().machine(), [](const std::string&) {});
+        // Without the model's own files there is nothing to check the skin against, and nothing
+        // to mend by going back.
+        const std::string model = std::string(kPlayerModelsFolder) + "/" + s.ModelName + "/";
+        if (!game.exists(model + "lower.md3") && !game.exists(model + "upper.md3") && !game.exists(model + "head.md3")) {
+            finished_.warnings.push_back("The skin was not checked: the game has no model files (.md3) for " +
+                                         s.ModelName + ".");
+            return true;
+        }
+        findings = checkSkin(game, s.ModelName, s.SkinName);
+    } catch (const fl::Error& error) {
+        // A check that cannot run holds nothing up; the summary says so.
+        finished_.warnings.push_back(std::string("The skin could not be checked: ") + error.what());
+        return true;
+    }
+    QString errors;
+    for (const Finding& finding : findings) {
+        if (finding.severity == Severity::Error)
+            errors += QStringLiteral("\u2022 ") + QString::fromStdString(findingLine(finding)) + QLatin1Char('\n');
+        else
+            finished_.warnings.push_back(findingLine(finding));
+    }
+    if (errors.isEmpty())
+        return true;
+    const int choice = messages().ask(this,
+                                      QStringLiteral("The game will not show the skin as you made it:\n\n") + errors
+                                          + QStringLiteral("\nGo back and mend it, or go on anyway?"),
+                                      QStringLiteral("The skin has errors"),
+                                      {QStringLiteral("Go back"), QStringLiteral("Go on anyway")});
+    return choice == 1;
+}
+
+void Final::showSummary()
+{
+    WizardState& s = state();
+    std::optional<PlayableGame> game;
+    try {
+        const Machine& machine = screens().machine();
+        finished_.ownGameFolder = gameFoldersFor(s.Baseq3Path, machine).own;
+        game = playableGameFor(s.Baseq3Path, machine);
+    } catch (const fl::Error&) {
+        // Without a home folder there is no installed game to name or start.
+    }
+    screens().create<Summary>(finished_, game)->openModal();
 }
 
 bool Final::packageSkin(bool addToExisting)
@@ -197,14 +269,21 @@ bool Final::runArchiver(ArchiveMode mode)
 {
     const WizardState& s = state();
     Process archiver;
-    if (!guarded([&] { archiver = PackageSkin(s, mode, createBot_->isChecked(), writeReadme_->isChecked()); }))
+    if (!guarded([&] { archiver = PackageSkin(s, mode, createBot_->isChecked(), writeReadme_->isChecked(), teamColours_->isChecked()); }))
         return false;
     const std::string archive = archivePath(s, mode);
     const QString name = QString::fromStdString(archive.substr(archive.rfind(kSeparator) + 1));
     if (!waitWithProgress(this, archiver, QStringLiteral("Packing ") + name + QStringLiteral("...")))
         return false; // stopped: it leaves the archive as it was
-    if (archiver.succeeded())
+    if (archiver.succeeded()) {
+        finished_.pk3 = archive;
+        try {
+            finished_.pk3Size = fileSize(archive);
+        } catch (const fl::Error&) {
+            // Only the summary shows the size; an archiver that reported success has made it.
+        }
         return true;
+    }
     // The archiver's own words say what went wrong and where.
     std::string reason = archiver.errorOutput();
     while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r'))

@@ -2,6 +2,8 @@
 
 #include "ui/Screen.h"
 
+#include "finish/Summary.h"
+
 #include "finish/Packaging.h"
 
 class QCheckBox;
@@ -25,9 +27,13 @@ private:
     void otherFolderClicked();
     void back();
     void create();
-    // The icon, the bot, the readme and the archive, in that order; false when one of them
-    // failed and was shown.
+    // The icon, the team variants, the bot, the readme, the check and the archive, in that order;
+    // false when one of them failed and was shown, or the user went back to mend the skin.
     bool finishSkin();
+    // Checks the skin as the game will load it: errors are listed and the user goes back or on;
+    // warnings are kept for the summary. False to go back.
+    bool checkBeforePacking();
+    void showSummary();
     // The archive steps for a new archive or for the one the user picks.
     bool packageSkin(bool addToExisting);
     // Starts the archiver and waits for it; false when it failed (shown) or was cancelled.
@@ -42,6 +48,9 @@ private:
     QCheckBox* writeReadme_;
     QCheckBox* anotherSkin_;
     QCheckBox* addDescription_;
+    QCheckBox* teamColours_;
+    // What Create made, for its summary.
+    FinishedSkin finished_;
 };
 
 } // namespace fl::ui

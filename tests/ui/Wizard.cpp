@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QThread>
+#include <QPlainTextEdit>
 #include <QTimer>
 
 #include <filesystem>
@@ -58,6 +59,16 @@ Wizard::Wizard()
 {
     QObject::connect(&screens, &ui::Screens::lastScreenClosed, [this] { ended = true; });
     screens.setMachine({home.path(), "/"});
+    // The summary is modal: polled from its own event loop, as a user would read and close it.
+    auto* summaryCloser = new QTimer(&screens);
+    QObject::connect(summaryCloser, &QTimer::timeout, summaryCloser, [this] {
+        ui::Screen* summary = screens.screen(QStringLiteral("Summary"));
+        if (!closeSummaries || !summary || !summary->isVisible() || summary->isUnloaded())
+            return;
+        summaries.push_back(summary->findChild<QPlainTextEdit*>(QStringLiteral("Text1"))->toPlainText().toStdString());
+        press(*summary, "Command1");
+    });
+    summaryCloser->start(5);
 }
 
 Wizard::~Wizard()

@@ -72,6 +72,10 @@ protected:
     ui::ScriptedFileChoosers* chooser;
     ui::Screens screens;
     bool ended = false;
+    // The summary at the end of Create is closed at once and its text kept here, unless a test
+    // sets this false to act on it itself (whenShown("Summary", ...)).
+    bool closeSummaries = true;
+    std::vector<std::string> summaries;
 };
 
 QColor textColour(const QWidget* label);

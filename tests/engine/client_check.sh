@@ -49,6 +49,11 @@ check() {
 case $mode in
 drawn)
     check wizard "$archive" drawn ""
+    # The team variants the wizard made: team games draw them, not the model's stock team skins.
+    if unzip -Z1 "$archive" | grep -qi "/${skin}/head_red.skin\$"; then
+        check wizard_red "$archive" drawn "" --team red
+        check wizard_blue "$archive" drawn "" --team blue
+    fi
     ;;
 variants)
     work=$(mktemp -d)
@@ -113,7 +118,9 @@ variants)
     check tga16 "$work/tga16.pk3" stopped "engine error: LoadTGA: Only 32 or 24 bit images supported"
     # In a team game the body comes from <part>_<skin>_red.skin, the head and the icon from the
     # folder <skin>/ (head_red.skin, icon_red.tga); without them the stock red skin is shown.
-    check team_missing "$archive" fellback "stock team skin used: $folder/lower_red.skin" --team red
+    cp "$archive" "$work/team_missing.pk3"
+    zip -qd "$work/team_missing.pk3" "$folder/*_red.skin" "$folder/*_blue.skin" "$folder/$skin/*" >/dev/null 2>&1 || true
+    check team_missing "$work/team_missing.pk3" fellback "stock team skin used: $folder/lower_red.skin" --team red
     variant team_red && mkdir -p "$work/team_red/$folder/$skin" && (
         cd "$work/team_red"
         for part in lower upper; do

@@ -319,13 +319,17 @@ TEST_F(EndToEnd, ASkinAndBotOnARealModelForTheEngineCheck)
         test::child<QSlider>(bot, "Slider1")->setValue(8);
         test::press(bot, "Command1");
     });
-    finish("icon_default.tga", {"Check1"}, "Option1");
+    // With team colours, which the engine checks draw in team games.
+    finish("icon_default.tga", {"Check1", "Check5"}, "Option1");
     EXPECT_TRUE(messages().empty());
     EXPECT_TRUE(ended);
 
     const std::string pk3 = joinPath(game, "skin_" + skin + ".pk3");
-    const Names wanted{"botfiles/bots/Fennerwiz_c.c", "models/players/major/fl_head.tga",
-                       "models/players/major/icon_Fennerwiz.tga", "models/players/major/upper_Fennerwiz.skin"};
+    const Names wanted{"botfiles/bots/Fennerwiz_c.c",          "models/players/major/fl_head.tga",
+                       "models/players/major/icon_Fennerwiz.tga", "models/players/major/upper_Fennerwiz.skin",
+                       "models/players/major/Fennerwiz/head_blue.skin", "models/players/major/fl_torso_red.tga",
+                       "models/players/major/Fennerwiz/icon_red.tga", "models/players/major/lower_Fennerwiz_blue.skin",
+                       "scripts/Fennerwiz.bot"};
     const Names names = waitForEntries(pk3, wanted);
     ASSERT_TRUE(std::includes(names.begin(), names.end(), wanted.begin(), wanted.end()));
 

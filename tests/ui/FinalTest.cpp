@@ -435,3 +435,49 @@ TEST_F(Finish, AnIconFromAnyFolderIsCopiedInAndChosenButNeverReplacesOne)
     EXPECT_EQ(test::slurp(joinPath(model, "Badge.TGA")), "icon bytes");
     EXPECT_EQ(icons->fileName(), "Badge.TGA");
 }
+
+TEST_F(Finish, TeamColoursAreMadePackedAndSummedUp)
+{
+    struct Case {
+        const char* how;
+        bool teams;
+        bool bot;
+    };
+    const Case cases[] = {{"plain", false, false}, {"team colours and a bot", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        summaries.clear();
+        openFinal();
+        chooseIcon();
+        check("Check5")->setChecked(c.teams);
+        if (c.bot) {
+            check("Check1")->click();
+            whenShown("bot", [](ui::Screen& bot) { test::press(bot, "Command1"); });
+        }
+        check("Check3")->setChecked(true);
+        option("Option1");
+        create();
+        ASSERT_EQ(open(), QStringList{"Mainform"});
+        EXPECT_TRUE(messages().empty());
+
+        // Where team games look for them, and in the archive list.
+        for (const char* made : {"lower_red_red.skin", "upper_red_blue.skin", "red/head_red.skin", "red/icon_blue.tga",
+                                 "red_body_red.tga", "red_head_blue.tga"})
+            EXPECT_EQ(fs::exists(joinPath(model, made)), c.teams) << made;
+        const std::string list = zipList();
+        EXPECT_EQ(list.find("models\\players\\walker\\red\\head_blue.skin") != std::string::npos, c.teams);
+
+        // One summary, naming what was made and how to use it.
+        ASSERT_EQ(summaries.size(), 1u);
+        const std::string& summary = summaries[0];
+        EXPECT_NE(summary.find("The skin walker/red is ready."), std::string::npos) << summary;
+        EXPECT_NE(summary.find("models/players/walker/head_red.skin"), std::string::npos) << summary;
+        EXPECT_NE(summary.find("models/players/walker/icon_red.tga"), std::string::npos) << summary;
+        EXPECT_NE(summary.find("/model walker/red"), std::string::npos) << summary;
+        EXPECT_EQ(summary.find("/addbot red") != std::string::npos, c.bot) << summary;
+        EXPECT_EQ(summary.find("models/players/walker/red/icon_red.tga") != std::string::npos, c.teams) << summary;
+        // The example game has no model files: the check says it could not run.
+        EXPECT_NE(summary.find("The skin was not checked"), std::string::npos) << summary;
+        click("Mainform", "Command2");
+    }
+}

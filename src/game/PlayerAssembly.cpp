@@ -229,7 +229,7 @@ FrameLerp animationFrames(const Animation& anim, int timeMs)
         return anim.reversed ? anim.firstFrame + anim.numFrames - 1 - step : anim.firstFrame + step;
     };
     FrameLerp result;
-    if (anim.frameLerp <= 0 || timeMs <= 0) {
+    if (anim.frameLerp <= 0 || timeMs <= 0 || anim.numFrames <= 0) {
         result.oldFrame = result.frame = frameAt(0);
         return result;
     }

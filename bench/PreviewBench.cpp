@@ -2,7 +2,7 @@
 //   xvfb-run -a preview_bench --benchmark_counters_tabular=true
 // ChooseModel: from choosing a model to its first frame drawn at 640x480 (the game file system
 // open and the OpenGL context made, as they are before the choice; the shader scripts read with
-// it or beforehand). DrawFrame: one animated frame at 640x480 (frames per second as a counter).
+// it or beforehand). LoadModel: the part of it without OpenGL. DrawFrame: one animated frame at 640x480 (frames per second as a counter).
 // Both report the bytes the model holds (models and pictures).
 #include "game/PlayerAssembly.h"
 #include "ui/PreviewRenderer.h"
@@ -71,6 +71,14 @@ void ChooseModel(benchmark::State& state, const char* model, bool readShaders)
     state.counters["model_bytes"] = static_cast<double>(bytes);
 }
 
+// The part without OpenGL: the files read and decoded, the model put together.
+void LoadModel(benchmark::State& state, const char* model)
+{
+    const fl::ShaderIndex shaders = fl::readShaderIndex(*game);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(fl::PlayerAssembly::load(*game, shaders, model));
+}
+
 void DrawFrame(benchmark::State& state, const char* model)
 {
     const auto assembly = fl::PlayerAssembly::load(*game, fl::readShaderIndex(*game), model);
@@ -112,6 +120,9 @@ int main(int argc, char** argv)
     game = &files;
     for (const char* model : kModels) {
         benchmark::RegisterBenchmark((std::string("ChooseModel/") + model).c_str(), ChooseModel, model, false)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark((std::string("LoadModel/") + model).c_str(), LoadModel, model)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
         benchmark::RegisterBenchmark((std::string("ChooseModelReadingShaders/") + model).c_str(), ChooseModel, model,

@@ -142,21 +142,25 @@ public:
             texture.image = add("picked:" + p->first, *p->second);
             return texture;
         }
-        const auto file = game_.findImage(imagePath);
-        if (!file)
-            return texture;
-        texture.source = file->name;
-        const std::string key = "game:" + lowerAscii(file->name);
-        if (const auto known = loaded_.find(key); known != loaded_.end()) {
-            texture.kind = SurfaceTexture::Kind::Image;
-            texture.image = known->second;
-            return texture;
+        // As R_LoadImage: a file that is there but does not decode gives way to the next name.
+        for (const std::string& candidate : imageCandidates(imagePath)) {
+            const auto file = game_.find(candidate);
+            if (!file)
+                continue;
+            const std::string key = "game:" + lowerAscii(file->name);
+            if (const auto known = loaded_.find(key); known != loaded_.end()) {
+                texture.kind = SurfaceTexture::Kind::Image;
+                texture.source = file->name;
+                texture.image = known->second;
+                return texture;
+            }
+            if (auto image = decodeAsGame(game_, *file)) {
+                texture.kind = SurfaceTexture::Kind::Image;
+                texture.source = file->name;
+                texture.image = add(key, std::move(*image));
+                return texture;
+            }
         }
-        auto image = decodeAsGame(game_, *file);
-        if (!image)
-            return texture;
-        texture.kind = SurfaceTexture::Kind::Image;
-        texture.image = add(key, std::move(*image));
         return texture;
     }
 

@@ -32,6 +32,9 @@ PreviewView::PreviewView(QWidget* parent)
 PreviewView::~PreviewView()
 {
     releaseGl();
+    // The context outlives this part of the widget: it must not call back into it.
+    if (context())
+        disconnect(context(), nullptr, this, nullptr);
 }
 
 void PreviewView::releaseGl()

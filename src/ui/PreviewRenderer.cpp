@@ -221,7 +221,7 @@ QImage renderPreviewImage(const PlayerAssembly& assembly, const PlayerMesh& mesh
         return {};
     renderer.setImages(assembly.images());
     renderer.draw(mesh, camera, size.width(), size.height(), QColor(0, 0, 0, 0));
-    QImage picture = target.toImage(false).convertToFormat(QImage::Format_RGBA8888);
+    QImage picture = target.toImage().convertToFormat(QImage::Format_RGBA8888);
     renderer.release();
     target.release();
     return picture;

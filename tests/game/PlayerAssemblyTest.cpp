@@ -56,7 +56,8 @@ TEST(PlayerAssembly, ResolvesEachSurfaceAsTheRendererDoes)
                                  {"h_unnamed", {0, 0, 0}, {1, 1, 1}},
                                  {"h_shader", {0, 0, 0}, {1, 1, 1}},
                                  {"h_picked", {0, 0, 0}, {1, 1, 1}},
-                                 {"H_Upper_1", {0, 0, 0}, {1, 1, 1}}},
+                                 {"H_Upper_1", {0, 0, 0}, {1, 1, 1}},
+                                 {"h_broken", {0, 0, 0}, {1, 1, 1}}},
                                 {}));
     game.write("scripts/cube.shader", "models/players/cube/glow\n{\n\t{\n\t\tmap $lightmap\n\t}\n\t{\n\t\tmap "
                                       "models/players/cube/green.tga\n\t\tblendFunc add\n\t}\n}\n");
@@ -66,7 +67,9 @@ TEST(PlayerAssembly, ResolvesEachSurfaceAsTheRendererDoes)
                                              "h_missing," + folder + "nowhere.tga\n"
                                              "h_shader," + folder + "glow\n"
                                              "H_PICKED," + folder + "new.tga\n"
-                                             "h_upper," + folder + "blue.tga\n");
+                                             "h_upper," + folder + "blue.tga\n"
+                                             "h_broken," + folder + "broken.tga\n");
+    game.write(folder + "broken.tga", "not a picture");
     fl::PlayerOptions options;
     options.pickedImages.emplace(folder + "NEW.png", fl::test::plainImage(4, 4, 1, 2, 3));
     const auto assembly = load(game, "cube", options);
@@ -84,6 +87,7 @@ TEST(PlayerAssembly, ResolvesEachSurfaceAsTheRendererDoes)
         {"h_shader", Kind::Image, folder + "green.tga"}, // the shader's first stage with an image
         {"h_picked", Kind::Image, "picked"},             // picked before the game has the file
         {"h_upper", Kind::Image, folder + "blue.tga"},   // the md3 spells it H_Upper_1
+        {"h_broken", Kind::None, ""},                    // there, but the game cannot read it
     };
     const auto& head = assembly.part(fl::BodyPart::Head);
     const auto& textures = assembly.textures(fl::BodyPart::Head);

@@ -156,7 +156,10 @@ void PreviewRenderer::draw(const PlayerMesh& mesh, const PreviewCamera& camera, 
         return;
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
-    glDisable(GL_CULL_FACE);
+    // The game draws a model's surfaces one-sided (a shader's default "cull front"): its triangles
+    // wind clockwise, so it culls what OpenGL calls front faces.
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_FRONT);
     glDisable(GL_BLEND);
 
     program_.bind();

@@ -72,9 +72,18 @@ std::string surfaceBytes(const BoxSurface& box, int frames, float frameRise)
     b.int32(end);
     b.name("");
     b.int32(0);
-    for (const auto& triangle : kBoxTriangles)
-        for (int v : triangle)
-            b.int32(v);
+    // The game's models wind each triangle clockwise seen from outside: its normal by the right-hand
+    // rule points in.
+    const Vec3 centre{(box.mins[0] + box.maxs[0]) / 2, (box.mins[1] + box.maxs[1]) / 2, (box.mins[2] + box.maxs[2]) / 2};
+    for (const auto& triangle : kBoxTriangles) {
+        const Vec3 a = corner(box, triangle[0]), bb = corner(box, triangle[1]), c = corner(box, triangle[2]);
+        const Vec3 u{bb[0] - a[0], bb[1] - a[1], bb[2] - a[2]}, v{c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+        const Vec3 n{u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+        const float out = n[0] * (a[0] - centre[0]) + n[1] * (a[1] - centre[1]) + n[2] * (a[2] - centre[2]);
+        b.int32(triangle[0]);
+        b.int32(out > 0 ? triangle[2] : triangle[1]);
+        b.int32(out > 0 ? triangle[1] : triangle[2]);
+    }
     // s across y and x, t down z: every side shows the whole picture.
     for (int i = 0; i < 8; ++i) {
         b.float32(static_cast<float>((i >> 1) & 1) * 0.5f + static_cast<float>((i >> 2) & 1) * 0.5f);

@@ -73,13 +73,13 @@ std::string surfaceBytes(const BoxSurface& box, int frames, float frameRise)
     b.name("");
     b.int32(0);
     // The game's models wind each triangle clockwise seen from outside: its normal by the right-hand
-    // rule points in.
-    const Vec3 centre{(box.mins[0] + box.maxs[0]) / 2, (box.mins[1] + box.maxs[1]) / 2, (box.mins[2] + box.maxs[2]) / 2};
+    // rule points in. Decided on the unit cube, so that a box of no thickness has sides too.
     for (const auto& triangle : kBoxTriangles) {
-        const Vec3 a = corner(box, triangle[0]), bb = corner(box, triangle[1]), c = corner(box, triangle[2]);
+        const auto unit = [](int i) { return Vec3{(i & 4) ? 1.f : 0.f, (i & 2) ? 1.f : 0.f, (i & 1) ? 1.f : 0.f}; };
+        const Vec3 a = unit(triangle[0]), bb = unit(triangle[1]), c = unit(triangle[2]);
         const Vec3 u{bb[0] - a[0], bb[1] - a[1], bb[2] - a[2]}, v{c[0] - a[0], c[1] - a[1], c[2] - a[2]};
         const Vec3 n{u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-        const float out = n[0] * (a[0] - centre[0]) + n[1] * (a[1] - centre[1]) + n[2] * (a[2] - centre[2]);
+        const float out = n[0] * (a[0] - 0.5f) + n[1] * (a[1] - 0.5f) + n[2] * (a[2] - 0.5f);
         b.int32(triangle[0]);
         b.int32(out > 0 ? triangle[2] : triangle[1]);
         b.int32(out > 0 ? triangle[1] : triangle[2]);

@@ -156,6 +156,30 @@ TEST(PreviewRender, MissingImageLeavesItsPartUndrawnAndUnnamedSurfaceShowsTheDef
     EXPECT_NEAR(found[Colour::Grey].meanY, regions(full)[Colour::Red].meanY, 3) << "where the head is";
 }
 
+TEST(PreviewRender, DrawsEachSurfaceOneSidedAsTheGameDoes)
+{
+    REQUIRE_OPENGL();
+    TempDir dir;
+    fl::test::writeColourModel(dir, "cube");
+    // A head of no thickness: its front side (facing +x) shows the right half of the picture,
+    // green; its back side, the left half, red. Seen from behind, one-sided, only red is drawn
+    // (drawn two-sided, the front side, drawn after the back at the same depth, would cover it).
+    dir.write("models/players/cube/head.md3", fl::test::boxMd3({{"h_head", {0, -5, 0}, {0, 5, 10}}}, {}));
+    fl::Image halves = fl::test::plainImage(16, 16, 255, 0, 0);
+    for (std::size_t i = 0; i < halves.rgba.size(); i += 4)
+        if (i / 4 % 16 >= 8)
+            halves.rgba[i] = 0, halves.rgba[i + 1] = 255;
+    dir.write("models/players/cube/red.tga", fl::encodeTga(halves));
+    dir.write("models/players/cube/upper_default.skin", "u_torso,models/players/cube/blue.tga\n");
+    const fl::GameFileSystem game({dir.path()});
+    const auto assembly = load(game, "cube");
+    fl::PreviewCamera behind = frontView(assembly);
+    behind.yawDegrees = 180;
+    auto found = regions(render(assembly, behind));
+    EXPECT_GT(found[Colour::Red].count, 300);
+    EXPECT_LT(found[Colour::Green].count, found[Colour::Red].count / 20);
+}
+
 TEST(PreviewRender, SargesTagsPutTheHeadAboveTheTorsoAboveTheLegs)
 {
     REQUIRE_OPENGL();

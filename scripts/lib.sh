@@ -26,9 +26,9 @@ require_packages() {
 }
 
 # What building the wizard needs on a fresh Debian 12.
-# What building the wizard needs on a fresh Debian 12 (libjpeg as the game decodes JPEG with it;
+# What building the wizard needs on a fresh Debian 12 (Qt's OpenGL library for the 3D preview; libjpeg as the game decodes JPEG with it;
 # libpng only checks our PNG reader in the tests).
-BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins libzip-dev libgtest-dev fonts-dejavu-core
+BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libqt6opengl6-dev qt6-qpa-plugins libzip-dev libgtest-dev fonts-dejavu-core
     fonts-dejavu-extra libjpeg-dev libpng-dev zlib1g-dev)
 # What building the Debian package needs on top (cpack finds the library dependencies with these).
 PACKAGE_PACKAGES=(dpkg-dev file)

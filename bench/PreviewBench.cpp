@@ -1,0 +1,141 @@
+// The 3D preview with Mesa's software OpenGL, on stock OpenArena models read from the PK3s:
+//   xvfb-run -a preview_bench --benchmark_counters_tabular=true
+// ChooseModel: from choosing a model to its first frame drawn at 640x480 (the game file system
+// open and the OpenGL context made, as they are before the choice; the shader scripts read with
+// it or beforehand). LoadModel: the part of it without OpenGL. DrawFrame: one animated frame at 640x480 (frames per second as a counter).
+// Both report the bytes the model holds (models and pictures).
+#include "game/PlayerAssembly.h"
+#include "ui/PreviewRenderer.h"
+
+#include <QApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLFunctions>
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <iostream>
+#include <memory>
+
+namespace {
+
+const std::string kOpenArenaData = "/usr/share/games/openarena/baseoa";
+const char* const kModels[] = {"sarge", "major", "kyonshi", "smarine"};
+
+struct Gl {
+    QOpenGLContext context;
+    QOffscreenSurface surface;
+    std::unique_ptr<QOpenGLFramebufferObject> target;
+
+    bool make()
+    {
+        if (!context.create())
+            return false;
+        surface.setFormat(context.format());
+        surface.create();
+        if (!context.makeCurrent(&surface))
+            return false;
+        target = std::make_unique<QOpenGLFramebufferObject>(QSize(640, 480), QOpenGLFramebufferObject::Depth);
+        return target->bind();
+    }
+    // Waits until the picture is really drawn: software rendering is deferred until asked for.
+    void finish() { context.functions()->glFinish(); }
+};
+
+Gl* gl = nullptr;
+const fl::GameFileSystem* game = nullptr;
+
+void ChooseModel(benchmark::State& state, const char* model, bool readShaders)
+{
+    const fl::ShaderIndex shaders = fl::readShaderIndex(*game);
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const fl::ShaderIndex fresh = readShaders ? fl::readShaderIndex(*game) : fl::ShaderIndex({});
+        const auto assembly = fl::PlayerAssembly::load(*game, readShaders ? fresh : shaders, model);
+        fl::ui::PreviewRenderer renderer;
+        QString why;
+        if (!renderer.initialise(why)) {
+            state.SkipWithError(why.toStdString().c_str());
+            return;
+        }
+        renderer.setImages(assembly.images());
+        fl::PlayerMesh mesh;
+        assembly.buildMesh(assembly.pose(fl::PreviewAnimation::Idle, 0), mesh);
+        renderer.draw(mesh, fl::fitCamera(mesh, 640.0f / 480.0f), 640, 480, Qt::black);
+        gl->finish();
+        renderer.release();
+        bytes = assembly.bytesHeld();
+    }
+    state.counters["model_bytes"] = static_cast<double>(bytes);
+}
+
+// The part without OpenGL: the files read and decoded, the model put together.
+void LoadModel(benchmark::State& state, const char* model)
+{
+    const fl::ShaderIndex shaders = fl::readShaderIndex(*game);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(fl::PlayerAssembly::load(*game, shaders, model));
+}
+
+void DrawFrame(benchmark::State& state, const char* model)
+{
+    const auto assembly = fl::PlayerAssembly::load(*game, fl::readShaderIndex(*game), model);
+    fl::ui::PreviewRenderer renderer;
+    QString why;
+    if (!renderer.initialise(why)) {
+        state.SkipWithError(why.toStdString().c_str());
+        return;
+    }
+    renderer.setImages(assembly.images());
+    fl::PlayerMesh mesh;
+    assembly.buildMesh(assembly.pose(fl::PreviewAnimation::Run, 0), mesh);
+    const fl::PreviewCamera camera = fl::fitCamera(mesh, 640.0f / 480.0f);
+    int timeMs = 0;
+    for (auto _ : state) {
+        timeMs += 16;
+        assembly.buildMesh(assembly.pose(fl::PreviewAnimation::Run, timeMs), mesh);
+        renderer.draw(mesh, camera, 640, 480, Qt::black);
+        gl->finish();
+    }
+    renderer.release();
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["model_bytes"] = static_cast<double>(assembly.bytesHeld());
+    state.counters["mesh_bytes"] = static_cast<double>(mesh.vertices.capacity() * sizeof(float));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    Gl context;
+    if (!std::filesystem::exists(kOpenArenaData + "/pak0.pk3") || !context.make()) {
+        std::cerr << "needs OpenArena's data and OpenGL (run under xvfb-run)\n";
+        return 1;
+    }
+    gl = &context;
+    const auto files = fl::GameFileSystem::open(kOpenArenaData, {"/tmp/preview-bench-home", "/"});
+    game = &files;
+    for (const char* model : kModels) {
+        benchmark::RegisterBenchmark((std::string("ChooseModel/") + model).c_str(), ChooseModel, model, false)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark((std::string("LoadModel/") + model).c_str(), LoadModel, model)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark((std::string("ChooseModelReadingShaders/") + model).c_str(), ChooseModel, model,
+                                     true)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        // Real time: the software renderer draws on threads of its own.
+        benchmark::RegisterBenchmark((std::string("DrawFrame640x480/") + model).c_str(), DrawFrame, model)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,213 @@
+#include "ui/Preview.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QOpenGLContext>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace fl::ui {
+
+namespace {
+
+// A frame every 16 ms: the game's own 60 frames a second.
+constexpr int kFrameMs = 16;
+
+} // namespace
+
+PreviewView::PreviewView(QWidget* parent)
+    : QOpenGLWidget(parent)
+{
+    setObjectName(QStringLiteral("PreviewView"));
+    setMinimumSize(160, 200);
+    frames_.setInterval(kFrameMs);
+    connect(&frames_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    clock_.start();
+}
+
+PreviewView::~PreviewView()
+{
+    releaseGl();
+    // The context outlives this part of the widget: it must not call back into it.
+    if (context())
+        disconnect(context(), nullptr, this, nullptr);
+}
+
+void PreviewView::releaseGl()
+{
+    if (!ready_ || !context())
+        return;
+    makeCurrent();
+    renderer_.release();
+    doneCurrent();
+    ready_ = false;
+}
+
+void PreviewView::showModel(std::shared_ptr<const PlayerAssembly> assembly)
+{
+    assembly_ = std::move(assembly);
+    imagesStale_ = true;
+    resetCamera();
+    setAnimation(animation_);
+}
+
+void PreviewView::setAnimation(PreviewAnimation animation)
+{
+    animation_ = animation;
+    clock_.restart();
+    if (assembly_ && animation_ != PreviewAnimation::Still)
+        frames_.start();
+    else
+        frames_.stop();
+    update();
+}
+
+void PreviewView::resetCamera()
+{
+    if (assembly_) {
+        PlayerMesh still;
+        assembly_->buildMesh(assembly_->pose(PreviewAnimation::Still, 0), still);
+        camera_ = fitCamera(still, static_cast<float>(width()) / static_cast<float>(std::max(height(), 1)));
+    } else {
+        camera_ = PreviewCamera{};
+    }
+    update();
+}
+
+void PreviewView::initializeGL()
+{
+    QString why;
+    if (!context() || !context()->isValid()) {
+        emit failed(QStringLiteral("no OpenGL context can be made on this display"));
+        return;
+    }
+    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &PreviewView::releaseGl);
+    if (!renderer_.initialise(why)) {
+        emit failed(why);
+        return;
+    }
+    ready_ = true;
+    imagesStale_ = true;
+}
+
+void PreviewView::paintGL()
+{
+    if (!ready_)
+        return;
+    if (imagesStale_) {
+        renderer_.setImages(assembly_ ? assembly_->images() : std::vector<Image>{});
+        imagesStale_ = false;
+    }
+    if (assembly_)
+        assembly_->buildMesh(assembly_->pose(animation_, static_cast<int>(clock_.elapsed())), mesh_);
+    else
+        mesh_ = PlayerMesh{};
+    const qreal scale = devicePixelRatioF();
+    renderer_.draw(mesh_, camera_, static_cast<int>(width() * scale), static_cast<int>(height() * scale),
+                   palette().color(QPalette::Window));
+}
+
+void PreviewView::mousePressEvent(QMouseEvent* event)
+{
+    lastMouse_ = event->position().toPoint();
+}
+
+void PreviewView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    const QPoint at = event->position().toPoint();
+    const QPoint moved = at - lastMouse_;
+    lastMouse_ = at;
+    camera_.yawDegrees += 0.5f * static_cast<float>(moved.x());
+    camera_.pitchDegrees = std::clamp(camera_.pitchDegrees + 0.5f * static_cast<float>(moved.y()), -89.0f, 89.0f);
+    update();
+}
+
+void PreviewView::mouseDoubleClickEvent(QMouseEvent*)
+{
+    resetCamera();
+}
+
+void PreviewView::wheelEvent(QWheelEvent* event)
+{
+    // One notch (120) brings the model about 10% nearer.
+    const float notches = static_cast<float>(event->angleDelta().y()) / 120.0f;
+    camera_.distance = std::clamp(camera_.distance * std::pow(0.9f, notches), 5.0f, 2000.0f);
+    update();
+}
+
+Preview::Preview(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("Preview"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const QString why = openGlUnavailableReason();
+    if (!why.isEmpty()) {
+        showEmpty(why);
+        return;
+    }
+    view_ = new PreviewView(this);
+    animationChoice_ = new QComboBox(this);
+    animationChoice_->setObjectName(QStringLiteral("PreviewAnimation"));
+    animationChoice_->addItem(tr("Idle"), static_cast<int>(PreviewAnimation::Idle));
+    animationChoice_->addItem(tr("Run"), static_cast<int>(PreviewAnimation::Run));
+    animationChoice_->addItem(tr("Attack"), static_cast<int>(PreviewAnimation::Attack));
+    animationChoice_->addItem(tr("Still"), static_cast<int>(PreviewAnimation::Still));
+    layout->addWidget(view_, 1);
+    layout->addWidget(animationChoice_);
+    connect(animationChoice_, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int index) {
+        if (view_)
+            view_->setAnimation(static_cast<PreviewAnimation>(animationChoice_->itemData(index).toInt()));
+    });
+    connect(view_, &PreviewView::failed, this, [this](const QString& reason) { showEmpty(reason); });
+}
+
+void Preview::showEmpty(const QString& why)
+{
+    if (view_) {
+        view_->hide();
+        view_->deleteLater();
+        view_ = nullptr;
+    }
+    if (animationChoice_) {
+        animationChoice_->hide();
+        animationChoice_->deleteLater();
+        animationChoice_ = nullptr;
+    }
+    if (!emptyLine_) {
+        emptyLine_ = new QLabel(this);
+        emptyLine_->setObjectName(QStringLiteral("PreviewEmpty"));
+        emptyLine_->setWordWrap(true);
+        layout()->addWidget(emptyLine_);
+    }
+    emptyLine_->setText(tr("No preview: %1.").arg(why));
+}
+
+void Preview::showModel(std::shared_ptr<const PlayerAssembly> assembly)
+{
+    assembly_ = std::move(assembly);
+    if (view_)
+        view_->showModel(assembly_);
+}
+
+void Preview::setAnimation(PreviewAnimation animation)
+{
+    if (!animationChoice_)
+        return;
+    const int index = animationChoice_->findData(static_cast<int>(animation));
+    animationChoice_->setCurrentIndex(index);
+    view_->setAnimation(animation);
+}
+
+QString Preview::emptyReason() const
+{
+    return emptyLine_ ? emptyLine_->text() : QString();
+}
+
+} // namespace fl::ui

@@ -1,0 +1,86 @@
+#pragma once
+
+// The 3D preview: the player model drawn as the game draws it, animated, turned with the mouse
+// (drag), zoomed with the wheel and put back with a double-click. Where no OpenGL context can be
+// made it is one line of text saying why, and nothing else changes.
+
+#include "game/PlayerAssembly.h"
+#include "ui/PreviewRenderer.h"
+
+#include <QElapsedTimer>
+#include <QOpenGLWidget>
+#include <QPoint>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+
+class QComboBox;
+class QLabel;
+
+namespace fl::ui {
+
+// The drawing itself; Preview holds it.
+class PreviewView : public QOpenGLWidget {
+    Q_OBJECT
+public:
+    explicit PreviewView(QWidget* parent = nullptr);
+    ~PreviewView() override;
+
+    void showModel(std::shared_ptr<const PlayerAssembly> assembly);
+    void setAnimation(PreviewAnimation animation);
+    PreviewAnimation animation() const { return animation_; }
+    const PreviewCamera& camera() const { return camera_; }
+    void resetCamera();
+
+signals:
+    // The context was made but cannot draw the preview.
+    void failed(const QString& why);
+
+protected:
+    void initializeGL() override;
+    void paintGL() override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    void releaseGl();
+
+    std::shared_ptr<const PlayerAssembly> assembly_;
+    PreviewAnimation animation_ = PreviewAnimation::Idle;
+    PreviewRenderer renderer_;
+    PlayerMesh mesh_;
+    PreviewCamera camera_;
+    bool ready_ = false;
+    bool imagesStale_ = false;
+    QElapsedTimer clock_;
+    QTimer frames_;
+    QPoint lastMouse_;
+};
+
+class Preview : public QWidget {
+    Q_OBJECT
+public:
+    explicit Preview(QWidget* parent = nullptr);
+
+    // Shows the model (null: nothing). Safe to call without OpenGL.
+    void showModel(std::shared_ptr<const PlayerAssembly> assembly);
+    void setAnimation(PreviewAnimation animation);
+
+    // False when the preview is the line saying why it is empty.
+    bool drawing() const { return view_ != nullptr; }
+    QString emptyReason() const;
+    PreviewView* view() const { return view_; }
+
+private:
+    void showEmpty(const QString& why);
+
+    PreviewView* view_ = nullptr;
+    QComboBox* animationChoice_ = nullptr;
+    QLabel* emptyLine_ = nullptr;
+    std::shared_ptr<const PlayerAssembly> assembly_;
+};
+
+} // namespace fl::ui

@@ -1,0 +1,252 @@
+// A player model put together as the engine does: which texture each surface gets, how the parts
+// stand on their tags, and which frames an animation shows when.
+#include "game/PlayerAssembly.h"
+
+#include "base/Error.h"
+#include "game/ModelFixture.h"
+#include "game/formats/Tga.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using fl::test::TempDir;
+
+namespace {
+
+using Kind = fl::SurfaceTexture::Kind;
+
+const std::string kOpenArenaData = "/usr/share/games/openarena/baseoa";
+
+fl::PlayerAssembly load(const TempDir& game, const std::string& model, const fl::PlayerOptions& options = {})
+{
+    const fl::GameFileSystem files({game.path()});
+    return fl::PlayerAssembly::load(files, fl::readShaderIndex(files), model, options);
+}
+
+// The lowest and highest z of each part's drawn vertices.
+std::array<std::pair<float, float>, 3> partHeights(const fl::PlayerMesh& mesh)
+{
+    std::array<std::pair<float, float>, 3> result;
+    result.fill({1e9f, -1e9f});
+    for (const auto& batch : mesh.batches) {
+        auto& range = result[static_cast<std::size_t>(batch.part)];
+        for (std::size_t v = batch.firstVertex; v < batch.firstVertex + batch.vertexCount; ++v) {
+            const float z = mesh.vertices[v * fl::PlayerMesh::kFloatsPerVertex + 2];
+            range.first = std::min(range.first, z);
+            range.second = std::max(range.second, z);
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+TEST(PlayerAssembly, ResolvesEachSurfaceAsTheRendererDoes)
+{
+    TempDir game;
+    fl::test::writeColourModel(game, "cube");
+    const std::string folder = "models/players/cube/";
+    // The head gets one surface per rule.
+    game.write(folder + "head.md3",
+               fl::test::boxMd3({{"h_found", {0, 0, 0}, {1, 1, 1}},
+                                 {"h_other_ext", {0, 0, 0}, {1, 1, 1}},
+                                 {"h_missing", {0, 0, 0}, {1, 1, 1}},
+                                 {"h_unnamed", {0, 0, 0}, {1, 1, 1}},
+                                 {"h_shader", {0, 0, 0}, {1, 1, 1}},
+                                 {"h_picked", {0, 0, 0}, {1, 1, 1}},
+                                 {"H_Upper_1", {0, 0, 0}, {1, 1, 1}},
+                                 {"h_broken", {0, 0, 0}, {1, 1, 1}}},
+                                {}));
+    game.write("scripts/cube.shader", "models/players/cube/glow\n{\n\t{\n\t\tmap $lightmap\n\t}\n\t{\n\t\tmap "
+                                      "models/players/cube/green.tga\n\t\tblendFunc add\n\t}\n}\n");
+    game.write(folder + "head_default.skin", "tag_head,\n"
+                                             "h_found," + folder + "red.tga\n"
+                                             "h_other_ext," + folder + "red.jpg\n"
+                                             "h_missing," + folder + "nowhere.tga\n"
+                                             "h_shader," + folder + "glow\n"
+                                             "H_PICKED," + folder + "new.tga\n"
+                                             "h_upper," + folder + "blue.tga\n"
+                                             "h_broken," + folder + "broken.tga\n");
+    game.write(folder + "broken.tga", "not a picture");
+    fl::PlayerOptions options;
+    options.pickedImages.emplace(folder + "NEW.png", fl::test::plainImage(4, 4, 1, 2, 3));
+    const auto assembly = load(game, "cube", options);
+
+    struct Case {
+        const char* surface;
+        Kind kind;
+        std::string source;
+    };
+    const Case cases[] = {
+        {"h_found", Kind::Image, folder + "red.tga"},
+        {"h_other_ext", Kind::Image, folder + "red.tga"}, // the renderer tries the other extensions
+        {"h_missing", Kind::None, ""},
+        {"h_unnamed", Kind::Default, ""},
+        {"h_shader", Kind::Image, folder + "green.tga"}, // the shader's first stage with an image
+        {"h_picked", Kind::Image, "picked"},             // picked before the game has the file
+        {"h_upper", Kind::Image, folder + "blue.tga"},   // the md3 spells it H_Upper_1
+        {"h_broken", Kind::None, ""},                    // there, but the game cannot read it
+    };
+    const auto& head = assembly.part(fl::BodyPart::Head);
+    const auto& textures = assembly.textures(fl::BodyPart::Head);
+    ASSERT_EQ(textures.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].surface);
+        EXPECT_EQ(head.surfaces[i].name, cases[i].surface);
+        EXPECT_EQ(textures[i].kind, cases[i].kind);
+        EXPECT_EQ(textures[i].source, cases[i].source);
+    }
+    const auto& images = assembly.images();
+    EXPECT_EQ(images[textures[0].image].rgba, fl::test::plainImage(8, 8, 255, 0, 0).rgba);
+    EXPECT_EQ(textures[0].image, textures[1].image) << "one picture loaded once";
+    EXPECT_EQ(images[textures[3].image].rgba, fl::engineDefaultImage().rgba);
+    EXPECT_EQ(images[textures[5].image].rgba, fl::test::plainImage(4, 4, 1, 2, 3).rgba);
+
+    // Surfaces that draw nothing are not in the mesh: 6 of the head's 7 boxes, legs and torso.
+    fl::PlayerMesh mesh;
+    assembly.buildMesh(assembly.pose(fl::PreviewAnimation::Still, 0), mesh);
+    EXPECT_EQ(mesh.batches.size(), 8u);
+    EXPECT_EQ(mesh.vertices.size(), 8u * 36u * fl::PlayerMesh::kFloatsPerVertex);
+}
+
+TEST(PlayerAssembly, EngineDefaultTextureIsDarkGreyWithAWhiteBorder)
+{
+    const fl::Image image = fl::engineDefaultImage();
+    ASSERT_EQ(image.width, 16);
+    ASSERT_EQ(image.height, 16);
+    EXPECT_EQ(image.pixel(0, 7)[0], 255);
+    EXPECT_EQ(image.pixel(15, 15)[1], 255);
+    EXPECT_EQ(image.pixel(7, 7)[2], 32);
+    EXPECT_EQ(image.pixel(7, 7)[3], 255);
+}
+
+TEST(PlayerAssembly, TopLeftTgaIsHeldUpsideDownAsTheGameHoldsIt)
+{
+    TempDir game;
+    fl::test::writeColourModel(game, "cube");
+    // Rows red then blue, written bottom row first (blue first in the file), then the header's
+    // top-left flag set: the painter's picture is blue on top.
+    fl::Image picture = fl::test::plainImage(2, 2, 255, 0, 0);
+    for (std::size_t i = 8; i < 16; i += 4)
+        picture.rgba[i] = 0, picture.rgba[i + 2] = 255;
+    std::string bytes = fl::encodeTga(picture);
+    bytes[17] = static_cast<char>(bytes[17] | 0x20);
+    game.write("models/players/cube/red.tga", bytes);
+    const auto assembly = load(game, "cube");
+    const auto& image = assembly.images()[assembly.textures(fl::BodyPart::Head)[0].image];
+    // The game ignores the flag: the file's first row stays the bottom one, red comes out on top.
+    EXPECT_EQ(image.pixel(0, 0)[0], 255);
+    EXPECT_EQ(image.pixel(0, 1)[2], 255);
+    EXPECT_EQ(image.rgba, fl::decodeTga(bytes, "x", fl::TgaRows::Game).rgba);
+    EXPECT_NE(image.rgba, fl::decodeTga(bytes, "x", fl::TgaRows::Declared).rgba);
+}
+
+TEST(PlayerAssembly, TeamVariantsReadTheEnginesTeamSkinNames)
+{
+    TempDir game;
+    fl::test::writeColourModel(game, "cube");
+    const std::string folder = "models/players/cube/";
+    game.write(folder + "lower_default_red.skin", "l_legs," + folder + "red.tga\n");
+    game.write(folder + "upper_default_red.skin", "u_torso," + folder + "red.tga\n");
+    game.write(folder + "default/head_red.skin", "h_head," + folder + "blue.tga\n");
+    fl::PlayerOptions options;
+    options.team = "red";
+    const auto assembly = load(game, "cube", options);
+    EXPECT_EQ(assembly.skinFile(fl::BodyPart::Lower), folder + "lower_default_red.skin");
+    EXPECT_EQ(assembly.skinFile(fl::BodyPart::Head), folder + "default/head_red.skin");
+    EXPECT_EQ(assembly.textures(fl::BodyPart::Upper)[0].source, folder + "red.tga");
+    EXPECT_EQ(assembly.textures(fl::BodyPart::Head)[0].source, folder + "blue.tga");
+
+    options.team = "blue"; // no blue variant
+    EXPECT_THROW(load(game, "cube", options), fl::Error);
+}
+
+TEST(PlayerAssembly, MissingModelFilesThrow)
+{
+    for (const char* file : {"lower.md3", "head_default.skin", "animation.cfg"}) {
+        SCOPED_TRACE(file);
+        TempDir game;
+        fl::test::writeColourModel(game, "cube");
+        std::filesystem::remove(game.path() + "/models/players/cube/" + file);
+        EXPECT_THROW(load(game, "cube"), fl::Error);
+    }
+}
+
+TEST(PlayerAssembly, PartsStandOnTheirTagsFrameByFrame)
+{
+    TempDir game;
+    fl::test::writeColourModel(game, "cube");
+    // Two frames: the legs' tag_torso rises by 10 from frame 0 to frame 1.
+    game.write("models/players/cube/lower.md3",
+               fl::test::boxMd3({{"l_legs", {-10, -10, 0}, {10, 10, 20}}}, {{"tag_torso", {0, 0, 20}, 10}}, 2));
+    game.write("models/players/cube/animation.cfg", fl::test::animationConfig(0, 2, 2, 10));
+    const auto assembly = load(game, "cube");
+    fl::PlayerMesh mesh;
+    assembly.buildMesh(assembly.pose(fl::PreviewAnimation::Still, 0), mesh);
+    auto heights = partHeights(mesh);
+    EXPECT_FLOAT_EQ(heights[0].first, 0);
+    EXPECT_FLOAT_EQ(heights[1].first, 20);
+    EXPECT_FLOAT_EQ(heights[1].second, 40);
+    EXPECT_FLOAT_EQ(heights[2].first, 40);
+    EXPECT_FLOAT_EQ(heights[2].second, 50);
+
+    // 10 fps: 25 ms into the idle animation the legs are a quarter of the way to frame 1.
+    assembly.buildMesh(assembly.pose(fl::PreviewAnimation::Idle, 25), mesh);
+    heights = partHeights(mesh);
+    EXPECT_FLOAT_EQ(heights[1].first, 22.5f);
+    EXPECT_FLOAT_EQ(heights[2].first, 42.5f);
+}
+
+TEST(PlayerAssembly, AnimationFramesStepLoopAndHoldAsTheClientGameDoes)
+{
+    struct Case {
+        fl::Animation anim;
+        int timeMs;
+        int oldFrame;
+        int frame;
+        float backLerp;
+    };
+    const Case cases[] = {
+        {{10, 4, 4, 100, false}, 0, 10, 10, 0},
+        {{10, 4, 4, 100, false}, 150, 11, 12, 0.5f},
+        {{10, 4, 4, 100, false}, 350, 13, 10, 0.5f},  // loops back to the first
+        {{10, 4, 2, 100, false}, 450, 12, 13, 0.5f},  // loops over the last two only
+        {{10, 4, 0, 100, false}, 950, 13, 13, 0.5f},  // holds the last
+        {{10, 4, 4, 100, true}, 150, 12, 11, 0.5f},   // backwards
+        {{10, 0, 0, 100, false}, 500, 10, 10, 0},     // no frames: the first
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.timeMs);
+        const auto lerp = fl::animationFrames(c.anim, c.timeMs);
+        EXPECT_EQ(lerp.oldFrame, c.oldFrame);
+        EXPECT_EQ(lerp.frame, c.frame);
+        EXPECT_FLOAT_EQ(lerp.backLerp, c.backLerp);
+    }
+}
+
+TEST(PlayerAssembly, SargeFromThePk3sHasItsHeadAboveItsTorsoAboveItsLegs)
+{
+    if (!std::filesystem::exists(kOpenArenaData + "/pak0.pk3"))
+        GTEST_SKIP() << "OpenArena's data is not installed (apt-get install openarena-data)";
+    TempDir home;
+    const auto game = fl::GameFileSystem::open(kOpenArenaData, {home.path(), "/"});
+    const auto assembly = fl::PlayerAssembly::load(game, fl::readShaderIndex(game), "sarge");
+    for (const auto part : fl::kBodyParts)
+        for (const auto& texture : assembly.textures(part))
+            EXPECT_EQ(texture.kind, Kind::Image) << fl::bodyPartName(part) << " " << texture.skinValue;
+    for (const auto animation : {fl::PreviewAnimation::Still, fl::PreviewAnimation::Idle, fl::PreviewAnimation::Run,
+                                 fl::PreviewAnimation::Attack}) {
+        for (const int ms : {0, 130, 777}) {
+            fl::PlayerMesh mesh;
+            assembly.buildMesh(assembly.pose(animation, ms), mesh);
+            const auto heights = partHeights(mesh);
+            const auto middle = [](const std::pair<float, float>& range) { return (range.first + range.second) / 2; };
+            EXPECT_GT(middle(heights[2]), heights[1].first);
+            EXPECT_GT(middle(heights[2]), middle(heights[1]));
+            EXPECT_GT(middle(heights[1]), middle(heights[0]));
+        }
+    }
+    EXPECT_EQ(fl::modelIconSize(game, "sarge", "default"), 128);
+}

@@ -578,28 +578,47 @@ std::vector<std::string> readLines(const std::string& path)
     }
 }
 
+namespace {
+
+// A program's file, its working folder and its argument vector, checked and made before fork.
+struct Launch {
+    Launch(const std::string& program, const std::vector<std::string>& args, const std::string& workingDirectory)
+        : file(resolvePath(program))
+        , folder(resolvePath(workingDirectory))
+    {
+        // The child changes folder before it starts the program: a relative program path must not
+        // then resolve against the new folder.
+        if (!file.empty() && file.front() != '/')
+            file = joinPath(currentDirectory(), file);
+        if (kindOf(file) != Kind::File)
+            fail("Starting the program", program, ENOENT);
+        if (kindOf(folder) != Kind::Folder)
+            fail("Starting the program", workingDirectory, ENOENT);
+        strings.push_back(file);
+        strings.insert(strings.end(), args.begin(), args.end());
+        for (auto& text : strings)
+            argv.push_back(text.data());
+        argv.push_back(nullptr);
+    }
+    Launch(const Launch&) = delete;
+    Launch& operator=(const Launch&) = delete;
+
+    std::string file;
+    std::string folder;
+    std::vector<std::string> strings;
+    std::vector<char*> argv;
+};
+
+} // namespace
+
 void startProcess(const std::string& program, const std::vector<std::string>& args,
                   const std::string& workingDirectory)
 {
-    std::string file = resolvePath(program);
-    const std::string folder = resolvePath(workingDirectory);
-    // The child changes folder before it starts the program: a relative program path must not
-    // then resolve against the new folder.
-    if (!file.empty() && file.front() != '/')
-        file = joinPath(currentDirectory(), file);
-    if (kindOf(file) != Kind::File)
-        fail("Starting the program", program, ENOENT);
-    if (kindOf(folder) != Kind::Folder)
-        fail("Starting the program", workingDirectory, ENOENT);
-
     // Everything the children need is made before fork: after it only async-signal-safe calls.
-    std::vector<std::string> strings;
-    strings.push_back(file);
-    strings.insert(strings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& s : strings)
-        argv.push_back(s.data());
-    argv.push_back(nullptr);
+    Launch launch(program, args, workingDirectory);
+    const std::string& file = launch.file;
+    const std::string& folder = launch.folder;
+    std::vector<char*>& argv = launch.argv;
 
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0)
@@ -865,22 +884,11 @@ void Process::stop()
 Process startCapturedProcess(const std::string& program, const std::vector<std::string>& args,
                              const std::string& workingDirectory)
 {
-    std::string file = resolvePath(program);
-    const std::string folder = resolvePath(workingDirectory);
-    if (!file.empty() && file.front() != '/')
-        file = joinPath(currentDirectory(), file);
-    if (kindOf(file) != Kind::File)
-        fail("Starting the program", program, ENOENT);
-    if (kindOf(folder) != Kind::Folder)
-        fail("Starting the program", workingDirectory, ENOENT);
-
-    std::vector<std::string> strings;
-    strings.push_back(file);
-    strings.insert(strings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& s : strings)
-        argv.push_back(s.data());
-    argv.push_back(nullptr);
+    // Everything the children need is made before fork: after it only async-signal-safe calls.
+    Launch launch(program, args, workingDirectory);
+    const std::string& file = launch.file;
+    const std::string& folder = launch.folder;
+    std::vector<char*>& argv = launch.argv;
 
     int report[2];
     int errors[2];

@@ -7,10 +7,13 @@
 #include "base/Platform.h"
 #include "app/StartUp.h"
 #include "bots/BotFiles.h"
+#include "game/formats/Tga.h"
+#include "skins/Originals.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QLineEdit>
@@ -18,6 +21,7 @@
 #include <QSlider>
 #include <QThread>
 #include <QTimer>
+#include <QTreeWidgetItem>
 
 #include <zip.h>
 
@@ -338,6 +342,111 @@ TEST_F(EndToEnd, ASkinAndBotOnARealModelForTheEngineCheck)
     fs::create_directories(out);
     fs::copy_file(pk3, out / ("skin_" + skin + ".pk3"));
     fs::copy_file(joinPath(model, "readme_" + skin + ".txt"), out / ("readme_" + skin + ".txt"));
+}
+
+// Recolours a TGA: red and blue swap, so that the painted copy differs from the game's own.
+std::string repainted(const std::string& tga, const std::string& path)
+{
+    Image image = decodeTga(tga, path, TgaRows::Declared);
+    for (std::size_t i = 0; i + 3 < image.rgba.size(); i += 4)
+        std::swap(image.rgba[i], image.rgba[i + 2]);
+    return encodeTga(image);
+}
+
+// A user's first skin on Debian's OpenArena with nothing unpacked: the game in the drive list,
+// sarge only in the game's PK3s, its template made at Next, its originals copied out and painted
+// over, an icon from another folder, the PK3 and a bot. The PK3 goes to FL_STOCK_OUTPUT for the
+// real client and server, which load it alone.
+TEST_F(EndToEnd, StockOpenArenaSargeFromAFreshHomeWithNothingUnpacked)
+{
+    const std::string install = "/usr/share/games/openarena/baseoa";
+    const std::string pak = joinPath(install, "pak0.pk3");
+    if (entryBytes(pak, "models/players/sarge/icon_default.tga") == "<missing>")
+        GTEST_SKIP() << "OpenArena's data is not installed (apt-get install openarena-data)";
+    const std::string skin = "Fennerstock";
+    const std::string own = joinPath(home.path(), ".openarena", "baseoa");
+    const std::string model = joinPath(own, "models", "players", "sarge");
+    ASSERT_FALSE(fs::exists(joinPath(home.path(), ".openarena")));
+
+    // Setup: the drive list's entry for the game makes and opens the own folder.
+    StartUp(screens.state(), screens);
+    ASSERT_EQ(open(), QStringList{"Setup"});
+    auto* drive = control<ui::DriveList>("Setup", "Drive1");
+    const int openArena = drive->findText("OpenArena (~/.openarena/baseoa)");
+    ASSERT_GE(openArena, 0);
+    drive->setCurrentIndex(openArena);
+    emit drive->activated(openArena);
+    settle();
+    control<ui::DirList>("Setup", "Dir2")->setPath(start.path());
+    control<QLineEdit>("Setup", "Text1")->setText("Ann Painter");
+    click("Setup", "Command1");
+    ASSERT_EQ(open(), QStringList{"Mainform"}) << (messages().empty() ? "" : messages()[0].text);
+    EXPECT_EQ(screens.state().Baseq3Path, own);
+
+    // Model selection: sarge is listed though only the PK3s hold it; Next makes its folder and
+    // its template.
+    auto* models = control<ui::DirList>("Mainform", "Dir1");
+    ASSERT_EQ(models->path(), joinPath(own, "models", "players"));
+    QTreeWidgetItem* sarge = nullptr;
+    for (int i = 0; models->currentItem() && i < models->currentItem()->childCount(); ++i) {
+        if (models->currentItem()->child(i)->text(0) == "sarge")
+            sarge = models->currentItem()->child(i);
+    }
+    ASSERT_NE(sarge, nullptr);
+    EXPECT_TRUE(ui::DirList::shownAsMissing(sarge));
+    emit models->itemDoubleClicked(sarge, 0);
+    control<QLineEdit>("Mainform", "Text1")->setText(QString::fromStdString(skin));
+    click("Mainform", "Command1");
+    ASSERT_EQ(open(), QStringList{"Addimage"}) << (messages().empty() ? "" : messages()[0].text);
+    EXPECT_TRUE(messages().empty());
+    EXPECT_TRUE(fs::is_regular_file(joinPath(start.path(), "cfgfiles", "sarge.cfg")));
+
+    // The image screen: the original's size and type, then copies of the originals to paint over.
+    const QString original = control<QLabel>("Addimage", "Label2")->text();
+    EXPECT_TRUE(original.contains("enkiskin.tga") && original.contains("TGA")) << original.toStdString();
+    click("Addimage", "Command3");
+    EXPECT_TRUE(messages().empty()) << messages()[0].text;
+    const std::string copyName = originalCopyName(skin, "models/players/grism/enkiskin.tga");
+    const std::string copy = joinPath(model, copyName);
+    ASSERT_TRUE(slurp(copy) == entryBytes(pak, "models/players/grism/enkiskin.tga")) << "a copy of the original";
+    writeBytes(copy, repainted(slurp(copy), copy));
+    int prompts = 0;
+    while (open() == QStringList{"Addimage"} && prompts < 10) {
+        control<ui::FileList>("Addimage", "File1")->setFileName(copyName);
+        click("Addimage", "Command1");
+        ++prompts;
+    }
+    ASSERT_EQ(open(), QStringList{"Final"});
+
+    // Finish: an icon painted elsewhere, brought in by the file dialog; the PK3 and a bot.
+    test::TempDir painted;
+    const std::string icon = joinPath(painted.path(), "Fennerstock_icon.tga");
+    writeBytes(icon, repainted(entryBytes(pak, "models/players/sarge/icon_default.tga"), icon));
+    chooser->answers = {icon};
+    click("Final", "Command3");
+    ASSERT_TRUE(messages().empty()) << messages()[0].text;
+    whenShown("bot", [](ui::Screen& bot) { test::press(bot, "Command1"); });
+    finish("Fennerstock_icon.tga", {"Check1"}, "Option1");
+    EXPECT_TRUE(messages().empty()) << messages()[0].text;
+    EXPECT_TRUE(ended);
+
+    const std::string pk3 = joinPath(own, "skin_" + skin + ".pk3");
+    const Names wanted{"botfiles/bots/Fennerstock_c.c", "scripts/Fennerstock.bot",
+                       "models/players/sarge/" + copyName, "models/players/sarge/icon_Fennerstock.tga",
+                       "models/players/sarge/head_Fennerstock.skin", "models/players/sarge/upper_Fennerstock.skin",
+                       "models/players/sarge/lower_Fennerstock.skin"};
+    const Names names = waitForEntries(pk3, wanted);
+    ASSERT_TRUE(std::includes(names.begin(), names.end(), wanted.begin(), wanted.end()));
+    EXPECT_TRUE(entryBytes(pk3, "models/players/sarge/" + copyName) == slurp(copy));
+    EXPECT_FALSE(slurp(copy) == entryBytes(pak, "models/players/grism/enkiskin.tga")) << "painted over";
+    EXPECT_TRUE(entryBytes(pk3, "models/players/sarge/icon_Fennerstock.tga") == slurp(icon));
+    EXPECT_NE(entryBytes(pk3, "models/players/sarge/head_Fennerstock.skin").find("models/players/sarge/" + copyName),
+              std::string::npos);
+
+    const fs::path out(FL_STOCK_OUTPUT);
+    fs::remove_all(out);
+    fs::create_directories(out);
+    fs::copy_file(pk3, out / ("skin_" + skin + ".pk3"));
 }
 
 namespace {

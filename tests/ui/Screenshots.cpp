@@ -1,10 +1,11 @@
-// Renders the screens as a user sees them, for the README: Setup and model selection on Debian's
-// OpenArena install as a user who never started the game meets it (when it is installed), the
-// others with the example game.
+// Renders the screens as a user sees them, for the README: a skin for sarge on Debian's OpenArena
+// install as a user who never started the game meets it (when it is installed; otherwise on the
+// example game).
 //   ui_screenshots <folder>   writes setup.png, mainform.png, mainform-models.png (OpenArena only),
 //                             addimage.png, final.png, bot.png, describe.png and pakchoice.png there.
 
 #include "base/Platform.h"
+#include "game/GameFileSystem.h"
 #include "settings/Settings.h"
 #include "support/TempDir.h"
 #include "ui/Controls.h"
@@ -50,11 +51,11 @@ void press(ui::Screens& screens, const char* screen, const char* button)
 
 const char* const kOpenArena = "/usr/share/games/openarena/baseoa";
 
-// Setup with the OpenArena entry of the drive list chosen, and model selection on sarge, with a
-// fresh home folder.
-void shootOpenArena(const fs::path& home, const fs::path& out)
+// Setup with the OpenArena entry of the drive list chosen, model selection on sarge (only in the
+// game's PK3s), its images from the copied originals and an icon from another folder, as a user
+// with a fresh home folder meets them. Ends on the Finish screen.
+void shootOpenArena(ui::Screens& screens, const fs::path& home, const fs::path& painted, const fs::path& out)
 {
-    ui::Screens screens(std::make_unique<ui::RecordedMessages>());
     screens.setMachine({home.string(), "/"});
     screens.showSetup();
     ui::Screen* setup = screens.screen("Setup");
@@ -67,9 +68,6 @@ void shootOpenArena(const fs::path& home, const fs::path& out)
     drive->setCurrentIndex(entry);
     emit drive->activated(entry);
     QApplication::processEvents();
-    setup->findChild<QLineEdit*>("Text1")->setText("Ann");
-    setup->findChild<QLineEdit*>("Text2")->setText("ann@example.org");
-    setup->findChild<QLineEdit*>("Text3")->setText("example.org/ann");
     save(setup, out / "setup.png");
     press(screens, "Setup", "Command1");
 
@@ -80,10 +78,37 @@ void shootOpenArena(const fs::path& home, const fs::path& out)
     }
     // The game's models, all in its PK3s; then sarge opened.
     auto* models = mainform->findChild<ui::DirList*>("Dir1");
+    const std::string own = models->path();
     save(mainform, out / "mainform-models.png");
-    models->setPath(joinPath(models->path(), "sarge"));
+    models->setPath(joinPath(own, "sarge"));
     mainform->findChild<QLineEdit*>("Text1")->setText("red");
     save(mainform, out / "mainform.png");
+    // Next makes sarge's folder and its template.
+    press(screens, "Mainform", "Command1");
+    if (!screens.screen("Addimage")) {
+        std::fprintf(stderr, "no image screen for sarge\n");
+        std::exit(1);
+    }
+
+    // The originals copied out of the game, ready to paint over.
+    press(screens, "Addimage", "Command3");
+    auto* images = screens.screen("Addimage")->findChild<ui::FileList*>("File1");
+    images->setFileName("red_enkiskin.tga");
+    save(screens, "Addimage", out / "addimage.png");
+    for (int prompt = 0; prompt < 16 && screens.screen("Addimage"); ++prompt) {
+        images->setFileName("red_enkiskin.tga");
+        press(screens, "Addimage", "Command1");
+    }
+
+    // The icon, painted in another folder and brought in with "Icon from other folder...".
+    const GameFileSystem game = GameFileSystem::open(joinPath(home.string(), ".openarena", "baseoa"), {home.string(), "/"});
+    const fs::path icon = painted / "red_icon.tga";
+    writeBytes(icon.string(), game.read("models/players/sarge/icon_default.tga"));
+    auto& chooser = dynamic_cast<ui::ScriptedFileChoosers&>(screens.fileChoosers());
+    chooser.answers = {icon.string()};
+    press(screens, "Final", "Command3");
+    // An earlier skin's archive, for the PK3 chooser.
+    writeBytes(joinPath(home.string(), ".openarena", "baseoa", "skin_blue.pk3"), "");
 }
 
 } // namespace
@@ -113,29 +138,34 @@ int main(int argc, char** argv)
     WriteSettings({game.string(), start.string(), "Ann", "ann@example.org", "example.org/ann"});
 
     const bool openArena = fs::exists(fs::path(kOpenArena) / "pak0.pk3");
+    ui::Screens screens(std::make_unique<ui::RecordedMessages>(), std::make_unique<ui::ScriptedFileChoosers>());
+    std::string skinArchive = "zzz-skins.pk3";
     if (openArena) {
-        shootOpenArena(fs::path(temp.path()) / "home", out);
-        WriteSettings({game.string(), start.string(), "Ann", "ann@example.org", "example.org/ann"});
-    }
-
-    ui::Screens screens(std::make_unique<ui::RecordedMessages>());
-    screens.showSetup();
-    if (!openArena)
+        const fs::path painted = fs::path(temp.path()) / "Pictures";
+        fs::create_directories(painted);
+        shootOpenArena(screens, fs::path(temp.path()) / "home", painted, out);
+        skinArchive = "skin_blue.pk3";
+    } else {
+        // Without the game: the example game's walker.
+        screens.showSetup();
         save(screens, "Setup", out / "setup.png");
-    press(screens, "Setup", "Command1");
-
-    screens.screen("Mainform")->findChild<ui::DirList*>("Dir1")->setPath(joinPath(game.string(), "models", "players", "walker"));
-    screens.screen("Mainform")->findChild<QLineEdit*>("Text1")->setText("red");
-    if (!openArena)
+        press(screens, "Setup", "Command1");
+        screens.screen("Mainform")->findChild<ui::DirList*>("Dir1")->setPath(
+            joinPath(game.string(), "models", "players", "walker"));
+        screens.screen("Mainform")->findChild<QLineEdit*>("Text1")->setText("red");
         save(screens, "Mainform", out / "mainform.png");
-    press(screens, "Mainform", "Command1");
-
-    auto* images = screens.screen("Addimage")->findChild<ui::FileList*>("File1");
-    images->setFileName("red_head.tga");
-    save(screens, "Addimage", out / "addimage.png");
-    press(screens, "Addimage", "Command1");
-    images->setFileName("red_body.tga");
-    press(screens, "Addimage", "Command1");
+        press(screens, "Mainform", "Command1");
+        auto* images = screens.screen("Addimage")->findChild<ui::FileList*>("File1");
+        images->setFileName("red_head.tga");
+        save(screens, "Addimage", out / "addimage.png");
+        press(screens, "Addimage", "Command1");
+        images->setFileName("red_body.tga");
+        press(screens, "Addimage", "Command1");
+    }
+    if (!screens.screen("Final")) {
+        std::fprintf(stderr, "the Finish screen did not open\n");
+        return 1;
+    }
 
     ui::Screen* final = screens.screen("Final");
     final->findChild<ui::FileList*>("File1")->setFileName("red_icon.tga");
@@ -156,7 +186,7 @@ int main(int argc, char** argv)
         test::press(describe, "Command1");
     });
     test::whenShown(screens, "pakchoice", [&](ui::Screen& chooser) {
-        chooser.findChild<ui::FileList*>("File1")->setFileName("zzz-skins.pk3");
+        chooser.findChild<ui::FileList*>("File1")->setFileName(skinArchive);
         save(&chooser, out / "pakchoice.png");
         test::press(chooser, "Command2");
     });

@@ -3,6 +3,7 @@
 #include "ui/Screens.h"
 
 #include "base/Platform.h"
+#include "check/Check.h"
 #include "game/GameFileSystem.h"
 #include "skins/ModelTemplate.h"
 #include "skins/Originals.h"
@@ -10,6 +11,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QStringList>
 
 
 namespace fl::ui {
@@ -55,6 +57,10 @@ Addimage::Addimage(Screens& screens)
     auto* command3 = place<QPushButton>(this, "Command3", 3600, 2280, 2640, 465, QStringLiteral("Copy originals"));
     auto* command4 = place<QPushButton>(this, "Command4", 3600, 2865, 2640, 465, QStringLiteral("Image from other folder..."));
 
+    // What the game makes of the picked image, under the column's buttons.
+    findings_ = placeLabel(this, "Label3", QString(), 3600, 3420, 2640, 1290);
+
+    connect(imageList_, &QListWidget::itemSelectionChanged, this, &Addimage::showFindings);
     connect(command1, &QPushButton::clicked, this, &Addimage::next);
     connect(command2, &QPushButton::clicked, this, &Addimage::back);
     connect(command3, &QPushButton::clicked, this, &Addimage::copyOriginalsClicked);
@@ -137,6 +143,34 @@ void Addimage::showOriginal()
         text = QStringLiteral("Original: cannot be read (") + qstr(error.reason()) + QStringLiteral(")");
     }
     original_->setText(text);
+}
+
+void Addimage::showFindings()
+{
+    const std::string file = imageList_->fileName();
+    if (file.empty()) {
+        findings_->clear();
+        return;
+    }
+    if (!game_) {
+        findings_->setText(QStringLiteral("The image cannot be checked: ") + qstr(gameError_));
+        return;
+    }
+    // The picture as the game finds it at the path its .skin line will give.
+    const std::vector<Finding> findings = checkImage(*game_, "models/players/" + state().ModelName + "/" + file);
+    if (findings.empty()) {
+        findings_->setText(QStringLiteral("The game reads this image as it is."));
+        return;
+    }
+    QStringList lines;
+    lines << (hasErrors(findings)
+                  ? QStringLiteral("The game will not show this image as it is. You may still pick it and go on, "
+                                   "but mend it first:")
+                  : QStringLiteral("The game reads this image, but:"));
+    for (const Finding& finding : findings)
+        lines << (finding.severity == Severity::Error ? QStringLiteral("Error: ") : QStringLiteral("Warning: "))
+                     + qstr(finding.rule) + QStringLiteral(" \u2014 ") + qstr(finding.fix) + QLatin1Char('.');
+    findings_->setText(lines.join(QLatin1Char('\n')));
 }
 
 void Addimage::relist(const std::string& select)

@@ -12,12 +12,17 @@
 
 #include "base/Error.h"
 #include "base/FileNames.h"
+#include "base/Platform.h"
+#include "check/Check.h"
+#include "game/GameFileSystem.h"
+#include "skins/Originals.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStringList>
 
 namespace fl::ui {
 
@@ -48,11 +53,17 @@ Final::Final(Screens& screens)
     // An icon from any folder, under the list.
     auto* command3 = place<QPushButton>(this, "Command3", 120, 4815, 2595, 435, QStringLiteral("Icon from other folder..."));
 
+    // The picked icon's size and findings, right of the list's button.
+    iconFindings_ = placeLabel(this, "Label3", QString(), 2820, 4860, 5310, 435);
+
+    connect(iconList_, &QListWidget::itemSelectionChanged, this, &Final::showIconFindings);
     connect(createBot_, &QCheckBox::clicked, this, &Final::createBotClicked);
     connect(command3, &QPushButton::clicked, this, &Final::otherFolderClicked);
     connect(command2, &QPushButton::clicked, this, &Final::back);
     connect(command1, &QPushButton::clicked, this, &Final::create);
 }
+
+Final::~Final() = default;
 
 void Final::load()
 {
@@ -61,10 +72,50 @@ void Final::load()
                                    "your 64X64 TGA icon file from the list below:"));
     WizardState& s = state();
     // A model folder that cannot be listed leaves the list empty; Create then asks for an icon.
+    // The icon check is a help, not a need: a game that cannot be read leaves the screen working.
+    try {
+        game_ = std::make_unique<GameFileSystem>(GameFileSystem::open(s.Baseq3Path, thisMachine()));
+        gameError_.clear();
+    } catch (const fl::Error& error) {
+        gameError_ = error.what();
+        game_.reset();
+    }
     guarded([&] { iconList_->setPath(modelFolder(s)); });
     iconList_->setFileName("");
+    showIconFindings();
     s.Description.clear();
     s.BotValuesWritten = false;
+}
+
+void Final::showIconFindings()
+{
+    const std::string file = iconList_->fileName();
+    if (file.empty()) {
+        iconFindings_->clear();
+        return;
+    }
+    if (!game_) {
+        iconFindings_->setText(QStringLiteral("The icon cannot be checked: ") + qstr(gameError_));
+        return;
+    }
+    // The picture by the rules the game applies to an installed icon.
+    const std::string path = "models/players/" + state().ModelName + "/" + file;
+    const std::vector<Finding> findings = checkIconFile(*game_, path);
+    QStringList rules;
+    for (const Finding& finding : findings)
+        rules << qstr(finding.rule) + QStringLiteral(" \u2014 ") + qstr(finding.fix);
+    if (hasErrors(findings)) {
+        iconFindings_->setText(QStringLiteral("Not a TGA the game reads: ") + rules.join(QStringLiteral("; ")));
+        return;
+    }
+    QString size;
+    try {
+        size = qstr(imageSizeAndType(game_->readPrefix(path, 18 + 255), path));
+    } catch (const fl::Error& error) {
+        size = qstr(error.reason());
+    }
+    iconFindings_->setText(size + QStringLiteral(", read by the game")
+                           + (rules.isEmpty() ? QString() : QStringLiteral(", but ") + rules.join(QStringLiteral("; "))));
 }
 
 void Final::createBotClicked()

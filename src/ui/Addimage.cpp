@@ -45,20 +45,21 @@ QString numberText(int number)
 } // namespace
 
 Addimage::Addimage(Screens& screens)
-    : Screen(screens, kName, QStringLiteral("Select image files"), 6390, 5415)
+    : Screen(screens, kName, QStringLiteral("Select image files"), 7890, 5415)
 {
     prompt_ = placeLabel(this, "Label1", QStringLiteral("Select image file"), 90, 60, 3735, 885);
     imageList_ = place<FileList>(this, "File1", 480, 1050, 2895, 3405);
     imageList_->setPattern(kImagePattern);
     auto* command1 = place<QPushButton>(this, "Command1", 2400, 4770, 1185, 465, QStringLiteral("Next >>"));
     auto* command2 = place<QPushButton>(this, "Command2", 450, 4770, 1185, 465, QStringLiteral("<< Back"));
-    // The model's own textures and images from elsewhere, in a column right of the list.
-    original_ = placeLabel(this, "Label2", QString(), 3600, 1050, 2640, 1095);
-    auto* command3 = place<QPushButton>(this, "Command3", 3600, 2280, 2640, 465, QStringLiteral("Copy originals"));
-    auto* command4 = place<QPushButton>(this, "Command4", 3600, 2865, 2640, 465, QStringLiteral("Image from other folder..."));
+    // The model's own textures and images from elsewhere, in a column right of the list, wide
+    // enough for what the game makes of the picked image.
+    original_ = placeLabel(this, "Label2", QString(), 3600, 1050, 4140, 1095);
+    auto* command3 = place<QPushButton>(this, "Command3", 3600, 2280, 4140, 465, QStringLiteral("Copy originals"));
+    auto* command4 = place<QPushButton>(this, "Command4", 3600, 2865, 4140, 465, QStringLiteral("Image from other folder..."));
 
     // What the game makes of the picked image, under the column's buttons.
-    findings_ = placeLabel(this, "Label3", QString(), 3600, 3420, 2640, 1290);
+    findings_ = placeLabel(this, "Label3", QString(), 3600, 3420, 4140, 1905);
 
     connect(imageList_, &QListWidget::itemSelectionChanged, this, &Addimage::showFindings);
     connect(command1, &QPushButton::clicked, this, &Addimage::next);

@@ -27,7 +27,7 @@
 namespace fl::ui {
 
 Final::Final(Screens& screens)
-    : Screen(screens, kName, QStringLiteral("Skin creation complete"), 8250, 5385)
+    : Screen(screens, kName, QStringLiteral("Skin creation complete"), 8250, 6030)
 {
     prompt_ = placeLabel(this, "Label1", QString(), 120, 90, 7935, 945);
     iconList_ = place<FileList>(this, "File1", 120, 1110, 2595, 3600);
@@ -53,8 +53,8 @@ Final::Final(Screens& screens)
     // An icon from any folder, under the list.
     auto* command3 = place<QPushButton>(this, "Command3", 120, 4815, 2595, 435, QStringLiteral("Icon from other folder..."));
 
-    // The picked icon's size and findings, right of the list's button.
-    iconFindings_ = placeLabel(this, "Label3", QString(), 2820, 4860, 5310, 435);
+    // The picked icon's size and findings, right of the list's button; the screen is taller for it.
+    iconFindings_ = placeLabel(this, "Label3", QString(), 2820, 4860, 5310, 1080);
 
     connect(iconList_, &QListWidget::itemSelectionChanged, this, &Final::showIconFindings);
     connect(createBot_, &QCheckBox::clicked, this, &Final::createBotClicked);
@@ -74,7 +74,9 @@ void Final::load()
     // A model folder that cannot be listed leaves the list empty; Create then asks for an icon.
     // The icon check is a help, not a need: a game that cannot be read leaves the screen working.
     try {
-        game_ = std::make_unique<GameFileSystem>(GameFileSystem::open(s.Baseq3Path, thisMachine()));
+        game_ = std::make_unique<GameFileSystem>(GameFileSystem::open(s.Baseq3Path, thisMachine(), [](const std::string&) {
+            // A PK3 the game skips does not matter to the loose icon checked here.
+        }));
         gameError_.clear();
     } catch (const fl::Error& error) {
         gameError_ = error.what();

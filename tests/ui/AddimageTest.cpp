@@ -237,6 +237,7 @@ TEST_F(ImageSelection, APickedImageShowsWhatTheGameMakesOfItAndErrorsDoNotBlockN
     for (const auto& c : cases) {
         files()->setFileName(c.file);
         EXPECT_EQ(shown->text().toStdString(), c.shown) << c.file;
+        EXPECT_LE(shown->heightForWidth(shown->width()), shown->height()) << c.file << " is clipped";
     }
     files()->setFileName("");
     EXPECT_EQ(shown->text(), "");

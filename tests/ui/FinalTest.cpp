@@ -145,6 +145,7 @@ TEST_F(Finish, APickedIconShowsItsSizeAndWhatTheGameMakesOfIt)
     for (const auto& c : cases) {
         chooseIcon(c.file);
         EXPECT_EQ(shown->text().toStdString(), c.shown) << c.file;
+        EXPECT_LE(shown->heightForWidth(shown->width()), shown->height()) << c.file << " is clipped";
     }
     chooseIcon("");
     EXPECT_EQ(shown->text(), "");

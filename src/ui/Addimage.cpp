@@ -2,6 +2,7 @@
 
 #include "ui/Screens.h"
 
+#include "base/FileNames.h"
 #include "base/Platform.h"
 #include "check/Check.h"
 #include "game/GameFileSystem.h"
@@ -158,7 +159,8 @@ void Addimage::showFindings()
         return;
     }
     // The picture as the game finds it at the path its .skin line will give.
-    const std::vector<Finding> findings = checkImage(*game_, "models/players/" + state().ModelName + "/" + file);
+    const std::string path = std::string(kPlayerModelsFolder) + "/" + state().ModelName + "/" + file;
+    const std::vector<Finding> findings = checkImage(*game_, path);
     if (findings.empty()) {
         findings_->setText(QStringLiteral("The game reads this image as it is."));
         return;

@@ -26,6 +26,13 @@
 
 namespace fl::ui {
 
+namespace {
+
+// A TGA's header and its image id: all of an icon that its size is read from.
+constexpr std::size_t kTgaHeadBytes = 18 + 255;
+
+} // namespace
+
 Final::Final(Screens& screens)
     : Screen(screens, kName, QStringLiteral("Skin creation complete"), 8250, 6030)
 {
@@ -71,17 +78,17 @@ void Final::load()
     prompt_->setText(QStringLiteral("The .skin files have been created.  Please select the file you wish to use as "
                                    "your 64X64 TGA icon file from the list below:"));
     WizardState& s = state();
-    // A model folder that cannot be listed leaves the list empty; Create then asks for an icon.
     // The icon check is a help, not a need: a game that cannot be read leaves the screen working.
     try {
-        game_ = std::make_unique<GameFileSystem>(GameFileSystem::open(s.Baseq3Path, thisMachine(), [](const std::string&) {
-            // A PK3 the game skips does not matter to the loose icon checked here.
-        }));
+        // A PK3 the game skips does not matter to the loose icon checked here: no warning.
+        const auto quiet = [](const std::string&) {};
+        game_ = std::make_unique<GameFileSystem>(GameFileSystem::open(s.Baseq3Path, thisMachine(), quiet));
         gameError_.clear();
     } catch (const fl::Error& error) {
         gameError_ = error.what();
         game_.reset();
     }
+    // A model folder that cannot be listed leaves the list empty; Create then asks for an icon.
     guarded([&] { iconList_->setPath(modelFolder(s)); });
     iconList_->setFileName("");
     showIconFindings();
@@ -101,7 +108,7 @@ void Final::showIconFindings()
         return;
     }
     // The picture by the rules the game applies to an installed icon.
-    const std::string path = "models/players/" + state().ModelName + "/" + file;
+    const std::string path = std::string(kPlayerModelsFolder) + "/" + state().ModelName + "/" + file;
     const std::vector<Finding> findings = checkIconFile(*game_, path);
     QStringList rules;
     for (const Finding& finding : findings)
@@ -112,7 +119,7 @@ void Final::showIconFindings()
     }
     QString size;
     try {
-        size = qstr(imageSizeAndType(game_->readPrefix(path, 18 + 255), path));
+        size = qstr(imageSizeAndType(game_->readPrefix(path, kTgaHeadBytes), path));
     } catch (const fl::Error& error) {
         size = qstr(error.reason());
     }

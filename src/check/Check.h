@@ -42,6 +42,9 @@ std::vector<Finding> checkImage(const GameFileSystem& game, std::string_view pat
 
 // The skin's icon icon_<skin>.tga: a real TGA the engine reads, and its size.
 std::vector<Finding> checkIcon(const GameFileSystem& game, std::string_view model, std::string_view skin);
+// An icon at any game path (icon_<skin>.tga, a team icon, or a picture about to become one), by
+// the same rules.
+std::vector<Finding> checkIconFile(const GameFileSystem& game, const std::string& icon);
 
 // The bot made for the skin, when there is one: its four files, its entry in scripts/<skin>.bot
 // (or only in the readme), the entry's values, and the chat name.

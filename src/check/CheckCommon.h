@@ -31,7 +31,5 @@ struct Findings {
 std::string modelFolder(std::string_view model);
 // The text after the last '.' of the last path element, or "".
 std::string_view extensionOf(std::string_view path);
-// The icon at a game path (icon_<skin>.tga or a team icon).
-std::vector<Finding> checkIconFile(const GameFileSystem& game, const std::string& icon);
 
 } // namespace fl

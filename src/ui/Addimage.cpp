@@ -2,7 +2,9 @@
 
 #include "ui/Screens.h"
 
+#include "base/FileNames.h"
 #include "base/Platform.h"
+#include "check/Check.h"
 #include "game/GameFileSystem.h"
 #include "skins/ModelTemplate.h"
 #include "skins/Originals.h"
@@ -10,6 +12,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QStringList>
 
 
 namespace fl::ui {
@@ -43,18 +46,23 @@ QString numberText(int number)
 } // namespace
 
 Addimage::Addimage(Screens& screens)
-    : Screen(screens, kName, QStringLiteral("Select image files"), 6390, 5415)
+    : Screen(screens, kName, QStringLiteral("Select image files"), 7890, 5415)
 {
     prompt_ = placeLabel(this, "Label1", QStringLiteral("Select image file"), 90, 60, 3735, 885);
     imageList_ = place<FileList>(this, "File1", 480, 1050, 2895, 3405);
     imageList_->setPattern(kImagePattern);
     auto* command1 = place<QPushButton>(this, "Command1", 2400, 4770, 1185, 465, QStringLiteral("Next >>"));
     auto* command2 = place<QPushButton>(this, "Command2", 450, 4770, 1185, 465, QStringLiteral("<< Back"));
-    // The model's own textures and images from elsewhere, in a column right of the list.
-    original_ = placeLabel(this, "Label2", QString(), 3600, 1050, 2640, 1095);
-    auto* command3 = place<QPushButton>(this, "Command3", 3600, 2280, 2640, 465, QStringLiteral("Copy originals"));
-    auto* command4 = place<QPushButton>(this, "Command4", 3600, 2865, 2640, 465, QStringLiteral("Image from other folder..."));
+    // The model's own textures and images from elsewhere, in a column right of the list, wide
+    // enough for what the game makes of the picked image.
+    original_ = placeLabel(this, "Label2", QString(), 3600, 1050, 4140, 1095);
+    auto* command3 = place<QPushButton>(this, "Command3", 3600, 2280, 4140, 465, QStringLiteral("Copy originals"));
+    auto* command4 = place<QPushButton>(this, "Command4", 3600, 2865, 4140, 465, QStringLiteral("Image from other folder..."));
 
+    // What the game makes of the picked image, under the column's buttons.
+    findings_ = placeLabel(this, "Label3", QString(), 3600, 3420, 4140, 1905);
+
+    connect(imageList_, &QListWidget::itemSelectionChanged, this, &Addimage::showFindings);
     connect(command1, &QPushButton::clicked, this, &Addimage::next);
     connect(command2, &QPushButton::clicked, this, &Addimage::back);
     connect(command3, &QPushButton::clicked, this, &Addimage::copyOriginalsClicked);
@@ -137,6 +145,35 @@ void Addimage::showOriginal()
         text = QStringLiteral("Original: cannot be read (") + qstr(error.reason()) + QStringLiteral(")");
     }
     original_->setText(text);
+}
+
+void Addimage::showFindings()
+{
+    const std::string file = imageList_->fileName();
+    if (file.empty()) {
+        findings_->clear();
+        return;
+    }
+    if (!game_) {
+        findings_->setText(QStringLiteral("The image cannot be checked: ") + qstr(gameError_));
+        return;
+    }
+    // The picture as the game finds it at the path its .skin line will give.
+    const std::string path = std::string(kPlayerModelsFolder) + "/" + state().ModelName + "/" + file;
+    const std::vector<Finding> findings = checkImage(*game_, path);
+    if (findings.empty()) {
+        findings_->setText(QStringLiteral("The game reads this image as it is."));
+        return;
+    }
+    QStringList lines;
+    lines << (hasErrors(findings)
+                  ? QStringLiteral("The game will not show this image as it is. You may still pick it and go on, "
+                                   "but mend it first:")
+                  : QStringLiteral("The game reads this image, but:"));
+    for (const Finding& finding : findings)
+        lines << (finding.severity == Severity::Error ? QStringLiteral("Error: ") : QStringLiteral("Warning: "))
+                     + qstr(finding.rule) + QStringLiteral(" \u2014 ") + qstr(finding.fix) + QLatin1Char('.');
+    findings_->setText(lines.join(QLatin1Char('\n')));
 }
 
 void Addimage::relist(const std::string& select)

@@ -40,6 +40,8 @@ private:
     void otherFolderClicked();
     // The original of the image entry now asked for.
     void showOriginal();
+    // What the game makes of the picked image, shown as soon as it is picked.
+    void showFindings();
     // Lists the model folder again, keeping the choice.
     void relist(const std::string& select);
 
@@ -53,6 +55,7 @@ private:
     QLabel* prompt_;
     FileList* imageList_;
     QLabel* original_;
+    QLabel* findings_;
 };
 
 } // namespace fl::ui

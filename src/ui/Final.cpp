@@ -16,17 +16,29 @@
 
 #include "base/Error.h"
 #include "base/FileNames.h"
+#include "base/Platform.h"
+#include "check/Check.h"
+#include "game/GameFileSystem.h"
+#include "skins/Originals.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStringList>
 
 namespace fl::ui {
 
+namespace {
+
+// A TGA's header and its image id: all of an icon that its size is read from.
+constexpr std::size_t kTgaHeadBytes = 18 + 255;
+
+} // namespace
+
 Final::Final(Screens& screens)
-    : Screen(screens, kName, QStringLiteral("Skin creation complete"), 8250, 5385)
+    : Screen(screens, kName, QStringLiteral("Skin creation complete"), 8250, 6420)
 {
     prompt_ = placeLabel(this, "Label1", QString(), 120, 90, 7935, 945);
     iconList_ = place<FileList>(this, "File1", 120, 1110, 2595, 3600);
@@ -58,11 +70,17 @@ Final::Final(Screens& screens)
     // An icon from any folder, under the list.
     auto* command3 = place<QPushButton>(this, "Command3", 120, 4815, 2595, 435, QStringLiteral("Icon from other folder..."));
 
+    // The picked icon's size and findings, below the choices; the screen is taller for it.
+    iconFindings_ = placeLabel(this, "Label3", QString(), 2820, 5280, 5310, 1080);
+
+    connect(iconList_, &QListWidget::itemSelectionChanged, this, &Final::showIconFindings);
     connect(createBot_, &QCheckBox::clicked, this, &Final::createBotClicked);
     connect(command3, &QPushButton::clicked, this, &Final::otherFolderClicked);
     connect(command2, &QPushButton::clicked, this, &Final::back);
     connect(command1, &QPushButton::clicked, this, &Final::create);
 }
+
+Final::~Final() = default;
 
 void Final::load()
 {
@@ -70,12 +88,54 @@ void Final::load()
     prompt_->setText(QStringLiteral("The .skin files have been created.  Please select the file you wish to use as "
                                    "your 64X64 TGA icon file from the list below:"));
     WizardState& s = state();
+    // The icon check is a help, not a need: a game that cannot be read leaves the screen working.
+    try {
+        // A PK3 the game skips does not matter to the loose icon checked here: no warning.
+        const auto quiet = [](const std::string&) {};
+        game_ = std::make_unique<GameFileSystem>(GameFileSystem::open(s.Baseq3Path, thisMachine(), quiet));
+        gameError_.clear();
+    } catch (const fl::Error& error) {
+        gameError_ = error.what();
+        game_.reset();
+    }
     // A model folder that cannot be listed leaves the list empty; Create then asks for an icon.
     guarded([&] { iconList_->setPath(modelFolder(s)); });
     iconList_->setFileName("");
+    showIconFindings();
     s.Description.clear();
     s.BotValuesWritten = false;
     finished_ = {};
+}
+
+void Final::showIconFindings()
+{
+    const std::string file = iconList_->fileName();
+    if (file.empty()) {
+        iconFindings_->clear();
+        return;
+    }
+    if (!game_) {
+        iconFindings_->setText(QStringLiteral("The icon cannot be checked: ") + qstr(gameError_));
+        return;
+    }
+    // The picture by the rules the game applies to an installed icon.
+    const std::string path = std::string(kPlayerModelsFolder) + "/" + state().ModelName + "/" + file;
+    const std::vector<Finding> findings = checkIconFile(*game_, path);
+    QStringList rules;
+    for (const Finding& finding : findings)
+        rules << qstr(finding.rule) + QStringLiteral(" \u2014 ") + qstr(finding.fix);
+    if (hasErrors(findings)) {
+        iconFindings_->setText(QStringLiteral("Not a TGA the game reads: ") + rules.join(QStringLiteral("; ")));
+        return;
+    }
+    QString size;
+    try {
+        size = qstr(imageSizeAndType(game_->readPrefix(path, kTgaHeadBytes), path));
+    } catch (const fl::Error& error) {
+        size = qstr(error.reason());
+    }
+    iconFindings_->setText(size + QStringLiteral(", read by the game")
+                           + (rules.isEmpty() ? QString() : QStringLiteral(", but ") + rules.join(QStringLiteral("; "))));
 }
 
 void Final::createBotClicked()

@@ -6,9 +6,16 @@
 
 #include "finish/Packaging.h"
 
+#include <memory>
+#include <string>
+
 class QCheckBox;
 class QLabel;
 class QRadioButton;
+
+namespace fl {
+class GameFileSystem;
+}
 
 namespace fl::ui {
 
@@ -18,11 +25,14 @@ class Final : public Screen {
 public:
     static constexpr const char* kName = "Final";
     explicit Final(Screens& screens);
+    ~Final() override;
 
 protected:
     void load() override;
 
 private:
+    // The picked icon's size and what the game makes of it, as soon as it is picked.
+    void showIconFindings();
     void createBotClicked();
     void otherFolderClicked();
     void back();
@@ -39,7 +49,12 @@ private:
     // Starts the archiver and waits for it; false when it failed (shown) or was cancelled.
     bool runArchiver(ArchiveMode mode);
 
+    // The game's files for the icon check, or why they cannot be read.
+    std::unique_ptr<GameFileSystem> game_;
+    std::string gameError_;
+
     QLabel* prompt_;
+    QLabel* iconFindings_;
     FileList* iconList_;
     QRadioButton* createPk3_;
     QRadioButton* addToPk3_;

@@ -4,6 +4,7 @@
 
 #include "base/Error.h"
 #include "base/Platform.h"
+#include "check/Check.h"
 #include "game/GameFileSystem.h"
 #include "game/Template.h"
 #include "settings/Settings.h"
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringList>
 
 #include <algorithm>
 #include <cerrno>
@@ -63,6 +65,29 @@ std::string makeTemplate(const WizardState& s)
     }
     const TemplateResult made = templateOnDemand(resolvePath(s.Baseq3Path), machine, s.ModelName, "cfgfiles");
     return made.reason;
+}
+
+// Why the game cannot carry the skin name (a player's settings, bot entries, the 63-character
+// paths), one sentence a rule, then how to mend it; empty when it can.
+QString nameRefusal(const std::string& model, const std::string& skin)
+{
+    const std::vector<Finding> findings = checkSkinName(model, skin);
+    QStringList rules;
+    QStringList fixes;
+    for (const Finding& finding : findings) {
+        QString rule = qstr(finding.rule);
+        QString fix = qstr(finding.fix);
+        if (!rule.isEmpty())
+            rule[0] = rule[0].toUpper();
+        if (!fix.isEmpty())
+            fix[0] = fix[0].toUpper();
+        rules << rule + QLatin1Char('.');
+        if (!fixes.contains(fix + QLatin1Char('.')))
+            fixes << fix + QLatin1Char('.');
+    }
+    if (rules.isEmpty())
+        return {};
+    return rules.join(QLatin1Char('\n')) + QLatin1Char('\n') + fixes.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -201,6 +226,8 @@ void Mainform::next()
             messages().warn(this,
                             QStringLiteral("The skin name cannot contain \\ / : * ? \" < > | or control characters."),
                             QStringLiteral("Invalid name"));
+        } else if (const QString refusal = nameRefusal(s.ModelName, s.SkinName); !refusal.isEmpty()) {
+            messages().warn(this, refusal, QStringLiteral("Invalid name"));
         } else if (folderExists(P) || guarded([&] { createFolders(P); })) {
             // A model that only the game's PK3s (or its installation) hold gets its folder in
             // the game folder here: the skin's files go there.

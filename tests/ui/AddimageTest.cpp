@@ -2,6 +2,7 @@
 
 #include "base/Platform.h"
 
+#include "check/CheckFixture.h"
 #include "game/Zips.h"
 
 #include <QLabel>
@@ -205,6 +206,50 @@ QStringList listed(ui::FileList* list)
 }
 
 } // namespace
+
+TEST_F(ImageSelection, APickedImageShowsWhatTheGameMakesOfItAndErrorsDoNotBlockNext)
+{
+    const std::string errorsHead = "The game will not show this image as it is. You may still pick it and go on, "
+                                   "but mend it first:";
+    const struct {
+        const char* file;
+        std::string bytes;
+        std::string shown;
+    } cases[] = {
+        {"good.tga", test::tgaBytes(2, 32, 64, 64), "The game reads this image as it is."},
+        {"sixteen.tga", test::tgaBytes(2, 16, 64, 64), errorsHead + "\nError: the engine refuses this TGA "
+            "(only 32 or 24 bit images supported (no colormaps); this one has 16 bits): the level stops loading \u2014 save it as an uncompressed or RLE true-colour TGA of 24 or 32 bits."},
+        {"topleft.tga", test::tgaBytes(2, 24, 64, 64, true), "The game reads this image, but:\nWarning: the TGA's first "
+            "row is its top one, which the engine ignores: it is drawn upside down \u2014 save it with the origin at "
+            "the bottom left (most painting programs' default)."},
+        {"broken.tga", "this is no picture\n", errorsHead + "\nError: the file holds no picture the engine reads, not "
+            "the TGA its name says: the engine cannot read it \u2014 save the picture as a real TGA file."},
+        {"progressive.jpg", test::jpegBytes(64, 64, true), "The game reads this image, but:\nWarning: a progressive "
+            "JPEG: the original Quake III cannot read it \u2014 save it as a baseline (not progressive) JPEG."},
+        {"painted.png", test::pngBytes(64, 64), "The game reads this image, but:\nWarning: a PNG: ioquake3 and "
+            "OpenArena read it, the original Quake III does not \u2014 save it as TGA for players of the original game."},
+    };
+    for (const auto& c : cases)
+        start.write(std::string("baseq3/models/players/walker/") + c.file, c.bytes);
+    openAddimage();
+    QLabel* shown = control<QLabel>("Addimage", "Label3");
+    EXPECT_EQ(shown->text(), "") << "nothing is picked yet";
+    for (const auto& c : cases) {
+        files()->setFileName(c.file);
+        EXPECT_EQ(shown->text().toStdString(), c.shown) << c.file;
+        EXPECT_LE(shown->heightForWidth(shown->width()), shown->height()) << c.file << " is clipped";
+    }
+    files()->setFileName("");
+    EXPECT_EQ(shown->text(), "");
+
+    // The user may go on with an image the game refuses.
+    choose("sixteen.tga");
+    choose("broken.tga");
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(open(), QStringList{"Final"});
+    EXPECT_EQ(screens.state().ImageFile[0], "sixteen.tga");
+    EXPECT_EQ(screens.state().ImageFile[1], "broken.tga");
+}
 
 TEST_F(ImageSelection, ListsEveryImageFormatTheGameReadsInAnyLetterCase)
 {

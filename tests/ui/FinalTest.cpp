@@ -2,6 +2,7 @@
 
 #include "base/Platform.h"
 #include "bots/BotFiles.h"
+#include "check/CheckFixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -115,6 +116,39 @@ TEST_F(Finish, CreateWithoutAnIconAsksForOneThenRunsWholeOnceOneIsChosen)
     EXPECT_EQ(readmeLines().size(), 23u);
     EXPECT_TRUE(open().isEmpty());
     EXPECT_TRUE(ended) << "without \"Create another skin\" the program ends";
+}
+
+TEST_F(Finish, APickedIconShowsItsSizeAndWhatTheGameMakesOfIt)
+{
+    const struct {
+        const char* file;
+        std::string bytes;
+        std::string shown;
+    } cases[] = {
+        {"square.tga", test::tgaBytes(2, 32, 64, 64), "64x64 TGA, read by the game"},
+        {"large.tga", test::tgaBytes(10, 24, 128, 128), "128x128 TGA, read by the game"},
+        {"tiny.tga", test::tgaBytes(2, 24, 10, 10), "10x10 TGA, read by the game, but the size 10x10 is not a "
+            "power of two: the engine resamples it to 8x8 and it looks blurred \u2014 scale it to powers of two "
+            "(64, 128, 256, 512 ...) yourself; the icon is 10x10, smaller than the 64x64 the menu draws: it looks "
+            "blurred \u2014 make it 64x64 (or 128x128)"},
+        {"broken.tga", "this is no picture\n", "Not a TGA the game reads: the file holds no picture the engine "
+            "reads, not the TGA its name says: the engine cannot read it \u2014 save the picture as a real TGA file"},
+        {"mapped.tga", test::tgaBytes(1, 8, 64, 64, false, 1), "Not a TGA the game reads: the engine refuses this "
+            "TGA (only type 2 (RGB), 3 (gray), and 10 (RGB) TGA images supported; this one is type 1): the level stops loading \u2014 save it as an uncompressed or RLE true-colour TGA of "
+            "24 or 32 bits"},
+    };
+    for (const auto& c : cases)
+        start.write(std::string("baseq3/models/players/walker/") + c.file, c.bytes);
+    openFinal();
+    QLabel* shown = control<QLabel>("Final", "Label3");
+    EXPECT_EQ(shown->text(), "") << "nothing is picked yet";
+    for (const auto& c : cases) {
+        chooseIcon(c.file);
+        EXPECT_EQ(shown->text().toStdString(), c.shown) << c.file;
+        EXPECT_LE(shown->heightForWidth(shown->width()), shown->height()) << c.file << " is clipped";
+    }
+    chooseIcon("");
+    EXPECT_EQ(shown->text(), "");
 }
 
 // How the bot screen closes decides whether the bot is in the readme and the list.

@@ -223,15 +223,23 @@ TEST_F(HostileInput, ScreensHoldAgainstHostileNamesFilesAndTiming)
              click("Final", "Command1");
              EXPECT_EQ(archiverRecord(), (std::vector<std::string>{game, "-arP", "./-mine.pk3", "@zipfilelist"}));
          }},
-        {"a skin name that fits the file system fits its temporary files too",
+        {"the longest skin name the game takes goes all the way; a longer one is refused before any file",
          [&] {
              freshGame();
-             // "upper_" + 240 + ".skin" is 251 bytes: the longest names still fit 255.
-             const std::string skin(240, 's');
-             toFinal(skin);
+             // models/players/walker/upper_<skin>.skin within the engine's 63 characters.
+             const std::string longest(30, 's');
+             toFinal(longest);
              EXPECT_EQ(messages(), std::vector<Message>{});
              EXPECT_EQ(open(), QStringList{"Final"});
-             EXPECT_NE(test::slurp(joinPath(model, "upper_" + skin + ".skin")), "<missing>");
+             EXPECT_NE(test::slurp(joinPath(model, "upper_" + longest + ".skin")), "<missing>");
+
+             freshGame();
+             const std::string tooLong(240, 's');
+             toImages(tooLong);
+             ASSERT_EQ(messages().size(), 1u);
+             EXPECT_EQ(messages()[0].title, "Invalid name");
+             EXPECT_EQ(open(), QStringList{"Mainform"});
+             EXPECT_EQ(test::slurp(joinPath(model, "upper_" + tooLong + ".skin")), "<missing>");
          }},
         {"Create after a failure writes the bot values chosen then",
          [&] {

@@ -150,11 +150,48 @@ TEST_F(ModelSelection, SkinNamesThatWouldChangeAPathAreRefused)
     }
 }
 
-TEST_F(ModelSelection, ABlankNameIsAcceptedAndEnterInTheNameBoxClicksNext)
+TEST_F(ModelSelection, SkinNamesTheGameCannotCarryAreRefusedNamingTheRule)
+{
+    // walker: models/players/walker/upper_<skin>.skin leaves 30 of the engine's 63 characters.
+    const std::string anyOther = "Use only ASCII letters, digits, '-' and '_'.";
+    const std::string blank = "The skin name holds a blank, which splits the name in the game's commands and bot entries.";
+    const std::string semicolon
+        = "The skin name holds a ';', which a player's settings refuse: the game shows the default model.";
+    const struct {
+        std::string skin;
+        std::string text;
+    } cases[] = {
+        // A blank-only name was accepted once; the bot made from it could not be loaded.
+        {" ", blank + "\n" + anyOther},
+        {"Night Ops", blank + "\n" + anyOther},
+        {"a;b", semicolon + "\n" + anyOther},
+        {"50%", "The skin name holds a '%', which a player's settings turn into '.': the game looks for another "
+                "skin.\n" + anyOther},
+        {"caf\xc3\xa9", "The skin name holds a letter outside ASCII, which a player's settings damage: the game "
+                        "shows the default model.\n" + anyOther},
+        {"a;b c", semicolon + "\n" + blank + "\n" + anyOther},
+        {std::string(31, 'x'), "The skin name is too long for this model: models/players/walker/upper_"
+                                   + std::string(31, 'x')
+                                   + ".skin is over 63 characters and the game cannot find it.\nUse at most 30 "
+                                     "characters for the walker model."},
+    };
+    openMainform();
+    dir()->setPath(joinPath(players, "walker"));
+    for (const auto& c : cases) {
+        messages().clear();
+        next(c.skin);
+        EXPECT_EQ(messages(), (std::vector<Message>{{"Invalid name", c.text}})) << c.skin;
+        EXPECT_EQ(screens.state().SkinName, c.skin);
+        EXPECT_EQ(open(), QStringList{"Mainform"}) << c.skin;
+    }
+}
+
+TEST_F(ModelSelection, TheLongestNameThatFitsIsAcceptedAndEnterInTheNameBoxClicksNext)
 {
     openMainform();
     dir()->setPath(joinPath(players, "walker"));
-    name()->setText(" ");
+    const std::string longest(30, 'x');
+    name()->setText(QString::fromStdString(longest));
     QTest::keyClick(name(), Qt::Key_Escape);
     settle();
     EXPECT_EQ(open(), QStringList{"Mainform"}) << "Escape does nothing here";
@@ -162,7 +199,7 @@ TEST_F(ModelSelection, ABlankNameIsAcceptedAndEnterInTheNameBoxClicksNext)
     settle();
     EXPECT_TRUE(messages().empty());
     EXPECT_EQ(open(), QStringList{"Addimage"});
-    EXPECT_EQ(screens.state().SkinName, " ");
+    EXPECT_EQ(screens.state().SkinName, longest);
     EXPECT_EQ(screens.state().ModelCfgPath, "cfgfiles/walker.cfg");
 }
 

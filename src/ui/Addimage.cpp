@@ -236,7 +236,7 @@ void Addimage::loadPreview()
     const WizardState& s = state();
     model_.reset();
     if (!game_) {
-        preview_->showUnavailable(qstr(gameError_));
+        preview_->showUnavailable(qstr(previewLine(gameError_)));
         return;
     }
     try {
@@ -244,7 +244,7 @@ void Addimage::loadPreview()
             PlayerAssembly::load(*game_, shaderIndexFor(*game_, s.Baseq3Path), s.ModelName));
     } catch (const fl::Error& error) {
         // The example game has no md3: the screen works on without the preview.
-        preview_->showUnavailable(qstr(error.what()));
+        preview_->showUnavailable(qstr(previewLine(error)));
         return;
     }
     updatePreview();

@@ -342,7 +342,7 @@ void Final::loadPreview()
             PlayerAssembly::load(game, shaderIndexFor(game, s.Baseq3Path), s.ModelName, options));
     } catch (const fl::Error& error) {
         // The example game has no md3: the screen works on without the preview.
-        preview_->showUnavailable(QString::fromStdString(error.what()));
+        preview_->showUnavailable(QString::fromStdString(previewLine(error)));
     }
     iconFromPreview_->setEnabled(plainModel_ != nullptr && preview_->drawing());
     offerTeams();

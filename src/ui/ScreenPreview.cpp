@@ -21,6 +21,21 @@ const ShaderIndex& shaderIndexFor(const GameFileSystem& game, const std::string&
     return *index;
 }
 
+std::string previewLine(const Error& error)
+{
+    return previewLine(error.path().empty() ? error.reason() : error.path() + ": " + error.reason());
+}
+
+std::string previewLine(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == '.'))
+        text.pop_back();
+    for (char& c : text)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    return text;
+}
+
 Image readPickedImage(const std::string& path)
 {
     std::string ext = path.substr(path.find_last_of('.') + 1);

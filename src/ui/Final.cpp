@@ -409,7 +409,8 @@ void Final::iconFromPreviewClicked()
     }
     const bool written = guarded([&] {
         const GameFileSystem game = GameFileSystem::open(s.Baseq3Path, screens().machine(), [](const std::string&) {});
-        writePreviewIcon(*plainModel_, modelIconSize(game, s.ModelName, s.SkinName), joinPath(folder, name));
+        // The size of the model's own icon: the skin's may be a file of the user's.
+        writePreviewIcon(*plainModel_, modelIconSize(game, s.ModelName, "default"), joinPath(folder, name));
     });
     if (written && guarded([&] { iconList_->setPath(folder); }))
         iconList_->setFileName(name);

@@ -27,17 +27,21 @@ namespace {
 const std::string kOpenArenaData = "/usr/share/games/openarena/baseoa";
 
 // Pixels that are plainly the picked red, not the reddish shades of sarge's own texture.
-int redPixels(const QImage& picture)
+int pixelsOf(const QImage& picture, bool red)
 {
     const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
     int count = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const QRgb p = image.pixel(x, y);
-            count += qRed(p) > 150 && qGreen(p) < 40 && qBlue(p) < 40 ? 1 : 0;
+            const int main = red ? qRed(p) : qBlue(p);
+            const int other = red ? qBlue(p) : qRed(p);
+            count += main > 150 && qGreen(p) < 40 && other < 40 ? 1 : 0;
         }
     return count;
 }
+int redPixels(const QImage& picture) { return pixelsOf(picture, true); }
+int bluePixels(const QImage& picture) { return pixelsOf(picture, false); }
 
 class PreviewOnSarge : public test::Wizard {
 protected:
@@ -132,6 +136,31 @@ TEST_F(PreviewOnSarge, PickedImagesShowOnTheModelOnBothScreensAndTheIconComesFro
     EXPECT_EQ(readBytes(joinPath(model, "icon_red.tga")), "the user's own");
     EXPECT_TRUE(readBytes(joinPath(model, "red_preview_icon.tga")) == first) << "the same head, under a free name";
     EXPECT_EQ(control<ui::FileList>("Final", "File1")->fileName(), "red_preview_icon.tga");
+}
+
+TEST_F(PreviewOnSarge, TheFinishScreenSwitchesToTheTeamVariantsThatExist)
+{
+    // Team variants the user made: the blue one wears pure blue.
+    writeBytes(joinPath(model, "pure_blue.tga"), encodeTga(test::plainImage(8, 8, 0, 0, 255)));
+    createFolder(joinPath(model, "red"));
+    for (const char* team : {"red", "blue"}) {
+        const std::string image = std::string("models/players/sarge/pure_") + team + ".tga";
+        writeBytes(joinPath(model, std::string("lower_red_") + team + ".skin"), "l_legs," + image + "\n");
+        writeBytes(joinPath(model, std::string("upper_red_") + team + ".skin"), "u_torso," + image + "\n");
+        writeBytes(joinPath(model, "red", std::string("head_") + team + ".skin"), "h_head," + image + "\n");
+    }
+    control<ui::FileList>("Addimage", "File1")->setFileName("pure_red.tga");
+    click("Addimage", "Command1");
+    ASSERT_EQ(open(), QStringList{"Final"});
+    auto* team = control<QComboBox>("Final", "PreviewTeam");
+    ASSERT_TRUE(team->isEnabled());
+    team->setCurrentIndex(2);
+    const QImage blue = grab("Final");
+    EXPECT_GT(bluePixels(blue), 2000);
+    EXPECT_LT(redPixels(blue), 50);
+    team->setCurrentIndex(0);
+    EXPECT_GT(redPixels(grab("Final")), 2000);
+    EXPECT_TRUE(messages().empty());
 }
 
 int main(int argc, char** argv)

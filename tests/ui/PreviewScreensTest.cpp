@@ -61,10 +61,7 @@ protected:
         ::setenv("HOME", start.make("home").c_str(), 1);
         game = start.make("home/.openarena/baseoa");
         model = start.make("home/.openarena/baseoa/models/players/sarge");
-        // Every part wears the one texture that sarge's default skins name.
-        start.write("cfgfiles/sarge.cfg", ":hdhead\r\n:upupper\r\n:lolower\r\n#01whole body\r\n\r\n"
-                                          "hd01h_head,models/players/sarge/\r\nup01u_torso,models/players/sarge/\r\n"
-                                          "lo01l_legs,models/players/sarge/\r\n");
+        start.write("cfgfiles/sarge.cfg", templateText);
         writeBytes(joinPath(model, "pure_red.tga"), encodeTga(test::plainImage(8, 8, 255, 0, 0)));
         writeSettings(game);
         screens.state().ModelName = "sarge";
@@ -97,10 +94,25 @@ protected:
         return preview->view()->grabFramebuffer();
     }
 
+    // Every part wears the one texture that sarge's default skins name.
+    std::string templateText = ":hdhead\r\n:upupper\r\n:lolower\r\n#01whole body\r\n\r\n"
+                               "hd01h_head,models/players/sarge/\r\nup01u_torso,models/players/sarge/\r\n"
+                               "lo01l_legs,models/players/sarge/\r\n";
     bool hadHome = false;
     std::string oldHome;
     std::string game;
     std::string model;
+};
+
+// The head and the body asked for one after the other (both replace the same texture of sarge's).
+class PreviewOnSargeTwoImages : public PreviewOnSarge {
+protected:
+    PreviewOnSargeTwoImages()
+    {
+        templateText = ":hdhead\r\n:upupper\r\n:lolower\r\n#01head\r\n#02body\r\n\r\n"
+                       "hd01h_head,models/players/sarge/\r\nup02u_torso,models/players/sarge/\r\n"
+                       "lo02l_legs,models/players/sarge/\r\n";
+    }
 };
 
 } // namespace
@@ -161,6 +173,15 @@ TEST_F(PreviewOnSarge, TheFinishScreenSwitchesToTheTeamVariantsThatExist)
     team->setCurrentIndex(0);
     EXPECT_GT(redPixels(grab("Final")), 2000);
     EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(PreviewOnSargeTwoImages, AnImagePickedAtNextStaysOnTheModelWhileTheNextIsChosen)
+{
+    control<ui::FileList>("Addimage", "File1")->setFileName("pure_red.tga");
+    click("Addimage", "Command1");
+    ASSERT_EQ(open(), QStringList{"Addimage"});
+    ASSERT_EQ(control<ui::FileList>("Addimage", "File1")->fileName(), "");
+    EXPECT_GT(redPixels(grab("Addimage")), 2000) << "the head's picture, picked at Next";
 }
 
 int main(int argc, char** argv)

@@ -235,6 +235,9 @@ void Addimage::loadPreview()
 {
     const WizardState& s = state();
     model_.reset();
+    // Without OpenGL the preview already says why it is empty; the model is not read for nothing.
+    if (!preview_->drawing())
+        return;
     if (!game_) {
         preview_->showUnavailable(qstr(previewLine(gameError_)));
         return;

@@ -334,15 +334,19 @@ void Final::loadPreview()
 {
     const WizardState& s = state();
     plainModel_.reset();
-    try {
-        const GameFileSystem game = GameFileSystem::open(s.Baseq3Path, screens().machine(), [](const std::string&) {});
-        PlayerOptions options;
-        options.skin = s.SkinName;
-        plainModel_ = std::make_shared<const PlayerAssembly>(
-            PlayerAssembly::load(game, shaderIndexFor(game, s.Baseq3Path), s.ModelName, options));
-    } catch (const fl::Error& error) {
-        // The example game has no md3: the screen works on without the preview.
-        preview_->showUnavailable(QString::fromStdString(previewLine(error)));
+    // Without OpenGL the preview already says why it is empty; the model is not read for nothing.
+    if (preview_->drawing()) {
+        try {
+            const GameFileSystem game =
+                GameFileSystem::open(s.Baseq3Path, screens().machine(), [](const std::string&) {});
+            PlayerOptions options;
+            options.skin = s.SkinName;
+            plainModel_ = std::make_shared<const PlayerAssembly>(
+                PlayerAssembly::load(game, shaderIndexFor(game, s.Baseq3Path), s.ModelName, options));
+        } catch (const fl::Error& error) {
+            // The example game has no md3: the screen works on without the preview.
+            preview_->showUnavailable(QString::fromStdString(previewLine(error)));
+        }
     }
     iconFromPreview_->setEnabled(plainModel_ != nullptr && preview_->drawing());
     offerTeams();

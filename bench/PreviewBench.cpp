@@ -17,6 +17,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <memory>
 
 namespace {
@@ -79,6 +80,30 @@ void LoadModel(benchmark::State& state, const char* model)
         benchmark::DoNotOptimize(fl::PlayerAssembly::load(*game, shaders, model));
 }
 
+// A picture picked on the image screen: the loaded model re-textured with it (as the screen does at
+// each choice) against loading the model again with it.
+void PickImage(benchmark::State& state, const char* model, bool reload)
+{
+    const fl::ShaderIndex shaders = fl::readShaderIndex(*game);
+    const auto loaded = fl::PlayerAssembly::load(*game, shaders, model);
+    fl::Image picture;
+    picture.width = picture.height = 512;
+    picture.rgba.assign(512u * 512u * 4u, 200);
+    std::map<std::string, fl::Image> picked;
+    for (const fl::BodyPart part : fl::kBodyParts)
+        for (const auto& texture : loaded.textures(part))
+            if (!texture.source.empty())
+                picked.emplace(texture.source, picture);
+    fl::PlayerOptions options;
+    options.pickedImages = picked;
+    for (auto _ : state) {
+        if (reload)
+            benchmark::DoNotOptimize(fl::PlayerAssembly::load(*game, shaders, model, options));
+        else
+            benchmark::DoNotOptimize(loaded.withPicked(shaders, picked));
+    }
+}
+
 void DrawFrame(benchmark::State& state, const char* model)
 {
     const auto assembly = fl::PlayerAssembly::load(*game, fl::readShaderIndex(*game), model);
@@ -127,6 +152,12 @@ int main(int argc, char** argv)
             ->UseRealTime();
         benchmark::RegisterBenchmark((std::string("ChooseModelReadingShaders/") + model).c_str(), ChooseModel, model,
                                      true)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark((std::string("PickImageOnLoadedModel/") + model).c_str(), PickImage, model, false)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark((std::string("PickImageReloadingModel/") + model).c_str(), PickImage, model, true)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
         // Real time: the software renderer draws on threads of its own.

@@ -308,6 +308,35 @@ PlayerAssembly PlayerAssembly::load(const GameFileSystem& game, const ShaderInde
     return assembly;
 }
 
+PlayerAssembly PlayerAssembly::withPicked(const ShaderIndex& shaders, const std::map<std::string, Image>& picked) const
+{
+    PlayerAssembly assembly = *this;
+    std::map<std::string, std::size_t> added;
+    for (const auto& [path, image] : picked) {
+        added.emplace(pathKey(path), assembly.images_.size());
+        assembly.images_.push_back(image);
+    }
+    for (auto& textures : assembly.textures_) {
+        for (SurfaceTexture& texture : textures) {
+            if (texture.kind == SurfaceTexture::Kind::Default)
+                continue;
+            std::string imagePath = texture.skinValue;
+            if (shaders.defines(imagePath)) {
+                const auto stage = shaders.findImage(imagePath);
+                if (!stage)
+                    continue;
+                imagePath = stage->map;
+            }
+            if (const auto p = added.find(pathKey(imagePath)); p != added.end()) {
+                texture.kind = SurfaceTexture::Kind::Image;
+                texture.source = "picked";
+                texture.image = p->second;
+            }
+        }
+    }
+    return assembly;
+}
+
 Pose PlayerAssembly::pose(PreviewAnimation animation, int timeMs) const
 {
     Anim legs = Anim::LegsIdle;

@@ -119,6 +119,11 @@ public:
     // The .skin file read for each part.
     const std::string& skinFile(BodyPart part) const { return skinFiles_[index(part)]; }
 
+    // The same model with picked images (keyed as PlayerOptions::pickedImages) on the surfaces that
+    // name them, and this assembly's own textures on the rest: re-textures a loaded model as the
+    // user picks images, without reading the game again.
+    PlayerAssembly withPicked(const ShaderIndex& shaders, const std::map<std::string, Image>& picked) const;
+
     Pose pose(PreviewAnimation animation, int timeMs) const;
     // The drawn surfaces in that pose; surfaces that draw nothing are left out.
     void buildMesh(const Pose& pose, PlayerMesh& mesh) const;

@@ -9,6 +9,9 @@
 #include "skins/ModelTemplate.h"
 #include "skins/Originals.h"
 #include "skins/SkinFiles.h"
+#include "game/PlayerAssembly.h"
+#include "ui/Preview.h"
+#include "ui/ScreenPreview.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -67,6 +70,7 @@ Addimage::Addimage(Screens& screens)
     connect(command2, &QPushButton::clicked, this, &Addimage::back);
     connect(command3, &QPushButton::clicked, this, &Addimage::copyOriginalsClicked);
     connect(command4, &QPushButton::clicked, this, &Addimage::otherFolderClicked);
+    placePreview();
 }
 
 Addimage::~Addimage() = default;
@@ -119,6 +123,7 @@ void Addimage::load()
         prompt_->setText(ImagePrompt(PromptForm::Single));
     }
     showOriginal();
+    loadPreview();
 }
 
 void Addimage::showOriginal()
@@ -236,6 +241,7 @@ void Addimage::next()
         imageList_->setFileName("");
         prompt_->setText(ImagePrompt(PromptForm::NumberedNext));
         showOriginal();
+        updatePreview();
         return;
     }
     if (!guarded([&] { WriteSkinFiles(s, imagePath_); })) {
@@ -249,6 +255,67 @@ void Addimage::next()
 void Addimage::back()
 {
     screens().handOver(*this, Screens::Next::Mainform);
+}
+
+void Addimage::placePreview()
+{
+    // The screen grows to the right; the design's controls keep their places.
+    constexpr int kPreviewLeft = 7890;
+    constexpr int kPreviewWidth = 4200;
+    setFixedSize(twipsToPixels(kPreviewLeft + kPreviewWidth + 120, logicalDpiX()), height());
+    preview_ = new Preview(this);
+    placeInTwips(preview_, kPreviewLeft, 60, kPreviewWidth, 5235);
+    connect(imageList_, &QListWidget::itemSelectionChanged, this, &Addimage::updatePreview);
+}
+
+void Addimage::loadPreview()
+{
+    const WizardState& s = state();
+    model_.reset();
+    // Without OpenGL the preview already says why it is empty; the model is not read for nothing.
+    if (!preview_->drawing())
+        return;
+    if (!game_) {
+        preview_->showUnavailable(qstr(previewLine(gameError_)));
+        return;
+    }
+    try {
+        model_ = std::make_shared<const PlayerAssembly>(
+            PlayerAssembly::load(*game_, shaderIndexFor(*game_, s.Baseq3Path), s.ModelName));
+    } catch (const fl::Error& error) {
+        // The example game has no md3: the screen works on without the preview.
+        preview_->showUnavailable(qstr(previewLine(error)));
+        return;
+    }
+    updatePreview();
+}
+
+void Addimage::updatePreview()
+{
+    if (!model_ || !game_ || isUnloaded())
+        return;
+    const WizardState& s = state();
+    std::map<std::string, Image> picked;
+    // An entry's picture goes where the model's own texture for it was; one that cannot be read
+    // or found leaves the model's own texture showing.
+    const auto pick = [&](std::size_t entry, const std::string& file) {
+        if (file.empty())
+            return;
+        try {
+            const OriginalImage original = findOriginal(s, templateLines_, entry, *game_);
+            if (!original.texture.empty())
+                picked[original.texture] = readPickedImage(imagePath_ + kSeparator + file);
+        } catch (const fl::Error&) {
+        }
+    };
+    for (const std::size_t entry : imagesInUse(s)) {
+        if (entry < s.imageEntry())
+            pick(entry, s.ImageFile[entry]);
+    }
+    if (s.imageEntry() < kTableSize && !isFreeImage(s, s.imageEntry()))
+        pick(s.imageEntry(), imageList_->fileName());
+    preview_->showModel(std::make_shared<const PlayerAssembly>(
+        model_->withPicked(shaderIndexFor(*game_, s.Baseq3Path), picked)));
 }
 
 } // namespace fl::ui

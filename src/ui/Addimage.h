@@ -9,8 +9,13 @@
 
 class QLabel;
 
+namespace fl::ui {
+class Preview;
+}
+
 namespace fl {
 class GameFileSystem;
+class PlayerAssembly;
 }
 
 namespace fl::ui {
@@ -56,6 +61,15 @@ private:
     FileList* imageList_;
     QLabel* original_;
     QLabel* findings_;
+
+    // The preview of the skin as it stands, right of the design's controls.
+    void placePreview();
+    // Loads the model once per opening: its own textures, for images not yet picked.
+    void loadPreview();
+    // The images picked so far, and the selected file on the entry now asked for.
+    void updatePreview();
+    Preview* preview_ = nullptr;
+    std::shared_ptr<const PlayerAssembly> model_;
 };
 
 } // namespace fl::ui

@@ -13,6 +13,10 @@
 #include "finish/TeamColours.h"
 #include "check/Check.h"
 #include "game/GameFileSystem.h"
+#include "game/PlayerAssembly.h"
+#include "ui/Preview.h"
+#include "ui/PreviewRenderer.h"
+#include "ui/ScreenPreview.h"
 
 #include "base/Error.h"
 #include "base/FileNames.h"
@@ -22,6 +26,7 @@
 #include "skins/Originals.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -78,6 +83,7 @@ Final::Final(Screens& screens)
     connect(command3, &QPushButton::clicked, this, &Final::otherFolderClicked);
     connect(command2, &QPushButton::clicked, this, &Final::back);
     connect(command1, &QPushButton::clicked, this, &Final::create);
+    placePreview();
 }
 
 Final::~Final() = default;
@@ -105,6 +111,7 @@ void Final::load()
     s.Description.clear();
     s.BotValuesWritten = false;
     finished_ = {};
+    loadPreview();
 }
 
 void Final::showIconFindings()
@@ -191,6 +198,7 @@ bool Final::finishSkin()
     // After the icon: the team icons are tinted copies of it.
     if (teamColours_->isChecked() && !guarded([&] { WriteTeamVariants(s); }))
         return false;
+    offerTeams();
 
     if (createBot_->isChecked()) {
         switch (screens().create<Bot>()->openModal()) {
@@ -354,6 +362,122 @@ bool Final::runArchiver(ArchiveMode mode)
     }
     showError(Error("Packing the skin", archive, reason));
     return false;
+}
+
+namespace {
+
+// The team choices of the preview, in the switch's order: the plain skin, red, blue.
+const char* const kPreviewTeams[] = {"", "red", "blue"};
+
+} // namespace
+
+void Final::placePreview()
+{
+    // The screen grows to the right; the design's controls keep their places.
+    constexpr int kLeft = 8250;
+    constexpr int kWidth = 4200;
+    setFixedSize(twipsToPixels(kLeft + kWidth + 120, logicalDpiX()), height());
+    preview_ = new Preview(this);
+    placeInTwips(preview_, kLeft, 90, kWidth, 4260);
+    previewTeam_ = place<QComboBox>(this, "PreviewTeam", kLeft, 4410, 1500, 345);
+    previewTeam_->addItems({QStringLiteral("Plain"), QStringLiteral("Red team"), QStringLiteral("Blue team")});
+    previewTeam_->setToolTip(QStringLiteral("The skin as team games show it, once its red and blue variants exist"));
+    iconFromPreview_ = place<QPushButton>(this, "PreviewIcon", kLeft + 1620, 4410, 2580, 345,
+                                          QStringLiteral("Icon from the preview"));
+    iconFromPreview_->setToolTip(QStringLiteral("Renders the head as the game's menus show it into the icon, and "
+                                                "selects it in the list. An icon file already there is kept."));
+    connect(previewTeam_, qOverload<int>(&QComboBox::currentIndexChanged), this, &Final::showPreviewTeam);
+    connect(iconFromPreview_, &QPushButton::clicked, this, &Final::iconFromPreviewClicked);
+}
+
+void Final::loadPreview()
+{
+    const WizardState& s = state();
+    plainModel_.reset();
+    // Without OpenGL the preview already says why it is empty; the model is not read for nothing.
+    if (preview_->drawing()) {
+        try {
+            const GameFileSystem game =
+                GameFileSystem::open(s.Baseq3Path, screens().machine(), [](const std::string&) {});
+            PlayerOptions options;
+            options.skin = s.SkinName;
+            plainModel_ = std::make_shared<const PlayerAssembly>(
+                PlayerAssembly::load(game, shaderIndexFor(game, s.Baseq3Path), s.ModelName, options));
+        } catch (const fl::Error& error) {
+            // The example game has no md3: the screen works on without the preview.
+            preview_->showUnavailable(QString::fromStdString(previewLine(error)));
+        }
+    }
+    iconFromPreview_->setEnabled(plainModel_ != nullptr && preview_->drawing());
+    offerTeams();
+    showPreviewTeam();
+}
+
+void Final::offerTeams()
+{
+    const WizardState& s = state();
+    bool teams = false;
+    if (plainModel_) {
+        try {
+            const GameFileSystem game = GameFileSystem::open(s.Baseq3Path, screens().machine(), [](const std::string&) {});
+            const std::string folder = std::string(kPlayerModelsFolder) + "/" + s.ModelName + "/";
+            teams = true;
+            for (const char* team : {"red", "blue"}) {
+                teams = teams && game.exists(folder + skinFileName("lower", s.SkinName + "_" + team))
+                        && game.exists(folder + skinFileName("upper", s.SkinName + "_" + team))
+                        && game.exists(folder + s.SkinName + "/" + skinFileName("head", team));
+            }
+        } catch (const fl::Error&) {
+            teams = false;
+        }
+    }
+    if (!teams)
+        previewTeam_->setCurrentIndex(0);
+    previewTeam_->setEnabled(teams);
+}
+
+void Final::showPreviewTeam()
+{
+    if (!plainModel_)
+        return;
+    const int choice = previewTeam_->currentIndex();
+    if (choice <= 0) {
+        preview_->showModel(plainModel_);
+        return;
+    }
+    const WizardState& s = state();
+    try {
+        const GameFileSystem game = GameFileSystem::open(s.Baseq3Path, screens().machine(), [](const std::string&) {});
+        PlayerOptions options;
+        options.skin = s.SkinName;
+        options.team = kPreviewTeams[choice];
+        preview_->showModel(std::make_shared<const PlayerAssembly>(
+            PlayerAssembly::load(game, shaderIndexFor(game, s.Baseq3Path), s.ModelName, options)));
+    } catch (const fl::Error& error) {
+        showError(error);
+        previewTeam_->setCurrentIndex(0);
+    }
+}
+
+void Final::iconFromPreviewClicked()
+{
+    if (!plainModel_)
+        return;
+    const WizardState& s = state();
+    const std::string folder = modelFolder(s);
+    // An icon file of the user's is never replaced: the rendered one then takes the first free
+    // name of <skin>_preview_icon.tga, <skin>_preview_icon_2.tga...
+    std::string name = iconFileName(s.SkinName);
+    for (int n = 1; !findFolder(joinPath(folder, name)).empty(); ++n) {
+        name = s.SkinName + "_preview_icon" + (n == 1 ? std::string() : "_" + std::to_string(n)) + ".tga";
+    }
+    const bool written = guarded([&] {
+        const GameFileSystem game = GameFileSystem::open(s.Baseq3Path, screens().machine(), [](const std::string&) {});
+        // The size of the model's own icon: the skin's may be a file of the user's.
+        writePreviewIcon(*plainModel_, modelIconSize(game, s.ModelName, "default"), joinPath(folder, name));
+    });
+    if (written && guarded([&] { iconList_->setPath(folder); }))
+        iconList_->setFileName(name);
 }
 
 } // namespace fl::ui

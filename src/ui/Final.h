@@ -10,14 +10,21 @@
 #include <string>
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
+class QPushButton;
 class QRadioButton;
 
 namespace fl {
 class GameFileSystem;
+class PlayerAssembly;
 }
 
+#include <memory>
+
 namespace fl::ui {
+
+class Preview;
 
 // The Finish screen: the skin's icon and the finishing choices, carried out by Create.
 class Final : public Screen {
@@ -66,6 +73,19 @@ private:
     QCheckBox* teamColours_;
     // What Create made, for its summary.
     FinishedSkin finished_;
+
+    // The preview of the finished skin, right of the design's controls, with its team switch and
+    // the icon rendered from it.
+    void placePreview();
+    void loadPreview();
+    // Offers red and blue when the game has the skin's team variants.
+    void offerTeams();
+    void showPreviewTeam();
+    void iconFromPreviewClicked();
+    Preview* preview_ = nullptr;
+    QComboBox* previewTeam_ = nullptr;
+    QPushButton* iconFromPreview_ = nullptr;
+    std::shared_ptr<const PlayerAssembly> plainModel_;
 };
 
 } // namespace fl::ui

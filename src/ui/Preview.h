@@ -68,6 +68,8 @@ public:
     // Shows the model (null: nothing). Safe to call without OpenGL.
     void showModel(std::shared_ptr<const PlayerAssembly> assembly);
     void setAnimation(PreviewAnimation animation);
+    // Gives up drawing for good and says in one line why (a model that cannot be loaded).
+    void showUnavailable(const QString& why) { showEmpty(why); }
 
     // False when the preview is the line saying why it is empty.
     bool drawing() const { return view_ != nullptr; }

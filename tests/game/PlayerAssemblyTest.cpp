@@ -109,6 +109,24 @@ TEST(PlayerAssembly, ResolvesEachSurfaceAsTheRendererDoes)
     assembly.buildMesh(assembly.pose(fl::PreviewAnimation::Still, 0), mesh);
     EXPECT_EQ(mesh.batches.size(), 8u);
     EXPECT_EQ(mesh.vertices.size(), 8u * 36u * fl::PlayerMesh::kFloatsPerVertex);
+
+    // Picked on the loaded model: by path without extension, through the shader's stage, and on
+    // a surface whose image the game does not have; the rest keep what the game gave them.
+    const fl::GameFileSystem files({game.path()});
+    const auto white = fl::test::plainImage(2, 2, 255, 255, 255);
+    const auto repicked = assembly.withPicked(fl::readShaderIndex(files), {{folder + "RED.png", white},
+                                                                          {folder + "green.tga", white},
+                                                                          {folder + "nowhere", white},
+                                                                          {folder + "new.tga", white}});
+    const std::string picked[] = {"picked", "picked", "picked", "", "picked", "picked", folder + "blue.tga", ""};
+    const auto& after = repicked.textures(fl::BodyPart::Head);
+    for (std::size_t i = 0; i < std::size(picked); ++i) {
+        SCOPED_TRACE(cases[i].surface);
+        EXPECT_EQ(after[i].source, picked[i]);
+        if (picked[i] == "picked")
+            EXPECT_EQ(repicked.images()[after[i].image].rgba, white.rgba);
+    }
+    EXPECT_EQ(assembly.textures(fl::BodyPart::Head)[0].source, folder + "red.tga") << "the loaded model is unchanged";
 }
 
 TEST(PlayerAssembly, EngineDefaultTextureIsDarkGreyWithAWhiteBorder)

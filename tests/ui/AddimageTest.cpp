@@ -4,6 +4,7 @@
 
 #include "check/CheckFixture.h"
 #include "game/Zips.h"
+#include "ui/Preview.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -410,4 +411,25 @@ TEST_F(OriginalsOfOpenArena, CopyOriginalsWritesPrefixedCopiesEqualToTheGamesAnd
     EXPECT_EQ(written, (std::vector<std::string>{start.path() + "/home/.openarena/baseoa/models",
                                                  start.path() + "/home/.openarena/baseoa/models/players", model,
                                                  copy}));
+}
+
+// The example game has no md3 (and the offscreen platform no OpenGL): the preview is one line
+// saying why, right of the design's controls, and the screen works on to the Finish screen.
+TEST_F(ImageSelection, ThePreviewSaysWhyItIsEmptyAndTheScreenWorksOn)
+{
+    openAddimage();
+    auto* preview = screen("Addimage")->findChild<ui::Preview*>("Preview");
+    ASSERT_NE(preview, nullptr);
+    EXPECT_FALSE(preview->drawing());
+    EXPECT_TRUE(preview->emptyReason().startsWith("No preview: ")) << preview->emptyReason().toStdString();
+    EXPECT_FALSE(preview->emptyReason().contains('\n'));
+    const auto* column = control<QWidget>("Addimage", "Command4");
+    EXPECT_GE(preview->geometry().left(), column->geometry().right());
+    EXPECT_LE(preview->geometry().right(), screen("Addimage")->width());
+
+    choose("red_head.tga");
+    files()->setFileName("red_body.tga");
+    choose("red_body.tga");
+    EXPECT_EQ(open(), QStringList{"Final"});
+    EXPECT_TRUE(messages().empty());
 }

@@ -3,12 +3,15 @@
 #include "base/Platform.h"
 #include "bots/BotFiles.h"
 #include "check/CheckFixture.h"
+#include "ui/Preview.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 
@@ -514,4 +517,24 @@ TEST_F(Finish, TeamColoursAreMadePackedAndSummedUp)
         EXPECT_NE(summary.find("The skin was not checked"), std::string::npos) << summary;
         click("Mainform", "Command2");
     }
+}
+
+// Without a model to draw the preview says why in one line, offers neither team variants nor an
+// icon from it, and Create runs as before.
+TEST_F(Finish, ThePreviewSaysWhyItIsEmptyAndCreateWorksOn)
+{
+    openFinal();
+    auto* preview = screen("Final")->findChild<ui::Preview*>("Preview");
+    ASSERT_NE(preview, nullptr);
+    EXPECT_FALSE(preview->drawing());
+    EXPECT_TRUE(preview->emptyReason().startsWith("No preview: ")) << preview->emptyReason().toStdString();
+    EXPECT_GE(preview->geometry().left(), control<QWidget>("Final", "Label2")->geometry().right());
+    EXPECT_FALSE(control<QComboBox>("Final", "PreviewTeam")->isEnabled());
+    EXPECT_FALSE(control<QPushButton>("Final", "PreviewIcon")->isEnabled());
+
+    chooseIcon();
+    option("Option3");
+    create();
+    EXPECT_TRUE(fs::exists(joinPath(model, "icon_red.tga")));
+    EXPECT_TRUE(open().empty() || open() == QStringList{"Mainform"}) << open().join(",").toStdString();
 }

@@ -1,0 +1,55 @@
+#include "ui/ScreenPreview.h"
+
+#include "base/Error.h"
+#include "base/Platform.h"
+#include "game/PlayerAssembly.h"
+#include "game/formats/Jpeg.h"
+#include "game/formats/Png.h"
+#include "game/formats/Tga.h"
+
+#include <map>
+#include <memory>
+
+namespace fl::ui {
+
+const ShaderIndex& shaderIndexFor(const GameFileSystem& game, const std::string& gameFolder)
+{
+    static std::map<std::string, std::unique_ptr<ShaderIndex>> indexes;
+    auto& index = indexes[gameFolder];
+    if (!index)
+        index = std::make_unique<ShaderIndex>(readShaderIndex(game));
+    return *index;
+}
+
+std::string previewLine(const Error& error)
+{
+    return previewLine(error.path().empty() ? error.reason() : error.path() + ": " + error.reason());
+}
+
+std::string previewLine(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == '.'))
+        text.pop_back();
+    for (char& c : text)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    return text;
+}
+
+Image readPickedImage(const std::string& path)
+{
+    std::string ext = path.substr(path.find_last_of('.') + 1);
+    for (char& c : ext)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    const std::string bytes = readBytes(path);
+    if (ext == "tga")
+        return decodeTga(bytes, path, TgaRows::Game);
+    if (ext == "jpg" || ext == "jpeg")
+        return decodeJpeg(bytes, path);
+    if (ext == "png")
+        return decodePng(bytes, path);
+    throw Error("Reading the image", path, "the game reads only TGA, JPEG and PNG images for a skin");
+}
+
+} // namespace fl::ui

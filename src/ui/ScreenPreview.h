@@ -1,0 +1,27 @@
+#pragma once
+
+// What the screens need to show the preview of the skin being made.
+
+#include "base/Error.h"
+#include "game/GameFileSystem.h"
+#include "game/formats/Image.h"
+#include "game/formats/Shader.h"
+
+#include <string>
+
+namespace fl::ui {
+
+// The game's shader index, read once per game folder for the whole run: reading every script
+// costs about 120 ms, and the screens open again and again.
+const ShaderIndex& shaderIndexFor(const GameFileSystem& game, const std::string& gameFolder);
+
+// An error as the one line an empty preview shows: the file and why.
+std::string previewLine(const Error& error);
+// Text of several lines as one.
+std::string previewLine(std::string text);
+
+// An image file the user picked, decoded as the game will decode it under its name (the
+// extension picks the reader). Throws fl::Error naming path.
+Image readPickedImage(const std::string& path);
+
+} // namespace fl::ui

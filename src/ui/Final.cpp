@@ -94,11 +94,13 @@ void Final::load()
     prompt_->setText(QStringLiteral("The .skin files have been created.  Please select the file you wish to use as "
                                    "your 64X64 TGA icon file from the list below:"));
     WizardState& s = state();
-    // The icon check is a help, not a need: a game that cannot be read leaves the screen working.
+    // The game, opened once for the icon check, the preview and the check before packing. Its loose
+    // files are looked up as they are asked for, so the files Create writes are seen too. It is a
+    // help, not a need: a game that cannot be read leaves the screen working.
     try {
-        // A PK3 the game skips does not matter to the loose icon checked here: no warning.
+        // A PK3 the game skips does not matter to the skin's own files: no warning.
         const auto quiet = [](const std::string&) {};
-        game_ = std::make_unique<GameFileSystem>(GameFileSystem::open(s.Baseq3Path, thisMachine(), quiet));
+        game_ = std::make_unique<GameFileSystem>(GameFileSystem::open(s.Baseq3Path, screens().machine(), quiet));
         gameError_.clear();
     } catch (const fl::Error& error) {
         gameError_ = error.what();
@@ -248,9 +250,14 @@ bool Final::finishSkin()
 bool Final::checkBeforePacking()
 {
     const WizardState& s = state();
+    if (!game_) {
+        // A check that cannot run holds nothing up; the summary says so.
+        finished_.warnings.push_back("The skin could not be checked: " + gameError_);
+        return true;
+    }
+    const GameFileSystem& game = *game_;
     std::vector<Finding> findings;
     try {
-        const GameFileSystem game = GameFileSystem::open(s.Baseq3Path, screens().machine(), [](const std::string&) {});
         // Without the model's own files there is nothing to check the skin against, and nothing
         // to mend by going back.
         const std::string model = std::string(kPlayerModelsFolder) + "/" + s.ModelName + "/";
@@ -395,10 +402,11 @@ void Final::loadPreview()
     const WizardState& s = state();
     plainModel_.reset();
     // Without OpenGL the preview already says why it is empty; the model is not read for nothing.
-    if (preview_->drawing()) {
+    if (preview_->drawing() && !game_) {
+        preview_->showUnavailable(QStringLiteral("No preview: ") + QString::fromStdString(gameError_));
+    } else if (preview_->drawing()) {
         try {
-            const GameFileSystem game =
-                GameFileSystem::open(s.Baseq3Path, screens().machine(), [](const std::string&) {});
+            const GameFileSystem& game = *game_;
             PlayerOptions options;
             options.skin = s.SkinName;
             plainModel_ = std::make_shared<const PlayerAssembly>(
@@ -417,18 +425,12 @@ void Final::offerTeams()
 {
     const WizardState& s = state();
     bool teams = false;
-    if (plainModel_) {
-        try {
-            const GameFileSystem game = GameFileSystem::open(s.Baseq3Path, screens().machine(), [](const std::string&) {});
-            const std::string folder = std::string(kPlayerModelsFolder) + "/" + s.ModelName + "/";
-            teams = true;
-            for (const char* team : {"red", "blue"}) {
-                teams = teams && game.exists(folder + skinFileName("lower", s.SkinName + "_" + team))
-                        && game.exists(folder + skinFileName("upper", s.SkinName + "_" + team))
-                        && game.exists(folder + s.SkinName + "/" + skinFileName("head", team));
-            }
-        } catch (const fl::Error&) {
-            teams = false;
+    if (plainModel_ && game_) {
+        const std::string folder = std::string(kPlayerModelsFolder) + "/" + s.ModelName + "/";
+        teams = true;
+        for (const Team team : kTeams) {
+            for (const char* part : {"lower", "upper", "head"})
+                teams = teams && game_->exists(folder + teamSkinFileName(part, s.SkinName, team));
         }
     }
     if (!teams)
@@ -447,7 +449,7 @@ void Final::showPreviewTeam()
     }
     const WizardState& s = state();
     try {
-        const GameFileSystem game = GameFileSystem::open(s.Baseq3Path, screens().machine(), [](const std::string&) {});
+        const GameFileSystem& game = *game_;
         PlayerOptions options;
         options.skin = s.SkinName;
         options.team = kPreviewTeams[choice];
@@ -472,9 +474,8 @@ void Final::iconFromPreviewClicked()
         name = s.SkinName + "_preview_icon" + (n == 1 ? std::string() : "_" + std::to_string(n)) + ".tga";
     }
     const bool written = guarded([&] {
-        const GameFileSystem game = GameFileSystem::open(s.Baseq3Path, screens().machine(), [](const std::string&) {});
         // The size of the model's own icon: the skin's may be a file of the user's.
-        writePreviewIcon(*plainModel_, modelIconSize(game, s.ModelName, "default"), joinPath(folder, name));
+        writePreviewIcon(*plainModel_, modelIconSize(*game_, s.ModelName, "default"), joinPath(folder, name));
     });
     if (written && guarded([&] { iconList_->setPath(folder); }))
         iconList_->setFileName(name);

@@ -109,7 +109,7 @@ void Addimage::load()
     // The originals are a help, not a need: a game that cannot be read leaves the screen working.
     try {
         templateLines_ = readLines(s.ModelCfgPath);
-        game_ = std::make_unique<GameFileSystem>(GameFileSystem::open(s.Baseq3Path, thisMachine()));
+        game_ = std::make_unique<GameFileSystem>(GameFileSystem::open(s.Baseq3Path, screens().machine()));
     } catch (const fl::Error& error) {
         gameError_ = error.what();
         game_.reset();

@@ -52,13 +52,13 @@ bool skinNameChangesPath(const QString& name)
 namespace {
 
 // Makes or renews the model's template where needed; gives why none could be made, or nothing.
-std::string makeTemplate(const WizardState& s)
+std::string makeTemplate(const WizardState& s, Screens& screens)
 {
     // The model's own files give its template when none is there, and renew one this program made
     // from another game's files; a template a person wrote or changed is kept.
     Machine machine;
     try {
-        machine = thisMachine();
+        machine = screens.machine();
     } catch (const Error&) {
         // No home folder: the game folder stands alone.
         machine.home.clear();
@@ -210,7 +210,7 @@ void Mainform::next()
     const bool F = P.find("players") != std::string::npos;
     if (F && L > playerPathLength_) {
         s.ModelCfgPath = joinPath("cfgfiles", s.ModelName + ".cfg");
-        const std::string whyNoTemplate = makeTemplate(s);
+        const std::string whyNoTemplate = makeTemplate(s, screens());
         const bool found = !findFile(s.ModelCfgPath).empty();
         s.SkinName = skinName_->text().toStdString();
         if (!found) {

@@ -53,7 +53,7 @@ void ChooseModel(benchmark::State& state, const char* model, bool readShaders)
     const fl::ShaderIndex shaders = fl::readShaderIndex(*game);
     std::size_t bytes = 0;
     for (auto _ : state) {
-        const fl::ShaderIndex fresh = readShaders ? fl::readShaderIndex(*game) : fl::ShaderIndex({});
+        const fl::ShaderIndex fresh = readShaders ? fl::readShaderIndex(*game) : fl::ShaderIndex();
         const auto assembly = fl::PlayerAssembly::load(*game, readShaders ? fresh : shaders, model);
         fl::ui::PreviewRenderer renderer;
         QString why;

@@ -550,6 +550,51 @@ std::string readBytesPrefix(const std::string& path, std::size_t maxBytes)
     return readFile(path, maxBytes, false, "");
 }
 
+FileReader::FileReader(const std::string& path)
+    : path_(path)
+{
+    const std::string resolved = resolvePath(path);
+    fd_ = ::open(resolved.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0)
+        fail("Reading the file", path, errno);
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+        const int err = errno;
+        ::close(fd_);
+        fail("Reading the file", path, err);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd_);
+        if (S_ISDIR(st.st_mode))
+            fail("Reading the file", path, EISDIR);
+        throw Error("Reading the file", path, "it is not a regular file");
+    }
+    size_ = static_cast<std::uint64_t>(st.st_size);
+}
+
+FileReader::~FileReader() { ::close(fd_); }
+
+std::string FileReader::read(std::uint64_t at, std::size_t count) const
+{
+    if (at >= size_)
+        return {};
+    std::string bytes(static_cast<std::size_t>(std::min<std::uint64_t>(count, size_ - at)), '\0');
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pread(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(at + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail("Reading the file", path_, errno);
+        }
+        if (n == 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
 std::vector<std::string> splitLines(std::string_view text)
 {
     std::vector<std::string> lines;

@@ -93,6 +93,26 @@ std::string readBytesAtMost(const std::string& path, std::size_t maxBytes);
 // At most maxBytes from the start of the file.
 std::string readBytesPrefix(const std::string& path, std::size_t maxBytes);
 
+// A regular file read in pieces at any offset, for formats whose index sits at the end (a zip's
+// directory): only the pieces asked for are read. Throws fl::Error as readBytes() does.
+class FileReader {
+public:
+    explicit FileReader(const std::string& path);
+    ~FileReader();
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::uint64_t size() const { return size_; }
+    // Up to count bytes from offset at; fewer at the end of the file, none past it.
+    std::string read(std::uint64_t at, std::size_t count) const;
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    std::uint64_t size_ = 0;
+};
+
 // Lines split where CR LF, a lone LF or a lone CR ends them; the last line may lack an end.
 // A line longer than kMaxLineLength is refused, so that any bytes are safe to read.
 inline constexpr std::size_t kMaxLineLength = 1 << 20;

@@ -33,24 +33,24 @@ std::string lowered(std::string_view text)
     return out;
 }
 
-// The surfaces the engine draws for one part: named as it names them, those with vertices only.
-std::optional<std::set<std::string>> modelSurfaces(
-    const GameFileSystem& game, const std::string& md3Path, Findings& findings)
+// The surfaces the engine draws for one part: named as it names them, those with vertices only;
+// nothing when the part is missing.
+CheckCache::Part modelSurfaces(const GameFileSystem& game, const std::string& md3Path)
 {
+    CheckCache::Part part;
     if (!game.exists(md3Path))
-        return std::nullopt;
+        return part;
+    part.surfaces.emplace();
     try {
         const Md3Model model = readMd3(game.read(md3Path, kMaxModelBytes), md3Path);
-        std::set<std::string> names;
         for (const auto& surface : model.surfaces) {
             if (surface.vertexCount > 0)
-                names.insert(surface.name);
+                part.surfaces->insert(surface.name);
         }
-        return names;
     } catch (const Error& e) {
-        findings.error(md3Path, "the model's part cannot be read: " + e.reason(), "reinstall the model");
-        return std::set<std::string> {};
+        part.error = e.reason();
     }
+    return part;
 }
 
 // The surfaces a .skin file names with a value; the engine's reading, but a line that ends after
@@ -110,9 +110,10 @@ std::set<std::string> namedSurfaces(const std::vector<SkinEntry>& entries)
 
 class SkinChecker {
 public:
-    SkinChecker(const GameFileSystem& game, std::string_view model)
+    SkinChecker(const GameFileSystem& game, std::string_view model, CheckCache& cache)
         : game_(game)
         , folder_(modelFolder(model))
+        , cache_(cache)
     {
     }
 
@@ -205,41 +206,47 @@ public:
 private:
     const std::optional<std::set<std::string>>& partSurfaces(const std::string& part)
     {
-        auto cached = surfaces_.find(part);
-        if (cached == surfaces_.end())
-            cached = surfaces_.emplace(part, modelSurfaces(game_, folder_ + "/" + part + ".md3", findings_)).first;
-        return cached->second;
+        const std::string path = folder_ + "/" + part + ".md3";
+        auto cached = cache_.parts.find(path);
+        if (cached == cache_.parts.end())
+            cached = cache_.parts.emplace(path, modelSurfaces(game_, path)).first;
+        if (!cached->second.error.empty()) {
+            findings_.error(path, "the model's part cannot be read: " + cached->second.error, "reinstall the model");
+            cached->second.error.clear(); // said once for the run
+        }
+        return cached->second.surfaces;
     }
 
     const std::set<std::string>* defaultSurfaces(const std::string& part)
     {
-        auto cached = defaults_.find(part);
-        if (cached == defaults_.end()) {
+        const std::string path = folder_ + "/" + skinFileName(part, "default");
+        auto cached = cache_.defaultSkins.find(path);
+        if (cached == cache_.defaultSkins.end()) {
             std::optional<std::set<std::string>> names;
-            const std::string path = folder_ + "/" + skinFileName(part, "default");
             try {
                 if (game_.exists(path))
                     names = namedSurfaces(readSkin(game_.read(path, kMaxSkinBytes)).entries);
             } catch (const Error&) {
             }
-            cached = defaults_.emplace(part, std::move(names)).first;
+            cached = cache_.defaultSkins.emplace(path, std::move(names)).first;
         }
         return cached->second ? &*cached->second : nullptr;
     }
 
     const ShaderIndex& shaders()
     {
-        if (!shaders_) {
-            std::vector<ShaderScript> scripts;
-            for (const auto& name : game_.listFiles("scripts", ".shader")) {
-                try {
-                    scripts.push_back({"scripts/" + name, game_.read("scripts/" + name)});
-                } catch (const Error&) {
-                }
+        if (!cache_.shaders) {
+            // A script the index leaves out is told once for the run.
+            cache_.shaders = std::make_unique<ShaderIndex>(readShaderIndex(game_, [](const std::string&) {}));
+            for (const auto& line : cache_.shaders->skippedScripts()) {
+                const auto colon = line.find(": ");
+                findings_.warning(line.substr(0, colon),
+                    "the shader script is left out (" + line.substr(colon + 2)
+                        + "): the checker does not read it, and the game may run out of memory loading it",
+                    "make the script smaller, or leave it out of the game folder");
             }
-            shaders_ = std::make_unique<ShaderIndex>(std::move(scripts));
         }
-        return *shaders_;
+        return *cache_.shaders;
     }
 
     static std::string joined(const std::set<std::string>& names)
@@ -252,11 +259,9 @@ private:
 
     const GameFileSystem& game_;
     std::string folder_;
+    CheckCache& cache_;
     Findings findings_;
-    std::map<std::string, std::optional<std::set<std::string>>> surfaces_;
-    std::map<std::string, std::optional<std::set<std::string>>> defaults_;
     std::set<std::string> checkedImages_;
-    std::unique_ptr<ShaderIndex> shaders_;
 };
 
 } // namespace
@@ -333,10 +338,17 @@ std::vector<Finding> checkSkinName(std::string_view model, std::string_view skin
     return findings.list;
 }
 
-std::vector<Finding> checkSkin(const GameFileSystem& game, std::string_view model, std::string_view skinView)
+std::vector<Finding> checkSkin(const GameFileSystem& game, std::string_view model, std::string_view skin)
+{
+    CheckCache cache;
+    return checkSkin(game, model, skin, cache);
+}
+
+std::vector<Finding> checkSkin(
+    const GameFileSystem& game, std::string_view model, std::string_view skinView, CheckCache& cache)
 {
     const std::string skin(skinView);
-    SkinChecker checker(game, model);
+    SkinChecker checker(game, model, cache);
     Findings& findings = checker.findings();
     findings.add(checkSkinName(model, skin));
     if (!checker.hasModel()) {

@@ -3,7 +3,12 @@
 // Shared by the checker's parts; not for its users.
 
 #include "check/Check.h"
+#include "game/formats/Shader.h"
 
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +31,22 @@ struct Findings {
     }
     void add(const std::vector<Finding>& more) { list.insert(list.end(), more.begin(), more.end()); }
 };
+
+// What one run of the checker reads once for all the skins it checks: each model part's surfaces
+// (nothing when the part is missing), the default skins' surfaces and the shader index.
+struct CheckCache {
+    struct Part {
+        std::optional<std::set<std::string>> surfaces;
+        std::string error; // why the part could not be read; reported with the first skin only
+    };
+    std::map<std::string, Part> parts; // by game path
+    std::map<std::string, std::optional<std::set<std::string>>> defaultSkins; // by game path
+    std::unique_ptr<ShaderIndex> shaders;
+};
+
+// checkSkin() with what earlier skins of the same run have read.
+std::vector<Finding> checkSkin(
+    const GameFileSystem& game, std::string_view model, std::string_view skin, CheckCache& cache);
 
 // models/players/<model>
 std::string modelFolder(std::string_view model);

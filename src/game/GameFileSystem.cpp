@@ -364,4 +364,31 @@ std::size_t GameFileSystem::bytesHeld() const
     return bytes;
 }
 
+ShaderIndex readShaderIndex(const GameFileSystem& game, const WarningSink& warn)
+{
+    ShaderIndex index;
+    for (const std::string& name : game.listFiles("scripts", ".shader")) {
+        const std::string path = "scripts/" + name;
+        const auto found = game.find(path);
+        if (!found)
+            continue;
+        if (found->size > kMaxShaderScriptBytes) {
+            const std::string reason = std::to_string(found->size) + " bytes, over the "
+                + std::to_string(kMaxShaderScriptBytes >> 20) + " MB a shader script may have";
+            index.skip(path, reason);
+            if (warn)
+                warn("Skipping " + path + ": " + reason);
+            else
+                warnOnStandardError("Skipping " + path + ": " + reason);
+            continue;
+        }
+        try {
+            index.add(path, game.read(path, kMaxShaderScriptBytes));
+        } catch (const Error&) {
+            // The engine skips a script it cannot read.
+        }
+    }
+    return index;
+}
+
 } // namespace fl

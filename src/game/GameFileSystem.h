@@ -11,6 +11,7 @@
 
 #include "game/GameFolders.h"
 #include "game/Pk3.h"
+#include "game/formats/Shader.h"
 
 #include <cstdint>
 #include <functional>
@@ -98,6 +99,16 @@ private:
     std::vector<Pk3> pk3s_;
     std::vector<Place> places_; // highest precedence first
 };
+
+// The largest shader script read. The engine holds every script whole, twice while it loads them,
+// in the memory it has for the level (128 MB unless the player sets more); the stock games'
+// scripts are well under 1 MB.
+inline constexpr std::uint64_t kMaxShaderScriptBytes = 8u << 20;
+
+// Every scripts/*.shader of the game, in the order the engine lists them, indexed one at a time.
+// A script over kMaxShaderScriptBytes is not read: one line to warn (standard error when no sink
+// is given) and a line in the index's skippedScripts().
+ShaderIndex readShaderIndex(const GameFileSystem& game, const WarningSink& warn = {});
 
 // The names the renderer tries for an image, in its order: a name with a known image extension
 // first as it is, then with the other extensions (tga, jpg, jpeg, png, pcx, bmp); any other name

@@ -1,6 +1,7 @@
 #include "game/Pk3.h"
 
 #include "base/Error.h"
+#include "base/Platform.h"
 
 #include <zip.h>
 
@@ -66,38 +67,80 @@ bool Pk3::safeName(std::string_view name)
            name.find("..") == std::string_view::npos && name.find(':') == std::string_view::npos;
 }
 
+// The engine's zip reader (unzip.c) finds the end record as the last "PK\5\6" that starts after
+// the file's last 0xFFFF bytes begin, takes its 16-bit entry count as the count of entries and
+// reads no zip64 record. It places the directory by the end record's offset and size, so that the
+// bytes between the directory and the end record (a zip64 end record) shift every entry. It indexes
+// entries until the count or the first damaged one.
 Pk3::Pk3(std::string path) : path_(std::move(path))
 {
-    // libzip takes an empty file for an empty archive; the engine's reader finds no directory
-    // in it and skips it, and so do we.
-    {
-        int code = 0;
-        zip_source_t* probe = zip_source_file_create(path_.c_str(), 0, -1, nullptr);
-        if (!probe)
-            throw Error("Reading the PK3", path_, "cannot be opened");
-        zip_stat_t st;
-        zip_stat_init(&st);
-        code = zip_source_stat(probe, &st);
-        zip_source_free(probe);
-        if (code == 0 && (st.valid & ZIP_STAT_SIZE) && st.size == 0)
-            throw Error("Reading the PK3", path_, "the file is empty");
+    const auto refuse = [&](const std::string& reason) { throw Error("Reading the PK3", path_, reason); };
+    const FileReader file(path_);
+    const std::uint64_t fileSize = file.size();
+    if (fileSize == 0)
+        refuse("the file is empty");
+    constexpr std::uint64_t kMaxBack = 0xFFFF;
+    const std::uint64_t tailStart = fileSize - std::min(fileSize, kMaxBack);
+    const std::string tail = file.read(tailStart, static_cast<std::size_t>(fileSize - tailStart));
+    std::size_t end = std::string::npos;
+    for (std::size_t at = tail.size() >= 4 ? tail.size() - 3 : 0; at-- > 0;) {
+        if (tail.compare(at, 4, "PK\5\6", 4) == 0) {
+            end = at;
+            break;
+        }
     }
-    const ZipHandle zip = openZip(path_, "Reading the PK3");
-    const zip_int64_t total = zip_get_num_entries(zip.get(), 0);
-    if (total < 0 || static_cast<std::uint64_t>(total) > std::numeric_limits<std::uint32_t>::max())
-        throw Error("Reading the PK3", path_, "the archive's directory cannot be read");
-    entries_.reserve(static_cast<std::size_t>(total));
-    for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(total); ++i) {
-        zip_stat_t st;
-        if (zip_stat_index(zip.get(), i, ZIP_FL_ENC_RAW, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
-            throw Error("Reading the PK3", path_, zip_strerror(zip.get()));
-        const std::string_view entryName(st.name);
+    if (end == std::string::npos || tail.size() - end < 22)
+        refuse("it is no zip archive the game reads (no end of central directory)");
+    const auto le = [](std::string_view bytes, std::size_t at, std::size_t width) {
+        std::uint32_t value = 0;
+        for (std::size_t i = width; i-- > 0;)
+            value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+        return value;
+    };
+    const std::uint32_t count = le(tail, end + 8, 2);
+    const std::uint64_t directorySize = le(tail, end + 12, 4);
+    const std::uint64_t directoryOffset = le(tail, end + 16, 4);
+    const std::uint64_t endAt = tailStart + end;
+    if (le(tail, end + 4, 2) != 0 || le(tail, end + 6, 2) != 0 || le(tail, end + 10, 2) != count
+        || directoryOffset + directorySize > endAt)
+        refuse("it is no zip archive the game reads (its end record does not fit the file)");
+    const std::uint64_t shift = endAt - (directoryOffset + directorySize);
+
+    constexpr std::size_t kHeader = 46;
+    constexpr std::size_t kMaxZipName = 256;
+    constexpr std::size_t kWindow = 1u << 20;
+    std::string window;
+    std::uint64_t windowAt = 0;
+    const auto bytesAt = [&](std::uint64_t at, std::size_t size) -> std::string_view {
+        if (at < windowAt || at + size > windowAt + window.size()) {
+            windowAt = at;
+            window = file.read(at, std::max(size, kWindow));
+        }
+        return std::string_view(window).substr(static_cast<std::size_t>(at - windowAt), size);
+    };
+    entries_.reserve(count);
+    std::uint64_t at = directoryOffset + shift;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::string_view header = bytesAt(at, kHeader);
+        if (header.size() < kHeader || header.substr(0, 4) != std::string_view("PK\1\2", 4))
+            refuse("the game cannot read its directory (entry " + std::to_string(i + 1) + " of " + std::to_string(count)
+                   + " is damaged, or the archive uses zip64)");
+        const std::uint32_t nameLength = le(header, 28, 2);
+        const std::uint64_t next = at + kHeader + nameLength + le(header, 30, 2) + le(header, 32, 2);
+        const std::uint64_t size = le(header, 24, 4);
+        const std::uint64_t nameAt = at + kHeader;
+        at = next;
+        // The engine reads names into 256 bytes: a longer one is no name it can match.
+        if (nameLength >= kMaxZipName)
+            continue;
+        std::string entryName(bytesAt(nameAt, nameLength));
+        if (entryName.size() < nameLength)
+            refuse("the game cannot read its directory (the file ends inside it)");
+        entryName.resize(std::min(entryName.size(), entryName.find('\0'))); // a C string to the engine
         if (!safeName(entryName))
             continue;
-        if (names_.size() + entryName.size() > std::numeric_limits<std::uint32_t>::max())
-            throw Error("Reading the PK3", path_, "the archive's names are too long");
-        entries_.push_back({static_cast<std::uint32_t>(names_.size()), static_cast<std::uint32_t>(entryName.size()),
-                            (st.valid & ZIP_STAT_SIZE) ? st.size : 0, static_cast<std::uint32_t>(i)});
+        entries_.push_back(
+            {static_cast<std::uint32_t>(names_.size()), static_cast<std::uint32_t>(entryName.size()), size, i});
         names_.append(entryName);
     }
     names_.shrink_to_fit();
@@ -159,6 +202,10 @@ std::string Pk3::readBytes(std::size_t entry, std::size_t count) const
 {
     const std::string where = path_ + ": " + std::string(name(entry));
     const ZipHandle zip = openZip(path_, "Reading the game file");
+    // The content is read with libzip, which must see the same entry where the engine sees it.
+    const char* zipName = zip_get_name(zip.get(), entries_[entry].index, ZIP_FL_ENC_RAW);
+    if (!zipName || std::string_view(zipName) != name(entry))
+        throw Error("Reading the game file", where, "the archive's directory cannot be read");
     std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(zip.get(), entries_[entry].index, 0));
     if (!file)
         throw Error("Reading the game file", where, zip_strerror(zip.get()));

@@ -1,7 +1,9 @@
 #pragma once
 
 // One PK3 archive as the engine indexes it: the names, sizes and places of its entries, read
-// from the zip central directory; no content stays in memory. Names match ignoring ASCII letter
+// from the zip central directory as the engine's zip reader reads it (the end record's 16-bit
+// entry count, no zip64: an archive with zip64 records is refused, since the engine finds
+// nothing in it); no content stays in memory. Names match ignoring ASCII letter
 // case, with '\' taken as '/', and of equal names the last entry wins, as in the engine.
 // Entries whose names hold ".." or ':' or start with a separator are left out: the engine never
 // opens such a name, and following one could leave the archive's own tree.
@@ -17,8 +19,8 @@ namespace fl {
 
 class Pk3 {
 public:
-    // Reads the directory. Throws fl::Error when the file is not an archive the engine loads:
-    // unreadable, empty, truncated, corrupt or not a zip at all.
+    // Reads the directory, and only it. Throws fl::Error when the file is not an archive the
+    // engine loads: unreadable, empty, truncated, corrupt, zip64 or not a zip at all.
     explicit Pk3(std::string path);
 
     const std::string& path() const { return path_; }

@@ -260,20 +260,6 @@ Image engineDefaultImage()
     return image;
 }
 
-ShaderIndex readShaderIndex(const GameFileSystem& game)
-{
-    std::vector<ShaderScript> scripts;
-    for (const std::string& name : game.listFiles("scripts", ".shader")) {
-        const std::string path = "scripts/" + name;
-        try {
-            scripts.push_back({path, game.read(path)});
-        } catch (const Error&) {
-            // The engine skips a script it cannot read.
-        }
-    }
-    return ShaderIndex(std::move(scripts));
-}
-
 PlayerAssembly PlayerAssembly::load(const GameFileSystem& game, const ShaderIndex& shaders, const std::string& model,
                                     const PlayerOptions& options)
 {

@@ -98,9 +98,6 @@ struct PlayerMesh {
 // 16, dark grey with a white border, repeated.
 Image engineDefaultImage();
 
-// Every scripts/*.shader of the game, in the order the engine lists them.
-ShaderIndex readShaderIndex(const GameFileSystem& game);
-
 class PlayerAssembly {
 public:
     // Reads models/players/<model>/{lower,upper,head}.md3, animation.cfg and the skin's three .skin

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <fstream>
 #include <functional>
 #include <sstream>
 
@@ -347,6 +349,77 @@ TEST(CheckPk3Layout, FindsWhatTheGameCannotRead)
     }
 }
 
+// A name the game refuses or can never look up is one error, shown at a bounded length, and its
+// folders are not asked for again in the warning about folder entries.
+TEST(CheckPk3Layout, ANameTheGameCannotUseIsOneBoundedFinding)
+{
+    using fl::test::RawZipEntry;
+    std::string deep;
+    for (int i = 0; i < 1000; ++i)
+        deep += "d/";
+    deep += "x.tga";
+    const struct {
+        const char* name;
+        std::string entry;
+        std::string rule;
+    } cases[] = {
+        {"a leading '/'", "/models/players/x.tga", "leading separator"},
+        {"a drive", "c:/models/x.tga", "':'"},
+        {"a way up", "../models/players/x.tga", "\"..\""},
+        {"a way up inside", "models/../../x/y.tga", "\"..\""},
+        {"a name of 2005 characters", deep, "2005 characters long, over the game's 63"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<RawZipEntry> entries {{"models/", ""}, {"models/players/", ""}, {c.entry, "x"}};
+        const auto findings = fl::checkPk3LayoutBytes(fl::test::rawZip(entries), "p.pk3");
+        ASSERT_EQ(findings.size(), 1u) << describe(findings).substr(0, 2000);
+        EXPECT_EQ(findings[0].severity, Severity::Error);
+        EXPECT_NE(findings[0].rule.find(c.rule), std::string::npos) << findings[0].rule;
+        EXPECT_LE(findingLine(findings[0]).size(), 300u);
+        EXPECT_EQ(findings[0].file.compare(0, 7, "p.pk3: "), 0);
+    }
+
+    // Many folders without entries: the warning names a few and counts the rest.
+    std::vector<RawZipEntry> many;
+    for (int i = 0; i < 500; ++i)
+        many.push_back({"folder" + std::to_string(i) + "/a.txt", "x"});
+    const auto findings = fl::checkPk3LayoutBytes(fl::test::rawZip(many), "p.pk3");
+    ASSERT_EQ(findings.size(), 1u) << describe(findings).substr(0, 2000);
+    EXPECT_NE(findings[0].rule.find("and 490 more"), std::string::npos) << findings[0].rule;
+    EXPECT_LE(findingLine(findings[0]).size(), 400u);
+}
+
+// Only the directory and the entries' headers are read: a PK3 larger than anything the checker
+// would hold in memory is checked all the same. The file is sparse, so it takes no disk space.
+TEST(CheckPk3Layout, ReadsTheDirectoryNotTheWholeFile)
+{
+    const fl::test::TempDir dir;
+    const std::string path = dir.path() + "/big.pk3";
+    const std::string small = fl::test::rawZip({{"models/", ""}, {"models/players/", ""}, {"models/players/a.txt", "x"}});
+    // The same zip with 3 GB of stored data moved in front of its directory: each header's offsets
+    // and the end record's directory offset shift by that much.
+    constexpr std::uint64_t kGap = std::uint64_t {3} << 30;
+    const auto directoryAt = static_cast<std::size_t>(
+        static_cast<unsigned char>(small[small.size() - 6]) | (static_cast<unsigned char>(small[small.size() - 5]) << 8));
+    std::string tail = small.substr(directoryAt);
+    const auto put32 = [](std::string& bytes, std::size_t at, std::uint64_t value) {
+        for (std::size_t i = 0; i < 4; ++i)
+            bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xff);
+    };
+    put32(tail, tail.size() - 6, directoryAt + kGap);
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << small.substr(0, directoryAt);
+        out.seekp(static_cast<std::streamoff>(directoryAt + kGap));
+        out << tail;
+        ASSERT_TRUE(out.good());
+    }
+    // The entries themselves stay at the front, so their local headers are where the directory says.
+    const auto findings = fl::checkPk3Layout(path);
+    EXPECT_TRUE(findings.empty()) << describe(findings);
+}
+
 // The skin's files packed with their folders, checked over a game folder that has only the model.
 std::string packSkin(const GameFixture& game, const fl::test::TempDir& out, const std::string& skip = "")
 {
@@ -380,6 +453,40 @@ TEST(CheckPk3, ChecksTheSkinsItHoldsOverTheGame)
     const std::string empty = fl::test::writeZip(out.path() + "/empty.pk3", {{"readme.txt", "hello"}});
     findings = fl::checkPk3({game.folder()}, empty);
     EXPECT_TRUE(has(findings, Severity::Error, empty, "holds no skin")) << describe(findings);
+}
+
+// Ten skins over one model: the model is read for the first and its fault told once, not once a
+// skin; every skin is still checked against it.
+TEST(CheckPk3, ReadsEachModelOnceForAllItsSkins)
+{
+    const GameFixture game;
+    game.write(kFolder + "/head.md3", "IDP3 cut short");
+    const fl::test::TempDir out;
+    fl::test::ZipEntries entries {{"models/", ""}, {"models/players/", ""}, {"models/players/tst/", ""}};
+    std::string icon;
+    for (auto& file : game.skinFiles()) {
+        if (file.first.find("good") == std::string::npos)
+            entries.push_back(file); // the pictures, shared by every skin
+        else if (file.first.find("icon_") != std::string::npos)
+            icon = file.second;
+    }
+    for (int i = 0; i < 10; ++i) {
+        const std::string skin = "s" + std::to_string(i);
+        entries.push_back({kFolder + "/lower_" + skin + ".skin", "l_legs,models/players/tst/legs.tga\n"});
+        // The upper part names a surface that the model does not have.
+        entries.push_back({kFolder + "/upper_" + skin + ".skin",
+            "u_torso,models/players/tst/torso.tga\nu_arm,models/players/tst/torso.tga\nu_tail,x.tga\n"});
+        entries.push_back({kFolder + "/head_" + skin + ".skin", "h_head,models/players/tst/head.tga\n"});
+        entries.push_back({kFolder + "/icon_" + skin + ".tga", icon});
+    }
+    const std::string pk3 = fl::test::writeZip(out.path() + "/skins.pk3", entries);
+    const auto findings = fl::checkPk3({game.folder()}, pk3);
+    const auto count = [&](const std::string& rule) {
+        return std::count_if(
+            findings.begin(), findings.end(), [&](const Finding& f) { return f.rule.find(rule) != std::string::npos; });
+    };
+    EXPECT_EQ(count("the model's part cannot be read"), 1) << describe(findings);
+    EXPECT_EQ(count("the name u_tail is no surface of the upper part"), 10) << describe(findings);
 }
 
 TEST(CheckPk3, FindsTheSkinsByTheirFilesButNotTheirTeamVariants)

@@ -123,6 +123,14 @@ std::string model()
     return b.data;
 }
 
+std::int32_t fieldValue(const std::string& bytes, std::size_t at)
+{
+    std::uint32_t value = 0;
+    for (std::size_t i = 4; i-- > 0;)
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return static_cast<std::int32_t>(value);
+}
+
 void expectVec(const fl::Vec3& v, float x, float y, float z)
 {
     EXPECT_NEAR(v[0], x, 1e-5);
@@ -240,4 +248,55 @@ TEST(Md3, RefusesHostileCountsAndOffsets)
     Bytes twoSurfaces{good};
     twoSurfaces.put(84, 2);
     EXPECT_THROW(fl::readMd3(twoSurfaces.data, "bad.md3"), fl::Error);
+}
+
+// Blocks that share bytes would be decoded once for each claim: a few megabytes of vertices named by
+// every surface become hundreds in memory. Each such layout is refused.
+TEST(Md3, RefusesBlocksThatShareBytes)
+{
+    const std::string good = model();
+    const auto surfaceOffset = [](std::size_t block) {
+        return static_cast<std::int32_t>(block - kSurface);
+    };
+    const struct {
+        const char* name;
+        std::size_t at;
+        std::int32_t value;
+    } cases[] = {
+        {"frames over the header", 92, 0},
+        {"tags over the frames", 96, static_cast<std::int32_t>(kFrames + 56)},
+        {"the surface over the tags", 100, static_cast<std::int32_t>(kTags)},
+        {"texture coordinates over the triangles", kSurface + 96, surfaceOffset(kTriangles)},
+        {"vertices over the shaders", kSurface + 100, surfaceOffset(kShaders + 4)},
+        {"triangles inside the surface's header", kSurface + 88, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes bytes{good};
+        bytes.put(c.at, c.value);
+        try {
+            fl::readMd3(bytes.data, "shared.md3");
+            ADD_FAILURE() << "read";
+        } catch (const fl::Error& error) {
+            EXPECT_NE(error.reason().find("overlap"), std::string::npos) << error.reason();
+        }
+    }
+
+    // A second surface whose header is its own, right after the first's, but whose blocks are the
+    // first surface's.
+    const std::string header = good.substr(kSurface, 108);
+    Bytes two{good.substr(0, kSurface) + header + header + good.substr(kSurface + 108)};
+    two.put(84, 2);
+    two.put(kSurface + 104, 108); // the second surface follows the first's header
+    for (std::size_t field : {88u, 92u, 96u, 100u}) {
+        two.put(kSurface + field, fieldValue(header, field) + 108);
+        two.put(kSurface + 108 + field, fieldValue(header, field));
+    }
+    try {
+        fl::readMd3(two.data, "shared.md3");
+        ADD_FAILURE() << "read";
+    } catch (const fl::Error& error) {
+        EXPECT_NE(error.reason().find("surface 2's shaders overlap its surface 1's shaders"), std::string::npos)
+            << error.reason();
+    }
 }

@@ -125,3 +125,23 @@ TEST(Shader, CutsNamesAsTheGameDoes)
     EXPECT_EQ(fl::shaderLookupName("a.b.c"), "a.b");
     EXPECT_EQ(fl::shaderLookupName(std::string(80, 'n')), std::string(63, 'n'));
 }
+
+// A script of many shaders fills the index up to its limit and no further; later scripts are left
+// out with a line each, and what was indexed still answers.
+TEST(Shader, HoldsAtMostItsLimit)
+{
+    std::string many;
+    for (int i = 0; i < 400000; ++i)
+        many += "s" + std::to_string(i) + " { }\n";
+    const fl::ShaderIndex shaders({{"scripts/a.shader", "first { { map first.tga } }"},
+                                   {"scripts/many.shader", many},
+                                   {"scripts/z.shader", "last { { map last.tga } }"}});
+    EXPECT_LE(shaders.bytesHeld(), fl::kMaxShaderIndexBytes + 4096);
+    EXPECT_EQ(shaders.findImage("first")->map, "first.tga");
+    EXPECT_TRUE(shaders.defines("s0"));
+    EXPECT_FALSE(shaders.defines("s399999"));
+    EXPECT_FALSE(shaders.defines("last"));
+    ASSERT_EQ(shaders.skippedScripts().size(), 2u);
+    EXPECT_EQ(shaders.skippedScripts()[0].compare(0, 19, "scripts/many.shader"), 0);
+    EXPECT_EQ(shaders.skippedScripts()[1].compare(0, 16, "scripts/z.shader"), 0);
+}

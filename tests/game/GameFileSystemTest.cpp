@@ -247,3 +247,28 @@ TEST(GameFileSystem, ImageNamesAreTriedInTheRenderersOrder)
     }
     EXPECT_EQ(game.findImage("m/skin.jpg")->looseFile, own + "/m/skin.jpg");
 }
+
+// Shader scripts are read one at a time and only what a lookup needs is kept. A script larger than
+// a shader script may be is not read at all, with one line to say so; the others still count.
+TEST(GameFileSystem, ReadsShaderScriptsOneAtATimeAndSkipsOversizedOnes)
+{
+    const TempDir dir;
+    dir.write("models/players/m/head.md3", "x");
+    dir.write("scripts/a.shader", "skin { { map a.tga } }\n// " + std::string(1 << 20, 'c') + "\n");
+    std::string big = "big { { map big.tga } }\n";
+    big.resize(static_cast<std::size_t>(fl::kMaxShaderScriptBytes) + 1, ' ');
+    dir.write("scripts/b.shader", big);
+    dir.write("scripts/c.shader", "other { { map c.tga } }\n");
+    const GameFileSystem game({dir.path()});
+
+    std::vector<std::string> lines;
+    const fl::ShaderIndex shaders = fl::readShaderIndex(game, [&](const std::string& line) { lines.push_back(line); });
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("scripts/b.shader"), std::string::npos) << lines[0];
+    EXPECT_EQ(shaders.skippedScripts().size(), 1u);
+    EXPECT_FALSE(shaders.defines("big"));
+    EXPECT_EQ(shaders.findImage("skin")->map, "a.tga");
+    EXPECT_EQ(shaders.findImage("other")->map, "c.tga");
+    // The megabyte of comment in a.shader is not kept.
+    EXPECT_LT(shaders.bytesHeld(), 4096u);
+}

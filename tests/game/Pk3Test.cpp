@@ -2,6 +2,7 @@
 #include "game/Pk3.h"
 
 #include "base/Error.h"
+#include "game/GameFileSystem.h"
 #include "game/Zips.h"
 #include "support/TempDir.h"
 
@@ -151,4 +152,89 @@ TEST(Pk3, HoldsLessMemoryThanTheCentralDirectory)
         names += entry.first.size();
     // Each central-directory record is 46 bytes before its name.
     EXPECT_LT(pk3.bytesHeld(), names + 46 * entries.size());
+}
+
+namespace {
+
+void put(std::string& bytes, std::size_t at, std::uint64_t value, std::size_t width)
+{
+    for (std::size_t i = 0; i < width; ++i)
+        bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xff);
+}
+
+std::uint64_t get(const std::string& bytes, std::size_t at, std::size_t width)
+{
+    std::uint64_t value = 0;
+    for (std::size_t i = width; i-- > 0;)
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+// The archive with a zip64 end record and its locator before the end record, as an archiver
+// writes them for over 65,535 entries; the end record then holds saturated fields or not.
+std::string withZip64Records(const std::string& zip, bool saturated)
+{
+    const std::size_t end = zip.size() - 22;
+    const std::uint64_t count = get(zip, end + 10, 2);
+    const std::uint64_t size = get(zip, end + 12, 4);
+    const std::uint64_t offset = get(zip, end + 16, 4);
+    std::string record = std::string("PK\x06\x06", 4) + std::string(52, '\0');
+    put(record, 4, 44, 8);
+    put(record, 12, 45, 2);
+    put(record, 14, 45, 2);
+    put(record, 24, count, 8);
+    put(record, 32, count, 8);
+    put(record, 40, size, 8);
+    put(record, 48, offset, 8);
+    std::string locator = std::string("PK\x06\x07", 4) + std::string(16, '\0');
+    put(locator, 8, end, 8);
+    put(locator, 16, 1, 4);
+    std::string endRecord = zip.substr(end);
+    if (saturated) {
+        put(endRecord, 8, 0xFFFF, 2);
+        put(endRecord, 10, 0xFFFF, 2);
+        put(endRecord, 12, 0xFFFFFFFF, 4);
+        put(endRecord, 16, 0xFFFFFFFF, 4);
+    }
+    return zip.substr(0, end) + record + locator + endRecord;
+}
+
+} // namespace
+
+// The engine's zip reader takes the end record's 16-bit entry count and reads no zip64 record:
+// it indexes the entries that count allows and no more, and of an archive with zip64 records it
+// finds nothing. A model it cannot find is no model of the game.
+TEST(Pk3, IndexesTheEntriesTheEnginesReaderFinds)
+{
+    TempDir dir;
+    const std::string zip = fl::test::slurp(writeZip(dir.path() + "/plain.pk3",
+        {{"models/players/a/head.md3", "a"}, {"models/players/b/head.md3", "b"},
+            {"models/players/hidden/head.md3", "c"}}));
+    // Over 65,535 entries, a 16-bit count keeps the low bits: here 2 of the 3.
+    std::string counted = zip;
+    put(counted, counted.size() - 22 + 8, 2, 2);
+    put(counted, counted.size() - 22 + 10, 2, 2);
+    {
+        const Pk3 pk3(dir.write("counted.pk3", counted));
+        EXPECT_EQ(pk3.count(), 2u);
+        EXPECT_TRUE(pk3.find("models/players/b/head.md3"));
+        EXPECT_FALSE(pk3.find("models/players/hidden/head.md3"));
+    }
+    for (const bool saturated : {true, false}) {
+        SCOPED_TRACE(saturated ? "saturated end record" : "zip64 records before the end record");
+        EXPECT_THROW(Pk3(dir.write("zip64.pk3", withZip64Records(zip, saturated))), fl::Error);
+    }
+
+    const TempDir game;
+    game.write("models/players/loose/head.md3", "x");
+    std::ofstream(game.path() + "/counted.pk3", std::ios::binary) << counted;
+    std::ofstream(game.path() + "/zip64.pk3", std::ios::binary) << withZip64Records(
+        fl::test::slurp(writeZip(dir.path() + "/more.pk3", {{"models/players/far/head.md3", "x"}})), false);
+    std::vector<std::string> skipped;
+    const fl::GameFileSystem files({game.path()}, [&](const std::string& line) { skipped.push_back(line); });
+    std::vector<std::string> models;
+    for (const auto& model : files.playerModels())
+        models.push_back(model.name);
+    EXPECT_EQ(models, (std::vector<std::string>{"a", "b", "loose"}));
+    EXPECT_EQ(skipped.size(), 1u);
 }

@@ -104,6 +104,38 @@ private:
     const std::string& path_;
 };
 
+// The parts of the file that the model is read from. No two may share bytes: a block read twice
+// would be decoded twice, and 32 surfaces over one block of vertices would cost 32 times the file.
+class Blocks {
+public:
+    explicit Blocks(const Reader& in)
+        : in_(in)
+    {
+    }
+
+    void claim(std::uint64_t at, std::uint64_t size, const std::string& what)
+    {
+        in_.need(at, size);
+        if (size == 0)
+            return;
+        for (const Block& block : blocks_) {
+            if (at < block.at + block.size && block.at < at + size)
+                in_.refuse("its " + what + " overlap its " + block.what);
+        }
+        blocks_.push_back({at, size, what});
+    }
+
+private:
+    struct Block {
+        std::uint64_t at;
+        std::uint64_t size;
+        std::string what;
+    };
+
+    const Reader& in_;
+    std::vector<Block> blocks_; // at most 3 + 5 per surface
+};
+
 // Little-endian values from a block whose bounds are already checked.
 std::uint32_t le32(const unsigned char* p)
 {
@@ -158,10 +190,11 @@ struct NormalTable {
     }
 };
 
-Md3Surface readSurface(const Reader& in, std::uint64_t at, std::size_t frameCount, std::size_t number)
+Md3Surface readSurface(
+    const Reader& in, Blocks& blocks, std::uint64_t at, std::size_t frameCount, std::size_t number)
 {
     const std::string which = "surface " + std::to_string(number);
-    in.need(at, kSurfaceHeaderSize);
+    blocks.claim(at, kSurfaceHeaderSize, which + "'s header");
     Md3Surface surface;
     surface.fileName = in.name(at + 4);
     surface.name = md3SurfaceName(surface.fileName);
@@ -176,11 +209,11 @@ Md3Surface readSurface(const Reader& in, std::uint64_t at, std::size_t frameCoun
     const std::uint64_t ofsTexCoords = at + in.offset(at + 96);
     const std::uint64_t ofsVertices = at + in.offset(at + 100);
 
-    in.need(ofsShaders, shaders * kShaderSize);
+    blocks.claim(ofsShaders, shaders * kShaderSize, which + "'s shaders");
     for (std::uint64_t i = 0; i < shaders; ++i)
         surface.shaders.push_back(in.name(ofsShaders + i * kShaderSize));
 
-    in.need(ofsTriangles, triangles * kTriangleSize);
+    blocks.claim(ofsTriangles, triangles * kTriangleSize, which + "'s triangles");
     surface.triangles.reserve(static_cast<std::size_t>(triangles));
     for (const unsigned char* p = in.at(ofsTriangles); p != in.at(ofsTriangles + triangles * kTriangleSize);
          p += kTriangleSize) {
@@ -194,13 +227,13 @@ Md3Surface readSurface(const Reader& in, std::uint64_t at, std::size_t frameCoun
         surface.triangles.push_back(triangle);
     }
 
-    in.need(ofsTexCoords, vertices * kTexCoordSize);
+    blocks.claim(ofsTexCoords, vertices * kTexCoordSize, which + "'s texture coordinates");
     surface.texCoords.reserve(static_cast<std::size_t>(vertices));
     for (const unsigned char* p = in.at(ofsTexCoords); p != in.at(ofsTexCoords + vertices * kTexCoordSize);
          p += kTexCoordSize)
         surface.texCoords.push_back({leFloat(p), leFloat(p + 4)});
 
-    in.need(ofsVertices, frames * vertices * kVertexSize);
+    blocks.claim(ofsVertices, frames * vertices * kVertexSize, which + "'s vertices");
     surface.vertexCount = static_cast<int>(vertices);
     static const NormalTable normals;
     surface.vertices.resize(static_cast<std::size_t>(frames * vertices));
@@ -242,7 +275,8 @@ std::string md3SurfaceName(std::string name)
 Md3Model readMd3(std::string_view bytes, const std::string& path)
 {
     const Reader in(bytes, path);
-    in.need(0, kHeaderSize);
+    Blocks blocks(in);
+    blocks.claim(0, kHeaderSize, "header");
     if (bytes.substr(0, 4) != "IDP3")
         in.refuse("it is no MD3 model (no IDP3 mark)");
     if (in.int32(4) != kVersion)
@@ -257,7 +291,7 @@ Md3Model readMd3(std::string_view bytes, const std::string& path)
     model.name = in.name(8);
 
     const std::uint64_t ofsFrames = in.offset(92);
-    in.need(ofsFrames, frameCount * kFrameSize);
+    blocks.claim(ofsFrames, frameCount * kFrameSize, "frames");
     for (std::uint64_t i = 0; i < frameCount; ++i) {
         const std::uint64_t at = ofsFrames + i * kFrameSize;
         Md3Frame frame;
@@ -270,7 +304,7 @@ Md3Model readMd3(std::string_view bytes, const std::string& path)
     }
 
     const std::uint64_t ofsTags = in.offset(96);
-    in.need(ofsTags, frameCount * tagCount * kTagSize);
+    blocks.claim(ofsTags, frameCount * tagCount * kTagSize, "tags");
     model.tagCount = static_cast<int>(tagCount);
     for (std::uint64_t i = 0; i < frameCount * tagCount; ++i) {
         const std::uint64_t at = ofsTags + i * kTagSize;
@@ -285,7 +319,7 @@ Md3Model readMd3(std::string_view bytes, const std::string& path)
     std::uint64_t at = in.offset(100);
     for (std::uint64_t i = 0; i < surfaceCount; ++i) {
         model.surfaces.push_back(
-            readSurface(in, at, static_cast<std::size_t>(frameCount), static_cast<std::size_t>(i + 1)));
+            readSurface(in, blocks, at, static_cast<std::size_t>(frameCount), static_cast<std::size_t>(i + 1)));
         const std::uint64_t size = in.offset(at + 104);
         if (size < kSurfaceHeaderSize)
             in.refuse("surface " + std::to_string(i + 1) + " has a wrong size");

@@ -69,8 +69,9 @@ struct Md3Model {
 std::string md3SurfaceName(std::string name);
 
 // Reads a whole .md3 model. Bytes that the game would not load, and counts or offsets that point
-// outside the bytes or past the game's limits, throw fl::Error naming path; nothing is read outside
-// the bytes and nothing is allocated that the bytes do not hold.
+// outside the bytes, past the game's limits or into a block already read (two surfaces sharing one
+// block of vertices), throw fl::Error naming path. Nothing is read outside the bytes, and every
+// byte is decoded at most once, so the model takes at most three times the bytes' size in memory.
 Md3Model readMd3(std::string_view bytes, const std::string& path);
 
 } // namespace fl

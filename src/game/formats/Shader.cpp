@@ -91,25 +91,55 @@ std::string shaderLookupName(std::string_view name)
     return std::string(name.substr(0, kMaxQPath - 1));
 }
 
-ShaderIndex::ShaderIndex(std::vector<ShaderScript> scripts)
-    : scripts_(std::move(scripts))
+ShaderIndex::ShaderIndex(const std::vector<ShaderScript>& scripts)
 {
-    for (std::size_t i = scripts_.size(); i-- > 0;) {
-        const std::string& text = scripts_[i].text;
-        if (!wellFormed(text)) {
-            ignored_.push_back(scripts_[i].path);
+    for (const auto& script : scripts)
+        add(script.path, script.text);
+}
+
+void ShaderIndex::add(const std::string& path, std::string_view text)
+{
+    if (!wellFormed(text)) {
+        ignored_.insert(ignored_.begin(), path); // named last first, as the game joins them
+        return;
+    }
+    if (bytesHeld_ >= kMaxShaderIndexBytes) {
+        skip(path, "the shader index is full");
+        return;
+    }
+    const std::size_t script = scriptPaths_.size();
+    scriptPaths_.push_back(path);
+    bytesHeld_ += sizeof(std::string) + path.size();
+    GameTokens tokens(text);
+    while (true) {
+        const std::string name = tokens.next();
+        if (name.empty())
+            break;
+        GameTokens body = tokens; // just after the name
+        skipBracedSection(tokens, 0);
+        // The game looks shaders up by names of at most 63 characters: a longer one is never found.
+        if (name.size() >= kMaxQPath)
+            continue;
+        std::string key = lowerAscii(name);
+        const auto known = definitions_.find(key);
+        if (known != definitions_.end() && known->second.script == script)
+            continue; // within one script the first definition wins
+        Definition definition {script, firstStageImage(body)};
+        if (known != definitions_.end()) {
+            known->second = std::move(definition);
             continue;
         }
-        GameTokens tokens(text);
-        while (true) {
-            const std::string name = tokens.next();
-            if (name.empty())
-                break;
-            definitions_.emplace(lowerAscii(name), Definition{i, tokens.position()});
-            skipBracedSection(tokens, 0);
+        // A map node, its name and its image.
+        bytesHeld_ += 96 + key.size() + (definition.image ? definition.image->size() : 0);
+        definitions_.emplace(std::move(key), std::move(definition));
+        if (bytesHeld_ >= kMaxShaderIndexBytes) {
+            skipped_.push_back(path + ": the shader index is full; the script's later shaders are left out");
+            return;
         }
     }
 }
+
+void ShaderIndex::skip(const std::string& path, const std::string& reason) { skipped_.push_back(path + ": " + reason); }
 
 const ShaderIndex::Definition* ShaderIndex::find(std::string_view name) const
 {
@@ -122,13 +152,9 @@ bool ShaderIndex::defines(std::string_view name) const { return find(name) != nu
 std::optional<ShaderImage> ShaderIndex::findImage(std::string_view name) const
 {
     const Definition* definition = find(name);
-    if (!definition)
+    if (!definition || !definition->image)
         return std::nullopt;
-    const ShaderScript& script = scripts_[definition->script];
-    GameTokens tokens(script.text, definition->body);
-    if (auto image = firstStageImage(tokens))
-        return ShaderImage{script.path, *image};
-    return std::nullopt;
+    return ShaderImage{scriptPaths_[definition->script], *definition->image};
 }
 
 } // namespace fl

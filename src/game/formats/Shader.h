@@ -23,11 +23,19 @@ struct ShaderImage {
 
 // The shaders that a game's scripts define, found as the game finds them: a script whose braces do
 // not match is ignored whole, and of two shaders with the same name the one in the script listed
-// last wins (the game joins the scripts last first and takes the first definition).
+// last wins (the game joins the scripts last first and takes the first definition). Only each
+// shader's name and first image are kept, not the scripts' text, and the index holds at most
+// kMaxShaderIndexBytes: the shaders of scripts past that are left out.
 class ShaderIndex {
 public:
+    ShaderIndex() = default;
     // scripts in the order the game lists them.
-    explicit ShaderIndex(std::vector<ShaderScript> scripts);
+    explicit ShaderIndex(const std::vector<ShaderScript>& scripts);
+
+    // Indexes the script the game lists after those added so far.
+    void add(const std::string& path, std::string_view text);
+    // Notes a script that was not read (see skippedScripts()).
+    void skip(const std::string& path, const std::string& reason);
 
     // Whether a script defines the shader for name (a .skin value or an md3's shader name; its
     // extension is cut as the game cuts it). Without one, the game takes name as an image path.
@@ -40,18 +48,28 @@ public:
 
     // The scripts the game ignores, their braces not matching.
     const std::vector<std::string>& ignoredScripts() const { return ignored_; }
+    // The scripts left out, each as "PATH: reason".
+    const std::vector<std::string>& skippedScripts() const { return skipped_; }
+
+    // Bytes of memory the index holds.
+    std::size_t bytesHeld() const { return bytesHeld_; }
 
 private:
     struct Definition {
         std::size_t script;
-        std::size_t body; // offset just after the shader's name
+        std::optional<std::string> image;
     };
     const Definition* find(std::string_view name) const;
 
-    std::vector<ShaderScript> scripts_;
+    std::vector<std::string> scriptPaths_;
     std::unordered_map<std::string, Definition> definitions_; // by lower-cased name
     std::vector<std::string> ignored_;
+    std::vector<std::string> skipped_;
+    std::size_t bytesHeld_ = 0;
 };
+
+// Most memory the shader index holds: some 200,000 shaders, far more than any game has.
+inline constexpr std::size_t kMaxShaderIndexBytes = 32u << 20;
 
 // name as the game looks it up among shaders: its extension cut, at most 63 characters.
 std::string shaderLookupName(std::string_view name);

@@ -22,8 +22,9 @@ constexpr std::uint64_t kMaxImageBytes = 64u << 20;
 // The image loaders unpack a picture into the engine's memory zone, and a zone allocation that
 // fails quits the whole game. The zone is com_zoneMegs 24 MB (25,165,824 bytes), the default,
 // which OpenArena's client keeps; a level in play holds about 2.2 MB of it (2,153,328 bytes on
-// oa_dm1 in OpenArena 0.8.8). 21 MB is what a picture may take, with a margin for what the level
-// holds while it loads: 2048x2048 (16 MB) loads, 3000x3000 (36 MB) quits the game.
+// oa_dm1 in OpenArena 0.8.8), which leaves about 23 MB. 21 MB is what a picture may take, with a
+// margin for what the level holds while it loads: in OpenArena's client 2345x2345 (21,996,100
+// bytes) loads, 2400x2400 (23,040,000 bytes) and 3000x3000 quit the game.
 constexpr std::uint64_t kZoneBytesForAPicture = 21u << 20;
 
 int roundDownToPowerOfTwo(int size)

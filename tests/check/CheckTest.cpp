@@ -183,7 +183,7 @@ TEST(CheckSkin, EachFaultIsFoundWithItsFileAndSeverity)
         // free): near the bound, just over it, and the sizes that quit the game.
         {"2048x2048 loads", [&](const GameFixture& g) { g.write(torso, tgaBytes(2, 24, 2048, 2048)); },
             Severity::Warning, "", ""},
-        {"2300x2300 loads", [&](const GameFixture& g) { g.write(torso, tgaBytes(2, 24, 2300, 2300)); },
+        {"2345x2345 loads", [&](const GameFixture& g) { g.write(torso, tgaBytes(2, 24, 2345, 2345)); },
             Severity::Warning, torso, "resamples it to 2048x2048 and it looks blurred"},
         {"2400x2400 over the zone", [&](const GameFixture& g) { g.write(torso, tgaBytes(2, 24, 2400, 2400)); },
             Severity::Error, torso, "23040000 bytes of its memory zone, more than the 21 MB free"},

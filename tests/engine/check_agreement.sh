@@ -241,7 +241,8 @@ data[start:start + row * height] = b"".join(rows)
 open(sys.argv[1], "wb").write(data)
 PY
 # Large textures: the loader unpacks width x height x 4 bytes into the 24 MB memory zone.
-for size in 2048 2300 3000 4096; do
+# 2345 and 2400 lie each side of the 21 MB the checker allows.
+for size in 2048 2345 2400 3000 4096; do
     variant "huge_$size" && f=$(changed "huge_$size" "$torso") \
         && convert "$work/files/$torso" -resize "${size}x${size}!" -type TrueColor -compress none "tga:$f" && repack "huge_$size" "$torso"
 done
@@ -265,7 +266,8 @@ case_ loose_texture "$player" error "$torso: no image is found" defaulted
 case_ leading_slash "$player" clean "0 errors" drawn
 case_ backslashes "$player" warning "between folders" drawn
 case_ huge_2048 "$player" clean "0 errors" drawn
-case_ huge_2300 "$player" warning "looks blurred" drawn
+case_ huge_2345 "$player" warning "looks blurred" drawn
+case_ huge_2400 "$player" error "23040000 bytes of its memory zone" quit
 case_ huge_3000 "$player" error "36000000 bytes of its memory zone" quit
 case_ huge_4096 "$player" error "the whole game quits" quit
 # The loose skin's one warning says what a pure level does, and a level that reads loose files

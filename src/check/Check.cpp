@@ -125,7 +125,7 @@ public:
             return; // the model has no such part
         const auto found = game_.find(skinPath);
         if (found)
-            noteLoose(*found);
+            noteLoose(*found, {skinPath});
         if (!found) {
             findings_.error(skinPath,
                 "the " + part + " part's .skin file is missing: the game cannot load the skin and shows another",
@@ -190,20 +190,20 @@ public:
         if (!found && shaders().defines(path)) {
             if (const auto image = shaders().findImage(path)) {
                 if (const auto map = game_.findImage(image->map))
-                    noteLoose(*map);
+                    noteLoose(*map, imageCandidates(image->map));
                 findings_.add(checkImage(game_, image->map));
             }
             return;
         }
         if (found)
-            noteLoose(*found);
+            noteLoose(*found, imageCandidates(path));
         findings_.add(checkImage(game_, path));
     }
 
     void checkIcon(const std::string& icon)
     {
         if (const auto found = game_.find(icon))
-            noteLoose(*found);
+            noteLoose(*found, {icon});
         findings_.add(checkIconFile(game_, icon));
     }
 
@@ -222,10 +222,16 @@ public:
     Findings& findings() { return findings_; }
 
 private:
-    void noteLoose(const GameFile& file)
+    // A loose file that a PK3 also holds (under any of the names the engine tries) is found on a
+    // pure server too.
+    void noteLoose(const GameFile& file, const std::vector<std::string>& names)
     {
         if (!file.loose())
             return;
+        for (const auto& name : names) {
+            if (game_.findPacked(name))
+                return;
+        }
         if (looseCount_++ == 0)
             firstLoose_ = file.name;
     }

@@ -107,8 +107,8 @@ void checkSize(const std::string& file, const PictureSize& size, Findings& findi
     } else if (roundedWidth > kMaxTextureSide || roundedHeight > kMaxTextureSide) {
         findings.warning(file,
             "the picture is " + sizeText(width, height) + ", over " + std::to_string(kMaxTextureSide)
-                + " on a side: graphics cards that take no more get it scaled down, and it costs memory "
-                  "and loading time",
+                + " on a side: graphics cards limited to 2048 get it scaled down, and it costs memory and "
+                  "loading time",
             "scale it to " + std::to_string(kMaxTextureSide) + " or less on each side");
     } else if (resampled) {
         findings.warning(file,

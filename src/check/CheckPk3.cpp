@@ -143,7 +143,7 @@ std::vector<Finding> checkLayout(Source& directory, Source& locals, const std::s
     if (std::uint64_t {directoryOffset} + directorySize > endOffset)
         return broken("its central directory lies outside the file");
 
-    std::string backslashed; // the first name with '\\' between folders
+    std::string backslashed; // the first name with '\' between folders
     std::size_t backslashes = 0;
     std::set<std::string> folders; // folder entries, lower-cased
     std::set<std::string> needed; // folders of the files, lower-cased
@@ -208,7 +208,7 @@ std::vector<Finding> checkLayout(Source& directory, Source& locals, const std::s
              slash = folded.find('/', slash + 1))
             needed.insert(folded.substr(0, slash + 1));
     }
-    // The engine opens such entries by name (its compare takes '\\' for '/'), but its folder
+    // The engine opens such entries by name (its compare takes '\' for '/'), but its folder
     // listings compare '/' literally: the player menu, which lists icons, does not offer the skin.
     if (backslashes > 0)
         findings.warning(pk3Path,
@@ -261,7 +261,7 @@ std::vector<SkinRef> skinsInPk3(const Pk3& pk3)
     std::vector<SkinRef> skins;
     const std::string prefix = std::string(kPlayerModelsFolder) + "/";
     for (const std::size_t entry : pk3.withPrefix(prefix)) {
-        // The engine takes '\\' for '/' when it opens a name.
+        // The engine takes '\' for '/' when it opens a name.
         std::string stored(pk3.name(entry).substr(prefix.size()));
         std::replace(stored.begin(), stored.end(), '\\', '/');
         const std::string_view name = stored;

@@ -258,6 +258,20 @@ std::optional<GameFile> GameFileSystem::find(std::string_view asked) const
     return std::nullopt;
 }
 
+std::optional<GameFile> GameFileSystem::findPacked(std::string_view asked) const
+{
+    const std::string_view name = openedGamePath(asked);
+    if (!lookableGamePath(name))
+        return std::nullopt;
+    for (const auto& place : places_) {
+        if (!place.folder.empty() && place.staged == kNoStage)
+            continue;
+        if (auto file = findIn(place, name))
+            return file;
+    }
+    return std::nullopt;
+}
+
 std::optional<GameFile> GameFileSystem::findIn(const Place& place, std::string_view name) const
 {
     if (place.staged != kNoStage) {
@@ -425,6 +439,11 @@ std::size_t GameFileSystem::bytesHeld() const
         bytes += pk3.bytesHeld() - sizeof(Pk3);
     for (const auto& place : places_)
         bytes += place.folder.capacity();
+    for (const auto& stage : stages_) {
+        bytes += sizeof(stage) + stage.pk3.capacity() + stage.names.capacity() * sizeof(std::string);
+        for (const auto& name : stage.names)
+            bytes += name.capacity();
+    }
     for (const auto& folder : folders_)
         bytes += sizeof(folder) + folder.capacity();
     return bytes;

@@ -80,6 +80,9 @@ public:
     std::vector<std::string> searchPath() const;
 
     std::optional<GameFile> find(std::string_view name) const;
+    // The file as a pure server lets the game find it: from the PK3s (and files about to be
+    // packed) only.
+    std::optional<GameFile> findPacked(std::string_view name) const;
     bool exists(std::string_view name) const { return find(name).has_value(); }
     // The whole file. Throws fl::Error when it is missing, cannot be read or is larger than maxBytes.
     std::string read(std::string_view name, std::uint64_t maxBytes = kMaxGameFileSize) const;

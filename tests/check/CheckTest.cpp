@@ -78,6 +78,15 @@ TEST(CheckSkin, AGoodLooseSkinHasItsMissingTeamVariantsAndOneWordOnPureServers)
     fl::test::writeZip(game.folder() + "/skin_good.pk3", entries);
     const auto packed = checkGood(game);
     EXPECT_EQ(packed.size(), 2u) << describe(packed);
+    // A loose copy over the packed one: offline the copy wins, online the PK3 answers.
+    game.write(kFolder + "/upper_good.skin", "u_torso,models/players/tst/torso.tga\nu_arm,models/players/tst/torso.tga\n");
+    EXPECT_EQ(checkGood(game).size(), 2u) << describe(checkGood(game));
+    // A picture only loose, found for the .tga path the .skin names by another extension.
+    game.write(kFolder + "/upper_good.skin", "u_torso,models/players/tst/torso2.tga\nu_arm,models/players/tst/torso.tga\n");
+    game.write(kFolder + "/torso2.png", fl::test::pngBytes(16, 16));
+    const auto oneLoose = checkGood(game);
+    EXPECT_TRUE(has(oneLoose, Severity::Warning, "tst/good", "lie loose in the game folder (models/players/tst/torso2.png)"))
+        << describe(oneLoose);
 }
 
 TEST(CheckSkin, TeamVariantsAreNamedAsTheGameLooksForThemAndChecked)

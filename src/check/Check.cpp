@@ -123,7 +123,10 @@ public:
         const auto& surfaces = partSurfaces(part);
         if (!surfaces)
             return; // the model has no such part
-        if (!game_.exists(skinPath)) {
+        const auto found = game_.find(skinPath);
+        if (found)
+            noteLoose(*found, {skinPath});
+        if (!found) {
             findings_.error(skinPath,
                 "the " + part + " part's .skin file is missing: the game cannot load the skin and shows another",
                 "write " + skinPath);
@@ -183,15 +186,30 @@ public:
             return;
         // A name the shader scripts define is a shader, not an image path: its picture counts.
         // The scripts are read only for a name that no image answers, which keeps a check fast.
-        if (!game_.findImage(path) && shaders().defines(path)) {
-            if (const auto image = shaders().findImage(path))
+        const auto found = game_.findImage(path);
+        if (!found && shaders().defines(path)) {
+            if (const auto image = shaders().findImage(path)) {
+                if (const auto map = game_.findImage(image->map))
+                    noteLoose(*map, imageCandidates(image->map));
                 findings_.add(checkImage(game_, image->map));
+            }
             return;
         }
+        if (found)
+            noteLoose(*found, imageCandidates(path));
         findings_.add(checkImage(game_, path));
     }
 
-    void checkIcon(const std::string& icon) { findings_.add(checkIconFile(game_, icon)); }
+    void checkIcon(const std::string& icon)
+    {
+        if (const auto found = game_.find(icon))
+            noteLoose(*found, {icon});
+        findings_.add(checkIconFile(game_, icon));
+    }
+
+    // The skin's files that lie loose in a game folder, the first of them named.
+    std::size_t looseCount() const { return looseCount_; }
+    const std::string& firstLoose() const { return firstLoose_; }
 
     bool hasModel()
     {
@@ -204,6 +222,20 @@ public:
     Findings& findings() { return findings_; }
 
 private:
+    // A loose file that a PK3 also holds (under any of the names the engine tries) is found on a
+    // pure server too.
+    void noteLoose(const GameFile& file, const std::vector<std::string>& names)
+    {
+        if (!file.loose())
+            return;
+        for (const auto& name : names) {
+            if (game_.findPacked(name))
+                return;
+        }
+        if (looseCount_++ == 0)
+            firstLoose_ = file.name;
+    }
+
     const std::optional<std::set<std::string>>& partSurfaces(const std::string& part)
     {
         const std::string path = folder_ + "/" + part + ".md3";
@@ -262,7 +294,24 @@ private:
     CheckCache& cache_;
     Findings findings_;
     std::set<std::string> checkedImages_;
+    std::size_t looseCount_ = 0;
+    std::string firstLoose_;
 };
+
+// A pure server (sv_pure 1, the default, and /devmap starts one too) lets the game read no loose
+// file but configs, menus and demos: a loose skin falls back to the default skin there.
+void warnOfLooseFiles(SkinChecker& checker, std::string_view model, const std::string& skin)
+{
+    const std::size_t count = checker.looseCount();
+    if (count == 0)
+        return;
+    checker.findings().warning(std::string(model) + "/" + skin,
+        "the skin's files lie loose in the game folder (" + checker.firstLoose()
+            + (count > 1 ? " and " + std::to_string(count - 1) + " more" : std::string())
+            + "): a pure server (sv_pure 1, the default, also for /devmap) reads no loose files, "
+              "and the game shows the default skin",
+        "pack it into a PK3 to use it online");
+}
 
 } // namespace
 
@@ -364,8 +413,10 @@ std::vector<Finding> checkSkin(
 
     // The model's own skin: its team skins are the stock ones, and default_*.c are the game's
     // default bot, not one made for it.
-    if (equalsIgnoringCase(skin, "default"))
+    if (equalsIgnoringCase(skin, "default")) {
+        warnOfLooseFiles(checker, model, skin);
         return findings.list;
+    }
 
     // Team games read lower/upper as <part>_<skin>_<team>.skin, but the head and the icon from
     // the folder <skin>/ (head_<team>.skin, icon_<team>.tga).
@@ -390,6 +441,7 @@ std::vector<Finding> checkSkin(
         checker.checkPart("head", files[2]);
         checker.checkIcon(files[3]);
     }
+    warnOfLooseFiles(checker, model, skin);
     findings.add(checkBot(game, model, skin));
     return findings.list;
 }

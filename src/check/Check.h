@@ -51,7 +51,8 @@ std::vector<Finding> checkIconFile(const GameFileSystem& game, const std::string
 std::vector<Finding> checkBot(const GameFileSystem& game, std::string_view model, std::string_view skin);
 
 // The whole skin: its name, every part's .skin file against the model's surfaces, every image,
-// the icon, the team variants and the bot.
+// the icon, the team variants and the bot; and one warning when its files lie loose, which a
+// pure server does not let the game read.
 std::vector<Finding> checkSkin(const GameFileSystem& game, std::string_view model, std::string_view skin);
 
 // A PK3's own layout: stored or deflate entries only, no zip64, '/' separators, folder entries,
@@ -68,8 +69,9 @@ struct SkinRef {
 };
 std::vector<SkinRef> skinsInPk3(const Pk3& pk3);
 
-// A finished PK3 for a game: the game's folders with the PK3 searched first, the PK3's layout,
-// and every skin it holds. A PK3 that holds no skin is an error finding.
+// A finished PK3 for a game, as a player who adds it to the game has it: the game's PK3s (no
+// loose files, and no PK3 of the same file name, which it replaces) with the PK3 searched first;
+// the PK3's layout and every skin it holds. A PK3 that holds no skin is an error finding.
 std::vector<Finding> checkPk3(const std::vector<std::string>& gameFolders, const std::string& pk3Path);
 
 } // namespace fl

@@ -15,10 +15,17 @@ namespace fl {
 
 namespace {
 
-// The engine's largest texture side after it rounds a size down to a power of two.
+// The widest picture the engine resamples to a power of two (ResampleTexture: "max width").
 constexpr int kMaxTextureSide = 2048;
 // Image files larger than this are not read: no texture the engine takes comes near it.
 constexpr std::uint64_t kMaxImageBytes = 64u << 20;
+// The image loaders unpack a picture into the engine's memory zone, and a zone allocation that
+// fails quits the whole game. The zone is com_zoneMegs 24 MB (25,165,824 bytes), the default,
+// which OpenArena's client keeps; a level in play holds about 2.2 MB of it (2,153,328 bytes on
+// oa_dm1 in OpenArena 0.8.8), which leaves about 23 MB. 21 MB is what a picture may take, with a
+// margin for what the level holds while it loads: in OpenArena's client 2345x2345 (21,996,100
+// bytes) loads, 2400x2400 (23,040,000 bytes) and 3000x3000 quit the game.
+constexpr std::uint64_t kZoneBytesForAPicture = 21u << 20;
 
 int roundDownToPowerOfTwo(int size)
 {
@@ -44,17 +51,66 @@ std::optional<ImageKind> kindForExtension(std::string_view name)
 
 std::string sizeText(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
 
-void checkSize(const std::string& file, int width, int height, Findings& findings)
+// A picture's size and the zone memory its loader takes at once.
+struct PictureSize {
+    int width = 0;
+    int height = 0;
+    std::uint64_t zoneBytes = 0;
+};
+
+// Every loader unpacks to 4 bytes a pixel.
+std::uint64_t unpackedBytes(int width, int height)
 {
+    return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * 4;
+}
+
+// The PNG loader also holds the inflated rows (a filter byte and the samples) beside them.
+std::uint64_t pngZoneBytes(const PngInfo& info)
+{
+    int channels = 1;
+    if (info.colourType == 2)
+        channels = 3;
+    else if (info.colourType == 4)
+        channels = 2;
+    else if (info.colourType == 6)
+        channels = 4;
+    const std::uint64_t rowBytes
+        = (static_cast<std::uint64_t>(info.width) * static_cast<std::uint64_t>(channels * info.bitDepth) + 7) / 8;
+    return unpackedBytes(info.width, info.height) + static_cast<std::uint64_t>(info.height) * (rowBytes + 1);
+}
+
+bool fitsTheZone(std::uint64_t zoneBytes) { return zoneBytes <= kZoneBytesForAPicture; }
+
+void checkSize(const std::string& file, const PictureSize& size, Findings& findings)
+{
+    const int width = size.width;
+    const int height = size.height;
+    if (!fitsTheZone(size.zoneBytes)) {
+        findings.error(file,
+            "the picture is " + sizeText(width, height) + ": the engine unpacks it into "
+                + std::to_string(size.zoneBytes) + " bytes of its memory zone, more than the "
+                + std::to_string(kZoneBytesForAPicture >> 20)
+                + " MB free there with the default com_zoneMegs 24, and the whole game quits "
+                  "(\"Z_Malloc: failed on allocation\")",
+            "scale it to 2048x2048 or less");
+        return;
+    }
     const int roundedWidth = roundDownToPowerOfTwo(width);
     const int roundedHeight = roundDownToPowerOfTwo(height);
-    if (roundedWidth > kMaxTextureSide || roundedHeight > kMaxTextureSide) {
+    const bool resampled = !powerOfTwo(width) || !powerOfTwo(height);
+    if (resampled && roundedWidth > kMaxTextureSide) {
         findings.error(file,
-            "the picture is " + sizeText(width, height) + ", over " + std::to_string(kMaxTextureSide)
-                + " after the engine rounds it down to " + sizeText(roundedWidth, roundedHeight)
-                + ": the level stops loading",
+            "the picture is " + sizeText(width, height) + ", which the engine resamples to "
+                + sizeText(roundedWidth, roundedHeight) + ", over " + std::to_string(kMaxTextureSide)
+                + " wide: it cannot (\"ResampleTexture: max width\") and the level stops loading",
             "scale it to " + std::to_string(kMaxTextureSide) + " or less on each side");
-    } else if (!powerOfTwo(width) || !powerOfTwo(height)) {
+    } else if (roundedWidth > kMaxTextureSide || roundedHeight > kMaxTextureSide) {
+        findings.warning(file,
+            "the picture is " + sizeText(width, height) + ", over " + std::to_string(kMaxTextureSide)
+                + " on a side: graphics cards limited to 2048 get it scaled down, and it costs memory and "
+                  "loading time",
+            "scale it to " + std::to_string(kMaxTextureSide) + " or less on each side");
+    } else if (resampled) {
         findings.warning(file,
             "the size " + sizeText(width, height) + " is not a power of two: the engine resamples it to "
                 + sizeText(roundedWidth, roundedHeight) + " and it looks blurred",
@@ -63,7 +119,7 @@ void checkSize(const std::string& file, int width, int height, Findings& finding
 }
 
 // Checks the content of a found image; returns its size when it could be read.
-std::optional<std::pair<int, int>> checkContent(
+std::optional<PictureSize> checkContent(
     const std::string& file, std::string_view bytes, Findings& findings, bool decode)
 {
     const ImageKind kind = sniffImage(bytes);
@@ -87,33 +143,36 @@ std::optional<std::pair<int, int>> checkContent(
                     "save it as an uncompressed or RLE true-colour TGA of 24 or 32 bits");
                 return std::nullopt;
             }
+            // The engine reads every TGA bottom row first and only warns of the header's
+            // top-left origin, so a picture saved that way is drawn upside down.
             if (info.topLeft)
-                findings.warning(file,
-                    "the TGA's first row is its top one, which the engine ignores: it is drawn upside down",
-                    "save it with the origin at the bottom left (most painting programs' default)");
-            if (decode && roundDownToPowerOfTwo(info.width) <= kMaxTextureSide
-                && roundDownToPowerOfTwo(info.height) <= kMaxTextureSide)
+                findings.error(file,
+                    "the TGA is saved with its top row first (origin at the top left), which the engine "
+                    "ignores: it draws the picture upside down",
+                    "save it again with the origin at the bottom left (the TGA export's origin option)");
+            const std::uint64_t zoneBytes = unpackedBytes(info.width, info.height);
+            if (decode && fitsTheZone(zoneBytes))
                 decodeTga(bytes, file);
-            return std::make_pair(info.width, info.height);
+            return PictureSize {info.width, info.height, zoneBytes};
         }
         case ImageKind::Jpeg: {
             const JpegInfo info = readJpegInfo(bytes, file);
             if (info.progressive)
                 findings.warning(file, "a progressive JPEG: the original Quake III cannot read it",
                     "save it as a baseline (not progressive) JPEG");
-            if (roundDownToPowerOfTwo(info.width) <= kMaxTextureSide
-                && roundDownToPowerOfTwo(info.height) <= kMaxTextureSide)
+            const std::uint64_t zoneBytes = unpackedBytes(info.width, info.height);
+            if (fitsTheZone(zoneBytes))
                 decodeJpeg(bytes, file);
-            return std::make_pair(info.width, info.height);
+            return PictureSize {info.width, info.height, zoneBytes};
         }
         case ImageKind::Png: {
             const PngInfo info = readPngInfo(bytes, file);
             findings.warning(file, "a PNG: ioquake3 and OpenArena read it, the original Quake III does not",
                 "save it as TGA for players of the original game");
-            if (roundDownToPowerOfTwo(info.width) <= kMaxTextureSide
-                && roundDownToPowerOfTwo(info.height) <= kMaxTextureSide)
+            const std::uint64_t zoneBytes = pngZoneBytes(info);
+            if (fitsTheZone(zoneBytes))
                 decodePng(bytes, file);
-            return std::make_pair(info.width, info.height);
+            return PictureSize {info.width, info.height, zoneBytes};
         }
         case ImageKind::Other:
             break;
@@ -128,7 +187,7 @@ std::optional<std::pair<int, int>> checkContent(
 // the header is read then, so that a check does not unpack megabytes of pixels from a PK3.
 constexpr std::size_t kTgaHeaderBytes = 18 + 255;
 
-std::optional<std::pair<int, int>> checkFile(const GameFileSystem& game, const GameFile& found, Findings& findings)
+std::optional<PictureSize> checkFile(const GameFileSystem& game, const GameFile& found, Findings& findings)
 {
     try {
         std::string head = game.readPrefix(found.name, kTgaHeaderBytes);
@@ -184,7 +243,7 @@ std::vector<Finding> checkImage(const GameFileSystem& game, std::string_view pat
         return findings.list;
     }
     if (const auto size = checkFile(game, *found, findings))
-        checkSize(found->name, size->first, size->second, findings);
+        checkSize(found->name, *size, findings);
     return findings.list;
 }
 
@@ -216,15 +275,15 @@ std::vector<Finding> checkIconFile(const GameFileSystem& game, const std::string
         return findings.list;
     }
     if (const auto size = checkFile(game, *found, findings)) {
-        checkSize(icon, size->first, size->second, findings);
-        if (size->first != size->second)
+        checkSize(icon, *size, findings);
+        if (size->width != size->height)
             findings.warning(icon,
-                "the icon is " + sizeText(size->first, size->second)
+                "the icon is " + sizeText(size->width, size->height)
                     + ", not square: the menu squeezes it into a square",
                 "make it 64x64 (or 128x128)");
-        else if (size->first < 64)
+        else if (size->width < 64)
             findings.warning(icon,
-                "the icon is " + sizeText(size->first, size->second)
+                "the icon is " + sizeText(size->width, size->height)
                     + ", smaller than the 64x64 the menu draws: it looks blurred",
                 "make it 64x64 (or 128x128)");
     }

@@ -6,6 +6,7 @@
 #include "base/Platform.h"
 #include "game/Pk3.h"
 
+#include <algorithm>
 #include <set>
 
 namespace fl {
@@ -142,6 +143,8 @@ std::vector<Finding> checkLayout(Source& directory, Source& locals, const std::s
     if (std::uint64_t {directoryOffset} + directorySize > endOffset)
         return broken("its central directory lies outside the file");
 
+    std::string backslashed; // the first name with '\' between folders
+    std::size_t backslashes = 0;
     std::set<std::string> folders; // folder entries, lower-cased
     std::set<std::string> needed; // folders of the files, lower-cased
     std::uint64_t at = directoryOffset;
@@ -193,9 +196,11 @@ std::vector<Finding> checkLayout(Source& directory, Source& locals, const std::s
                 "pack it again with game paths");
             continue;
         }
-        if (name.find('\\') != std::string::npos)
-            findings.error(file, "the name uses '\\' between folders: the game's folder listings do not see it",
-                "pack it again with '/' between folders");
+        if (name.find('\\') != std::string::npos) {
+            if (backslashed.empty())
+                backslashed = shownName(name);
+            ++backslashes;
+        }
         const std::string folded = foldCase(name);
         if (!folded.empty() && folded.back() == '/')
             folders.insert(folded);
@@ -203,6 +208,15 @@ std::vector<Finding> checkLayout(Source& directory, Source& locals, const std::s
              slash = folded.find('/', slash + 1))
             needed.insert(folded.substr(0, slash + 1));
     }
+    // The engine opens such entries by name (its compare takes '\' for '/'), but its folder
+    // listings compare '/' literally: the player menu, which lists icons, does not offer the skin.
+    if (backslashes > 0)
+        findings.warning(pk3Path,
+            std::to_string(backslashes) + (backslashes == 1 ? " entry uses" : " entries use")
+                + " '\\' between folders (" + backslashed
+                + "): the game reads them, but its folder listings miss them, so the player menu "
+                  "does not offer the skin",
+            "pack it again with '/' between folders");
     std::string missing;
     std::size_t missingCount = 0;
     for (const auto& folder : needed) {
@@ -247,7 +261,10 @@ std::vector<SkinRef> skinsInPk3(const Pk3& pk3)
     std::vector<SkinRef> skins;
     const std::string prefix = std::string(kPlayerModelsFolder) + "/";
     for (const std::size_t entry : pk3.withPrefix(prefix)) {
-        const std::string_view name = pk3.name(entry).substr(prefix.size());
+        // The engine takes '\' for '/' when it opens a name.
+        std::string stored(pk3.name(entry).substr(prefix.size()));
+        std::replace(stored.begin(), stored.end(), '\\', '/');
+        const std::string_view name = stored;
         const auto slash = name.find('/');
         if (slash == std::string_view::npos || name.find('/', slash + 1) != std::string_view::npos)
             continue;
@@ -285,7 +302,12 @@ std::vector<Finding> checkPk3(const std::vector<std::string>& gameFolders, const
     if (hasErrors(findings.list) && findings.list.front().file == pk3Path)
         return findings.list; // not an archive the game loads
     try {
+        // A player who adds the PK3 to the game has the game's PK3s and this one, which replaces
+        // one of the same name: not the author's loose files.
         GameFileSystem game(gameFolders, [](const std::string&) {});
+        game.leaveOutLooseFiles();
+        const auto slash = pk3Path.find_last_of(kSeparator);
+        game.leaveOutPk3Named(slash == std::string::npos ? pk3Path : pk3Path.substr(slash + 1));
         game.addPk3First(pk3Path);
         const auto skins = skinsInPk3(Pk3(pk3Path));
         if (skins.empty())

@@ -46,6 +46,22 @@ std::vector<std::string> zipListLines(const WizardState& state, bool withBotFile
     return lines;
 }
 
+std::vector<std::string> packedGamePaths(const WizardState& state, bool withBotFiles, bool withReadme, bool withTeams)
+{
+    std::vector<std::string> paths;
+    for (std::string line : zipListLines(state, withBotFiles, withReadme, withTeams)) {
+        std::replace(line.begin(), line.end(), '\\', '/');
+        if (line.size() > 2 && line.compare(line.size() - 2, 2, ".*") == 0) {
+            const std::string stem = line.substr(0, line.size() - 1);
+            for (const char* extension : {"tga", "png", "jpg", "jpeg", "bmp", "pcx"})
+                paths.push_back(stem + extension);
+        } else {
+            paths.push_back(std::move(line));
+        }
+    }
+    return paths;
+}
+
 void WriteZipList(const WizardState& state, bool withBotFiles, bool withReadme, bool withTeams)
 {
     writeTextFile(joinPath(state.Baseq3Path, kZipListName), zipListLines(state, withBotFiles, withReadme, withTeams));

@@ -24,6 +24,10 @@ Process PackageSkin(const WizardState& state, ArchiveMode mode, bool withBotFile
 std::vector<std::string> zipListLines(const WizardState& state, bool withBotFiles, bool withReadme,
                                       bool withTeams = false);
 void WriteZipList(const WizardState& state, bool withBotFiles, bool withReadme, bool withTeams = false);
+// The game paths of the files that list packs: '/' between folders, and for the icon's pattern
+// each image name it can match.
+std::vector<std::string> packedGamePaths(const WizardState& state, bool withBotFiles, bool withReadme,
+                                         bool withTeams = false);
 
 // Starts WinzipPath/wzzip with the arguments for the mode.
 Process RunArchiver(const WizardState& state, ArchiveMode mode);

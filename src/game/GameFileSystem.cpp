@@ -97,6 +97,14 @@ bool lookableGamePath(std::string_view name)
            name.find("::") == std::string_view::npos;
 }
 
+std::string_view openedGamePath(std::string_view name)
+{
+    // FS_FOpenFileRead: "qpaths are not supposed to have a leading slash".
+    if (!name.empty() && (name.front() == '/' || name.front() == '\\'))
+        name.remove_prefix(1);
+    return name;
+}
+
 bool pk3NameBefore(std::string_view a, std::string_view b)
 {
     // The engine sorts with letters folded to upper case, so '_' comes after the letters.
@@ -196,31 +204,99 @@ void GameFileSystem::addPk3First(const std::string& path)
     places_.insert(places_.begin(), Place{"", pk3s_.size() - 1});
 }
 
+void GameFileSystem::addFilesFirst(const std::string& pk3Path, const std::string& folder,
+                                   const std::vector<std::string>& names)
+{
+    Stage stage{pk3Path, {}};
+    for (const auto& name : names)
+        stage.names.push_back(folded(openedGamePath(name)));
+    std::sort(stage.names.begin(), stage.names.end());
+    stages_.push_back(std::move(stage));
+    places_.insert(places_.begin(), Place{folder, 0, stages_.size() - 1});
+}
+
+void GameFileSystem::leaveOutLooseFiles()
+{
+    places_.erase(std::remove_if(places_.begin(), places_.end(),
+                                 [](const Place& place) { return !place.folder.empty() && place.staged == kNoStage; }),
+                  places_.end());
+}
+
+void GameFileSystem::leaveOutPk3Named(std::string_view fileName)
+{
+    places_.erase(std::remove_if(places_.begin(), places_.end(),
+                                 [&](const Place& place) {
+                                     if (!place.folder.empty())
+                                         return false;
+                                     const std::string& path = pk3s_[place.pk3].path();
+                                     const auto slash = path.find_last_of(kSeparator);
+                                     return equalsIgnoringCase(
+                                         slash == std::string::npos ? path : path.substr(slash + 1), fileName);
+                                 }),
+                  places_.end());
+}
+
 std::vector<std::string> GameFileSystem::searchPath() const
 {
     std::vector<std::string> paths;
     for (const auto& place : places_)
-        paths.push_back(place.folder.empty() ? pk3s_[place.pk3].path() : place.folder);
+        paths.push_back(place.folder.empty() ? pk3s_[place.pk3].path()
+                        : place.staged != kNoStage ? stages_[place.staged].pk3
+                                                   : place.folder);
     return paths;
 }
 
-std::optional<GameFile> GameFileSystem::find(std::string_view name) const
+std::optional<GameFile> GameFileSystem::find(std::string_view asked) const
 {
+    const std::string_view name = openedGamePath(asked);
     if (!lookableGamePath(name))
         return std::nullopt;
-    const std::string relative = slashes(name);
     for (const auto& place : places_) {
-        if (place.folder.empty()) {
-            const Pk3& pk3 = pk3s_[place.pk3];
-            if (const auto entry = pk3.find(name))
-                return GameFile{std::string(name), "", pk3.path(), std::string(pk3.name(*entry)), pk3.size(*entry)};
-        } else {
-            const std::string path = joinPath(place.folder, relative);
-            std::uint64_t size = 0;
-            if (isLooseFile(path, size))
-                return GameFile{std::string(name), path, "", "", size};
-        }
+        if (auto file = findIn(place, name))
+            return file;
     }
+    return std::nullopt;
+}
+
+std::optional<GameFile> GameFileSystem::findPacked(std::string_view asked) const
+{
+    const std::string_view name = openedGamePath(asked);
+    if (!lookableGamePath(name))
+        return std::nullopt;
+    for (const auto& place : places_) {
+        if (!place.folder.empty() && place.staged == kNoStage)
+            continue;
+        if (auto file = findIn(place, name))
+            return file;
+    }
+    return std::nullopt;
+}
+
+std::optional<GameFile> GameFileSystem::findIn(const Place& place, std::string_view name) const
+{
+    if (place.staged != kNoStage) {
+        const Stage& stage = stages_[place.staged];
+        const std::string key = folded(name);
+        if (!std::binary_search(stage.names.begin(), stage.names.end(), key))
+            return std::nullopt;
+        // The archiver matches the listed names ignoring case, so the file on disk may be
+        // spelt otherwise.
+        const std::string path = resolvePath(joinPath(place.folder, slashes(name)));
+        std::uint64_t size = 0;
+        if (!isLooseFile(path, size))
+            return std::nullopt;
+        return GameFile{std::string(name), path, stage.pk3, std::string(name), size};
+    }
+    if (place.folder.empty()) {
+        const Pk3& pk3 = pk3s_[place.pk3];
+        if (const auto entry = pk3.find(name))
+            return GameFile{std::string(name), "", pk3.path(), std::string(pk3.name(*entry)), pk3.size(*entry)};
+        return std::nullopt;
+    }
+    const std::string path = joinPath(place.folder, slashes(name));
+    std::uint64_t size = 0;
+    if (isLooseFile(path, size))
+        return GameFile{std::string(name), path, "", "", size};
     return std::nullopt;
 }
 
@@ -229,10 +305,10 @@ std::string GameFileSystem::read(std::string_view name, std::uint64_t maxBytes) 
     const auto file = find(name);
     if (!file)
         throw Error("Reading the game file", std::string(name), "the game has no such file");
-    if (file->inPk3()) {
+    if (file->looseFile.empty()) {
         for (const auto& pk3 : pk3s_) {
             if (pk3.path() == file->pk3)
-                return pk3.read(*pk3.find(name), maxBytes);
+                return pk3.read(*pk3.find(file->name), maxBytes);
         }
     }
     if (file->size > maxBytes)
@@ -250,10 +326,10 @@ std::string GameFileSystem::readPrefix(std::string_view name, std::size_t count)
     const auto file = find(name);
     if (!file)
         throw Error("Reading the game file", std::string(name), "the game has no such file");
-    if (file->inPk3()) {
+    if (file->looseFile.empty()) {
         for (const auto& pk3 : pk3s_) {
             if (pk3.path() == file->pk3)
-                return pk3.readPrefix(*pk3.find(name), count);
+                return pk3.readPrefix(*pk3.find(file->name), count);
         }
     }
     return readBytesPrefix(file->looseFile, count);
@@ -280,6 +356,8 @@ std::vector<std::string> GameFileSystem::listFiles(std::string_view folder, std:
     const bool foldersOnly = extension == "/";
 
     for (const auto& place : places_) {
+        if (place.staged != kNoStage)
+            continue; // no listing looks for a skin's own files
         if (place.folder.empty()) {
             const Pk3& pk3 = pk3s_[place.pk3];
             for (std::size_t i = 0; i < pk3.count(); ++i) {
@@ -322,6 +400,8 @@ std::vector<PlayerModel> GameFileSystem::playerModels() const
         }
     };
     for (const auto& place : places_) {
+        if (place.staged != kNoStage)
+            continue; // files of a model the game has
         if (place.folder.empty()) {
             const Pk3& pk3 = pk3s_[place.pk3];
             for (const std::size_t entry : pk3.withPrefix(kPlayersFolder)) {
@@ -359,6 +439,11 @@ std::size_t GameFileSystem::bytesHeld() const
         bytes += pk3.bytesHeld() - sizeof(Pk3);
     for (const auto& place : places_)
         bytes += place.folder.capacity();
+    for (const auto& stage : stages_) {
+        bytes += sizeof(stage) + stage.pk3.capacity() + stage.names.capacity() * sizeof(std::string);
+        for (const auto& name : stage.names)
+            bytes += name.capacity();
+    }
     for (const auto& folder : folders_)
         bytes += sizeof(folder) + folder.capacity();
     return bytes;

@@ -6,7 +6,8 @@
 // the engine's name order. The first place that has a name answers for it.
 //
 // Loose names are matched with their letter case, as the engine opens them on this system;
-// names inside PK3s ignore it. Names holding ".." or "::" or starting with a separator are never
+// names inside PK3s ignore it. One leading '/' or '\' is dropped, as the engine drops it when it
+// opens a file; names holding ".." or "::" or starting with a separator after that are never
 // looked up. Only the PK3s' directories are kept in memory.
 
 #include "game/GameFolders.h"
@@ -29,8 +30,11 @@ struct GameFile {
     std::string pk3;       // the PK3's full path; empty for a loose file
     std::string entry;     // the entry's name as stored in the PK3
     std::uint64_t size = 0;
+    // A file about to be packed (see addFilesFirst()) has pk3 and entry set as it will be packed,
+    // and looseFile where it is read from now.
 
     bool inPk3() const { return !pk3.empty(); }
+    bool loose() const { return pk3.empty(); }
 };
 
 // A folder below models/players.
@@ -59,6 +63,16 @@ public:
     // Puts a PK3 above every other place, as the newest archive the player has added: a finished
     // skin's PK3 is checked against the game it is for. Throws fl::Error as Pk3 does.
     void addPk3First(const std::string& path);
+    // Puts files that are about to be packed into the PK3 pk3Path above every other place, as
+    // that PK3 will be: names are game paths of files below folder, found ignoring letter case
+    // as names inside a PK3 are, and read from folder. Listings leave them out.
+    void addFilesFirst(const std::string& pk3Path, const std::string& folder, const std::vector<std::string>& names);
+    // Leaves the loose files (and *.pk3dir folders) out: what a player has who installed the
+    // game and added PK3s, and what a pure server lets the game read.
+    void leaveOutLooseFiles();
+    // Leaves out every PK3 whose file name is fileName (ignoring case): a player who adds a PK3
+    // replaces one of the same name.
+    void leaveOutPk3Named(std::string_view fileName);
 
     // The game folders searched, highest precedence first.
     const std::vector<std::string>& folders() const { return folders_; }
@@ -66,6 +80,9 @@ public:
     std::vector<std::string> searchPath() const;
 
     std::optional<GameFile> find(std::string_view name) const;
+    // The file as a pure server lets the game find it: from the PK3s (and files about to be
+    // packed) only.
+    std::optional<GameFile> findPacked(std::string_view name) const;
     bool exists(std::string_view name) const { return find(name).has_value(); }
     // The whole file. Throws fl::Error when it is missing, cannot be read or is larger than maxBytes.
     std::string read(std::string_view name, std::uint64_t maxBytes = kMaxGameFileSize) const;
@@ -93,10 +110,19 @@ private:
     struct Place {
         std::string folder; // a loose folder, or empty for a PK3
         std::size_t pk3 = 0;
+        std::size_t staged = kNoStage; // files about to be packed, from folder
     };
+    // Files about to be packed into a PK3.
+    struct Stage {
+        std::string pk3;
+        std::vector<std::string> names; // folded game paths, sorted
+    };
+    static constexpr std::size_t kNoStage = static_cast<std::size_t>(-1);
+    std::optional<GameFile> findIn(const Place& place, std::string_view name) const;
 
     std::vector<std::string> folders_;
     std::vector<Pk3> pk3s_;
+    std::vector<Stage> stages_;
     std::vector<Place> places_; // highest precedence first
 };
 
@@ -117,6 +143,8 @@ std::vector<std::string> imageCandidates(std::string_view name);
 
 // True when the engine would look name up: not empty, no "..", no "::", no leading separator.
 bool lookableGamePath(std::string_view name);
+// name as the engine opens it: without one leading '/' or '\'.
+std::string_view openedGamePath(std::string_view name);
 
 // The engine's order of PK3 file names within one folder (later names win).
 bool pk3NameBefore(std::string_view a, std::string_view b);

@@ -33,6 +33,8 @@
 #include <QRadioButton>
 #include <QStringList>
 
+#include <optional>
+
 namespace fl::ui {
 
 namespace {
@@ -255,13 +257,34 @@ bool Final::checkBeforePacking()
         finished_.warnings.push_back("The skin could not be checked: " + gameError_);
         return true;
     }
-    const GameFileSystem& game = *game_;
     std::vector<Finding> findings;
     try {
+        const std::string model = std::string(kPlayerModelsFolder) + "/" + s.ModelName + "/";
+        const auto hasModel = [&](const GameFileSystem& game) {
+            return game.exists(model + "lower.md3") || game.exists(model + "upper.md3") || game.exists(model + "head.md3");
+        };
+        // A skin about to be packed is checked as the players who add its PK3 will have it: the
+        // files that go into the PK3 over the game's PK3s, not over the author's loose files.
+        // A model the author has only loose is the exception: the skin is checked over it.
+        std::optional<GameFileSystem> packed;
+        if (createPk3_->isChecked() || addToPk3_->isChecked()) {
+            packed.emplace(*game_);
+            packed->leaveOutLooseFiles();
+            std::string archive = "the chosen PK3";
+            if (createPk3_->isChecked()) {
+                archive = archivePath(s, ArchiveMode::SkinPk3);
+                packed->leaveOutPk3Named(pk3FileName(s.SkinName));
+            }
+            packed->addFilesFirst(archive, s.Baseq3Path,
+                                  packedGamePaths(s, createBot_->isChecked(), writeReadme_->isChecked(),
+                                                  teamColours_->isChecked()));
+            if (!hasModel(*packed))
+                packed.reset();
+        }
+        const GameFileSystem& game = packed ? *packed : *game_;
         // Without the model's own files there is nothing to check the skin against, and nothing
         // to mend by going back.
-        const std::string model = std::string(kPlayerModelsFolder) + "/" + s.ModelName + "/";
-        if (!game.exists(model + "lower.md3") && !game.exists(model + "upper.md3") && !game.exists(model + "head.md3")) {
+        if (!hasModel(game)) {
             finished_.warnings.push_back("The skin was not checked: the game has no model files (.md3) for " +
                                          s.ModelName + ".");
             return true;

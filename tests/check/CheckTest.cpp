@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 
 namespace {
@@ -28,11 +29,15 @@ std::string describe(const std::vector<Finding>& findings)
     return text.empty() ? "(no findings)\n" : text;
 }
 
-// The findings without the two about missing team variants, which the fixture's skin lacks.
+// The findings without the two about missing team variants, which the fixture's skin lacks, and
+// the one about its files lying loose.
 std::vector<Finding> beyondTeams(std::vector<Finding> findings)
 {
     findings.erase(std::remove_if(findings.begin(), findings.end(),
-                       [](const Finding& f) { return f.rule.find("team variant") != std::string::npos; }),
+                       [](const Finding& f) {
+                           return f.rule.find("team variant") != std::string::npos
+                               || f.rule.find("lie loose") != std::string::npos;
+                       }),
         findings.end());
     return findings;
 }
@@ -49,14 +54,39 @@ std::vector<Finding> checkGood(const GameFixture& game)
     return fl::checkSkin(fl::GameFileSystem({game.folder()}), "tst", "good");
 }
 
-TEST(CheckSkin, AGoodSkinHasOnlyItsMissingTeamVariants)
+TEST(CheckSkin, AGoodLooseSkinHasItsMissingTeamVariantsAndOneWordOnPureServers)
 {
     const GameFixture game;
     const auto findings = checkGood(game);
     EXPECT_EQ(beyondTeams(findings).size(), 0u) << describe(findings);
-    ASSERT_EQ(findings.size(), 2u) << describe(findings);
+    ASSERT_EQ(findings.size(), 3u) << describe(findings);
     EXPECT_TRUE(has(findings, Severity::Warning, kFolder + "/good", "no red team variant"));
     EXPECT_TRUE(has(findings, Severity::Warning, kFolder + "/good", "no blue team variant"));
+    // Seven files of the skin lie loose (three .skin files, three images, the icon): one warning.
+    EXPECT_TRUE(has(findings, Severity::Warning, "tst/good",
+        "lie loose in the game folder (models/players/tst/lower_good.skin and 6 more): a pure server"))
+        << describe(findings);
+    EXPECT_EQ(findings.back().fix, "pack it into a PK3 to use it online");
+
+    // Packed, the same skin draws on a pure server: no such warning.
+    const fl::test::TempDir out;
+    fl::test::ZipEntries entries;
+    for (auto& file : game.skinFiles()) {
+        entries.push_back(file);
+        game.remove(file.first);
+    }
+    fl::test::writeZip(game.folder() + "/skin_good.pk3", entries);
+    const auto packed = checkGood(game);
+    EXPECT_EQ(packed.size(), 2u) << describe(packed);
+    // A loose copy over the packed one: offline the copy wins, online the PK3 answers.
+    game.write(kFolder + "/upper_good.skin", "u_torso,models/players/tst/torso.tga\nu_arm,models/players/tst/torso.tga\n");
+    EXPECT_EQ(checkGood(game).size(), 2u) << describe(checkGood(game));
+    // A picture only loose, found for the .tga path the .skin names by another extension.
+    game.write(kFolder + "/upper_good.skin", "u_torso,models/players/tst/torso2.tga\nu_arm,models/players/tst/torso.tga\n");
+    game.write(kFolder + "/torso2.png", fl::test::pngBytes(16, 16));
+    const auto oneLoose = checkGood(game);
+    EXPECT_TRUE(has(oneLoose, Severity::Warning, "tst/good", "lie loose in the game folder (models/players/tst/torso2.png)"))
+        << describe(oneLoose);
 }
 
 TEST(CheckSkin, TeamVariantsAreNamedAsTheGameLooksForThemAndChecked)
@@ -73,7 +103,7 @@ TEST(CheckSkin, TeamVariantsAreNamedAsTheGameLooksForThemAndChecked)
         game.write(kFolder + "/good/icon_" + t + ".tga", fl::test::tgaBytes(2, 32, 64, 64));
     }
     game.write(kFolder + "/head_red.tga", fl::test::tgaBytes(2, 24, 8, 8));
-    const auto findings = checkGood(game);
+    const auto findings = beyondTeams(checkGood(game));
     // Checked like the rest: the blue head's image is missing.
     ASSERT_EQ(findings.size(), 1u) << describe(findings);
     EXPECT_TRUE(has(findings, Severity::Error, kFolder + "/head_blue.tga", "no image is found"));
@@ -133,7 +163,7 @@ TEST(CheckSkin, EachFaultIsFoundWithItsFileAndSeverity)
         {"colour-mapped TGA", [&](const GameFixture& g) { g.write(torso, tgaBytes(1, 8, 16, 16, false, 1)); },
             Severity::Error, torso, "refuses this TGA"},
         {"top-left TGA", [&](const GameFixture& g) { g.write(torso, tgaBytes(2, 32, 16, 16, true)); },
-            Severity::Warning, torso, "upside down"},
+            Severity::Error, torso, "which the engine ignores: it draws the picture upside down"},
         {"cut-short TGA", [&](const GameFixture& g) { g.write(torso, tgaBytes(2, 32, 16, 16).substr(0, 100)); },
             Severity::Error, torso, "the TGA is cut short (100 of 1042 bytes)"},
         {"cut-short RLE TGA", [&](const GameFixture& g) { g.write(torso, tgaBytes(10, 32, 16, 16).substr(0, 100)); },
@@ -156,8 +186,36 @@ TEST(CheckSkin, EachFaultIsFoundWithItsFileAndSeverity)
             Severity::Warning, kFolder + "/torso.jpg", "a progressive JPEG"},
         {"size not a power of two", [&](const GameFixture& g) { g.write(torso, tgaBytes(2, 24, 100, 64)); },
             Severity::Warning, torso, "resamples it to 64x64"},
-        {"too large after rounding", [&](const GameFixture& g) { g.write(torso, tgaBytes(2, 24, 4100, 2)); },
-            Severity::Error, torso, "over 2048 after the engine rounds it down to 4096x2"},
+        {"too wide to resample", [&](const GameFixture& g) { g.write(torso, tgaBytes(2, 24, 4100, 2)); },
+            Severity::Error, torso, "resamples to 4096x2, over 2048 wide: it cannot"},
+        // Sizes by the memory the game unpacks them into (width x height x 4 of the zone's 21 MB
+        // free): near the bound, just over it, and the sizes that quit the game.
+        {"2048x2048 loads", [&](const GameFixture& g) { g.write(torso, tgaBytes(2, 24, 2048, 2048)); },
+            Severity::Warning, "", ""},
+        {"2345x2345 loads", [&](const GameFixture& g) { g.write(torso, tgaBytes(2, 24, 2345, 2345)); },
+            Severity::Warning, torso, "resamples it to 2048x2048 and it looks blurred"},
+        {"2400x2400 over the zone", [&](const GameFixture& g) { g.write(torso, tgaBytes(2, 24, 2400, 2400)); },
+            Severity::Error, torso, "23040000 bytes of its memory zone, more than the 21 MB free"},
+        {"3000x3000 quits the game", [&](const GameFixture& g) { g.write(torso, tgaBytes(2, 24, 3000, 3000)); },
+            Severity::Error, torso, "36000000 bytes of its memory zone"},
+        {"4096x4096 quits the game", [&](const GameFixture& g) { g.write(torso, tgaBytes(2, 32, 4096, 4096)); },
+            Severity::Error, torso, "the whole game quits"},
+        {"run-length 3000x3000", [&](const GameFixture& g) { g.write(torso, tgaBytes(10, 24, 3000, 3000)); },
+            Severity::Error, torso, "the whole game quits"},
+        {"PNG by its inflated rows too",
+            [&](const GameFixture& g) {
+                g.remove(torso);
+                g.write(kFolder + "/torso.png", fl::test::pngBytes(2290, 2290));
+            },
+            Severity::Error, kFolder + "/torso.png", "the whole game quits"},
+        {"wide but a power of two", [&](const GameFixture& g) { g.write(torso, tgaBytes(2, 24, 4096, 64)); },
+            Severity::Warning, torso, "over 2048 on a side"},
+        {"image path with a leading slash",
+            [&](const GameFixture& g) {
+                g.write(upper, "u_torso,/models/players/tst/torso.tga\nu_arm,\\models/players/tst/torso.tga\n");
+                g.write(torso, tgaBytes(2, 24, 100, 64));
+            },
+            Severity::Warning, torso, "resamples it to 64x64"},
         {"path over 63 characters",
             [&](const GameFixture& g) {
                 g.write(upper,
@@ -171,7 +229,10 @@ TEST(CheckSkin, EachFaultIsFoundWithItsFileAndSeverity)
         const GameFixture game;
         c.breakIt(game);
         const auto findings = beyondTeams(checkGood(game));
-        EXPECT_TRUE(has(findings, c.severity, c.file, c.rule)) << describe(findings);
+        if (c.rule.empty())
+            EXPECT_TRUE(findings.empty()) << describe(findings);
+        else
+            EXPECT_TRUE(has(findings, c.severity, c.file, c.rule)) << describe(findings);
         if (c.severity == Severity::Warning)
             EXPECT_FALSE(fl::hasErrors(findings)) << describe(findings);
     }
@@ -331,8 +392,9 @@ TEST(CheckPk3Layout, FindsWhatTheGameCannotRead)
             "p.pk3: models/players/tst/b.tga", "encrypted"},
         {"zip64 extra", withFile({"models/players/tst/b.tga", "x", 0, 0, true}), Severity::Error,
             "p.pk3: models/players/tst/b.tga", "zip64"},
-        {"backslashes", withFile({"models\\players\\tst\\b.tga", "x"}), Severity::Error,
-            "p.pk3: models\\players\\tst\\b.tga", "'\\'"},
+        {"backslashes", withFile({"models\\players\\tst\\b.tga", "x"}), Severity::Warning, "p.pk3",
+            "1 entry uses '\\' between folders (models\\players\\tst\\b.tga): the game reads them, but its folder "
+            "listings miss them, so the player menu does not offer the skin"},
         {"dot dot", withFile({"models/../b.tga", "x"}), Severity::Error, "p.pk3: models/../b.tga", "\"..\""},
         {"no folder entry", withFile({"scripts/b.bot", "x"}), Severity::Warning, "p.pk3",
             "no folder entries for scripts/"},
@@ -431,24 +493,45 @@ std::string packSkin(const GameFixture& game, const fl::test::TempDir& out, cons
     return fl::test::writeZip(out.path() + (skip.empty() ? "/skin_good.pk3" : "/skin_broken.pk3"), entries);
 }
 
-TEST(CheckPk3, ChecksTheSkinsItHoldsOverTheGame)
+// The model's own files into the game folder's pak0.pk3, as a stock game has them.
+void packModel(const GameFixture& game)
+{
+    fl::test::ZipEntries entries {{"models/", ""}, {"models/players/", ""}, {"models/players/tst/", ""}};
+    for (const char* name : {"lower.md3", "upper.md3", "head.md3", "lower_default.skin", "upper_default.skin",
+             "head_default.skin"}) {
+        const std::string path = kFolder + "/" + name;
+        std::ifstream in(game.folder() + "/" + path, std::ios::binary);
+        entries.emplace_back(path, std::string(std::istreambuf_iterator<char>(in), {}));
+        game.remove(path);
+    }
+    fl::test::writeZip(game.folder() + "/pak0.pk3", entries);
+}
+
+TEST(CheckPk3, ChecksTheSkinsItHoldsOverTheGamesPk3sOnly)
 {
     const GameFixture game;
     const fl::test::TempDir out;
     const std::string pk3 = packSkin(game, out);
     const std::string broken = packSkin(game, out, kFolder + "/torso.tga");
-    for (const auto& file : game.skinFiles())
-        game.remove(file.first);
+    packModel(game);
+    for (const auto& file : game.skinFiles()) {
+        if (file.first != kFolder + "/torso.tga")
+            game.remove(file.first);
+    }
+    game.remove(kFolder + "/torso.tga");
     auto findings = fl::checkPk3({game.folder()}, pk3);
     EXPECT_TRUE(beyondTeams(findings).size() == 0 && findings.size() == 2) << describe(findings);
 
-    // The PK3 wins over a loose file of the same name.
-    game.write(kFolder + "/icon_good.tga", "loose junk");
-    findings = fl::checkPk3({game.folder()}, pk3);
-    EXPECT_FALSE(fl::hasErrors(findings)) << describe(findings);
-
+    // A player who adds the PK3 has neither the author's loose files nor an older PK3 of the same
+    // name, which it replaces: the texture missing from the PK3 is missing in the game.
+    game.write(kFolder + "/torso.tga", fl::test::tgaBytes(2, 32, 16, 16));
+    fl::test::writeZip(game.folder() + "/skin_broken.pk3", {{kFolder + "/torso.tga", fl::test::tgaBytes(2, 32, 16, 16)}});
     findings = fl::checkPk3({game.folder()}, broken);
     EXPECT_TRUE(has(findings, Severity::Error, kFolder + "/torso.tga", "no image is found")) << describe(findings);
+    // Another PK3 of the game is the game's: it counts.
+    fl::test::writeZip(game.folder() + "/pak1.pk3", {{kFolder + "/torso.tga", fl::test::tgaBytes(2, 32, 16, 16)}});
+    findings = fl::checkPk3({game.folder()}, broken);
+    EXPECT_FALSE(fl::hasErrors(findings)) << describe(findings);
 
     const std::string empty = fl::test::writeZip(out.path() + "/empty.pk3", {{"readme.txt", "hello"}});
     findings = fl::checkPk3({game.folder()}, empty);
@@ -461,6 +544,7 @@ TEST(CheckPk3, ReadsEachModelOnceForAllItsSkins)
 {
     const GameFixture game;
     game.write(kFolder + "/head.md3", "IDP3 cut short");
+    packModel(game);
     const fl::test::TempDir out;
     fl::test::ZipEntries entries {{"models/", ""}, {"models/players/", ""}, {"models/players/tst/", ""}};
     std::string icon;
@@ -489,6 +573,26 @@ TEST(CheckPk3, ReadsEachModelOnceForAllItsSkins)
     EXPECT_EQ(count("the name u_tail is no surface of the upper part"), 10) << describe(findings);
 }
 
+// An archiver that writes '\' between folders: the engine opens the entries, only its listings
+// (the player menu) miss them.
+TEST(CheckPk3, EntriesNamedWithBackslashesAreTheSkinWithOneWarning)
+{
+    const GameFixture game;
+    std::vector<fl::test::RawZipEntry> entries;
+    for (auto& file : game.skinFiles()) {
+        std::replace(file.first.begin(), file.first.end(), '/', '\\');
+        entries.push_back({file.first, file.second});
+    }
+    packModel(game);
+    for (const auto& file : game.skinFiles())
+        game.remove(file.first);
+    const std::string pk3 = game.write("skin_good.pk3", fl::test::rawZip(entries));
+    const auto findings = fl::checkPk3({game.folder()}, pk3);
+    EXPECT_FALSE(fl::hasErrors(findings)) << describe(findings);
+    EXPECT_TRUE(has(findings, Severity::Warning, pk3, "7 entries use '\\' between folders")) << describe(findings);
+    EXPECT_EQ(fl::skinsInPk3(fl::Pk3(pk3)), (std::vector<fl::SkinRef> {{"tst", "good"}}));
+}
+
 TEST(CheckPk3, FindsTheSkinsByTheirFilesButNotTheirTeamVariants)
 {
     const fl::test::TempDir out;
@@ -515,7 +619,7 @@ TEST(CheckTool, PrintsOneLinePerFindingASummaryAndItsStatus)
     std::string out, err;
     EXPECT_EQ(run({game.folder(), "tst/good"}, out, err), 0) << err;
     EXPECT_NE(out.find("warning: models/players/tst/good: no red team variant"), std::string::npos) << out;
-    EXPECT_NE(out.find("\ntst/good: 0 errors, 2 warnings\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\ntst/good: 0 errors, 3 warnings\n"), std::string::npos) << out;
 
     game.remove(kFolder + "/torso.tga");
     EXPECT_EQ(run({game.folder(), "tst/good"}, out, err), 1) << err;
@@ -523,7 +627,7 @@ TEST(CheckTool, PrintsOneLinePerFindingASummaryAndItsStatus)
                        "extension: the part is not drawn \u2014 put the image"),
         std::string::npos)
         << out;
-    EXPECT_NE(out.find("tst/good: 1 error, 2 warnings\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("tst/good: 1 error, 3 warnings\n"), std::string::npos) << out;
 
     EXPECT_EQ(run({"--help"}, out, err), 0);
     EXPECT_NE(out.find("usage: fennerlode-check GAME_FOLDER MODEL/SKIN"), std::string::npos);

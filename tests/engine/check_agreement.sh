@@ -7,6 +7,8 @@
 # checker reports an error exactly where the game does not show the skin as made.
 #   check_agreement.sh CHECKER ARCHIVE MODEL/SKIN OUT_DIR [CASE...]
 # OUT_DIR keeps each case's PK3, the checker's output, the client's or server's log and verdict.
+# The checker is given the installation's game folder, with a home of its own whose game folder
+# (the author's) is empty unless a case puts loose files there.
 set -euo pipefail
 checker=$1 archive=$2 player=$3 out=$4
 shift 4
@@ -86,19 +88,34 @@ check_verdict() {
     fi
 }
 
+# The author's game folder as the checker finds it below its home: loose files a case puts there.
+author_home() { echo "$work/$1.home"; }
+author_folder() { echo "$(author_home "$1")/.openarena/baseoa"; }
+
 failed=0
 # case NAME PLAYER CHECK_VERDICT CHECK_TEXT GAME_VERDICT [BOT_NAME]
 #   the checker must say CHECK_VERDICT with a line holding CHECK_TEXT, the game GAME_VERDICT; with
-#   BOT_NAME the dedicated server adds that bot instead of the client drawing the skin.
+#   BOT_NAME the dedicated server adds that bot instead of the client drawing the skin. By default
+#   the checker checks the case's PK3 and the client loads it alone; a case may set check_what
+#   (MODEL/SKIN: the loose skin of the author's folder), client_pk3s and client_options first, and
+#   warned_fallback=1 when a warning holding CHECK_TEXT tells why the game shows another skin.
+check_what='' client_pk3s=() client_options=() warned_fallback=''
 case_() {
     local name=$1 wears=$2 expect_check=$3 text=$4 expect_game=$5 bot=${6:-}
+    local what=${check_what:-$work/$name.pk3} pk3s=("${client_pk3s[@]}") options=("${client_options[@]}")
+    local warned=$warned_fallback
+    check_what='' client_pk3s=() client_options=() warned_fallback=
     if [ ${#only[@]} -gt 0 ] && [[ ! " ${only[*]} " =~ \ $name\  ]]; then return; fi
     local dir=$out/$name pk3=$work/$name.pk3
     rm -rf "$dir" && mkdir -p "$dir"
-    cp "$pk3" "$dir/$(basename "$archive")"
+    if [ -f "$pk3" ] && [ ${#pk3s[@]} -eq 0 ]; then
+        cp "$pk3" "$dir/$(basename "$archive")"
+        pk3s=("$dir/$(basename "$archive")")
+    fi
     # Its own home, so that no player's game folder joins the installation's.
     local status=0
-    HOME=$work/checker-home "$checker" "$game" "$pk3" > "$dir/check.txt" 2>&1 || status=$?
+    mkdir -p "$(author_folder "$name")"
+    HOME=$(author_home "$name") "$checker" "$game" "$what" > "$dir/check.txt" 2>&1 || status=$?
     local got_check got_game
     got_check=$(check_verdict "$dir/check.txt")
     local said_error=0
@@ -110,7 +127,7 @@ case_() {
         got_game=$(server_verdict "$dir" "$pk3" "$bot")
     else
         local run=0
-        "$here/client_run.sh" --model "$wears" "$dir/client" "$dir/$(basename "$archive")" > "$dir/client_run.txt" 2>&1 || run=$?
+        "$here/client_run.sh" "${options[@]}" --model "$wears" "$dir/client" "${pk3s[@]}" > "$dir/client_run.txt" 2>&1 || run=$?
         [ "$run" -ne 1 ] || { echo "$name: the client could not be run"; cat "$dir/client_run.txt"; failed=1; return; }
         rm -rf "${dir:?}/client/home"
         python3 "$here/client_verdict.py" "$dir/client" --model "$wears" > "$dir/verdict.txt" || true
@@ -120,6 +137,8 @@ case_() {
     local agree=1
     if [ "$got_check" = error ]; then
         [ "$got_game" != drawn ] && [ "$got_game" != joined ] || agree=0
+    elif [ -n "$warned" ]; then
+        [ "$got_check" = warning ] && [ "$got_game" = fellback ] || agree=0
     else
         [ "$got_game" = drawn ] || [ "$got_game" = joined ] || agree=0
     fi
@@ -190,6 +209,50 @@ model $player
 aifile bots/${skin}_c.c
 }"
 
+# The author's own folder holds the texture the PK3 lacks: a player who adds the PK3 has not.
+variant loose_texture && zip -qd "$work/loose_texture.pk3" "$torso" && mkdir -p "$(author_folder loose_texture)/$folder" \
+    && cp "$work/files/$torso" "$(author_folder loose_texture)/$torso"
+# Image paths with a leading '/' (or '\'), as merman's own shaders have them: the engine drops it.
+variant leading_slash && f=$(changed leading_slash "$upper") \
+    && sed 's#,\(models/\)#,/\1#I' "$work/files/$upper" > "$f" && repack leading_slash "$upper"
+# Every entry named with '\' between folders, as some Windows archivers write them.
+variant backslashes && python3 - "$work/backslashes.pk3" "$work/files" <<'PY'
+import os, sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
+    for top, dirs, files in os.walk(sys.argv[2]):
+        for f in sorted(files):
+            path = os.path.join(top, f)
+            z.write(path, os.path.relpath(path, sys.argv[2]).replace("/", "\\"))
+PY
+# A top-left TGA as editors write it: the top row first, and the header's bit 5 saying so.
+variant top_left && f=$(changed top_left "$torso") && convert "$work/files/$torso" -type TrueColor -compress none "tga:$f" \
+    && python3 - "$f" <<'PY' && repack top_left "$torso"
+import sys
+data = bytearray(open(sys.argv[1], "rb").read())
+id_length, width, height, depth, descriptor = data[0], data[12] | data[13] << 8, data[14] | data[15] << 8, data[16], data[17]
+assert data[2] == 2 and data[1] == 0, "an uncompressed true-colour TGA"
+start = 18 + id_length
+row = width * depth // 8
+rows = [bytes(data[start + i * row:start + (i + 1) * row]) for i in range(height)]
+if not descriptor & 0x20:
+    rows.reverse()
+data[17] = descriptor | 0x20
+data[start:start + row * height] = b"".join(rows)
+open(sys.argv[1], "wb").write(data)
+PY
+# Large textures: the loader unpacks width x height x 4 bytes into the 24 MB memory zone.
+# 2345 and 2400 lie each side of the 21 MB the checker allows.
+for size in 2048 2345 2400 3000 4096; do
+    variant "huge_$size" && f=$(changed "huge_$size" "$torso") \
+        && convert "$work/files/$torso" -resize "${size}x${size}!" -type TrueColor -compress none "tga:$f" && repack "huge_$size" "$torso"
+done
+# The skin loose in the author's folder, no PK3: a pure server, the default, refuses loose files.
+for name in loose_skin loose_skin_unpure; do
+    mkdir -p "$(author_folder "$name")" && cp -r "$work/files/." "$(author_folder "$name")/"
+done
+loose_extras=()
+while IFS= read -r file; do loose_extras+=(--extra "$work/files/$file=$file"); done < <(cd "$work/files" && find . -type f | sed 's#^\./##')
+
 case_ good "$player" clean "0 errors" drawn
 case_ no_texture "$player" error "$torso: no image is found" defaulted
 case_ no_icon "$player" error "the icon is missing" fellback
@@ -198,7 +261,21 @@ case_ misnamed_surface "$player" error "the surface $surface is not named" defau
 case_ empty_value "$player" error "the surface $surface has no image after its comma" defaulted
 case_ tga16 "$player" error "only 32 or 24 bit images supported" stopped
 case_ colour_mapped "$player" error "the engine refuses this TGA" stopped
-case_ top_left "$player" warning "upside down" drawn
+case_ top_left "$player" error "it draws the picture upside down" flipped
+case_ loose_texture "$player" error "$torso: no image is found" defaulted
+case_ leading_slash "$player" clean "0 errors" drawn
+case_ backslashes "$player" warning "between folders" drawn
+case_ huge_2048 "$player" clean "0 errors" drawn
+case_ huge_2345 "$player" warning "looks blurred" drawn
+case_ huge_2400 "$player" error "23040000 bytes of its memory zone" quit
+case_ huge_3000 "$player" error "36000000 bytes of its memory zone" quit
+case_ huge_4096 "$player" error "the whole game quits" quit
+# The loose skin's one warning says what a pure level does, and a level that reads loose files
+# (sv_pure 0) draws it.
+check_what=$player client_options=("${loose_extras[@]}") warned_fallback=1
+case_ loose_skin "$player" warning "pack it into a PK3 to use it online" fellback
+check_what=$player client_options=(--loose "${loose_extras[@]}")
+case_ loose_skin_unpure "$player" warning "pack it into a PK3 to use it online" drawn
 case_ semicolon "$model/${skin:0:3};${skin:3}" error "the skin name holds a ';'" fellback
 case_ too_long "$model/$long" error "the skin name is too long for this model" fellback
 case_ bot_quoted "$player" clean "0 errors" joined "${skin:0:3} ${skin:3}"

@@ -6,11 +6,14 @@
 
 Prints one verdict line, the reasons, the skin as the client registered it and which file came
 from where (fs_debug's "FS_FOpenFileRead: ... (found in '...')"). Verdicts, strongest first:
+  quit       the whole game quit with a fatal error (a failed allocation of its memory zone)
   stopped    the level stopped loading or was never entered (an ERROR line, a crashed server)
   fellback   the client showed another skin or model: the icon was not found, a skin file failed
              to load (a skin without surfaces), or only the model's stock team skin was used
   defaulted  the skin was used, but a surface is drawn with the engine's default texture or not
              at all: its image was not found, or the skin names no shader for it
+  flipped    the skin is drawn, but an image of it upside down: its TGA header says the top row
+             comes first, which the engine ignores (it says so; the flip is compiled out)
   drawn      the skin is on the player with every image and its icon
 --from PK3 also asks that the skin files, their images and the icon came from that archive (its
 file name); --expect makes the exit status 1 unless the verdict is that one. The engine prints
@@ -23,7 +26,7 @@ import re
 import signal
 import sys
 
-VERDICTS = ("stopped", "fellback", "defaulted", "drawn")
+VERDICTS = ("quit", "stopped", "fellback", "defaulted", "flipped", "drawn")
 IMAGE_EXTENSIONS = (".tga", ".jpg", ".png", ".pcx", ".bmp")
 PARTS = (("lower", "model"), ("upper", "model"), ("head", "head"))
 
@@ -32,6 +35,9 @@ SKIN_ENTRY = re.compile(r"^\s*\d+:(.+) \((\d+) surfaces\)$")
 SKIN_SURFACE = re.compile(r"^\s+(\S*) = (.*)$")
 SHADER_ENTRY = re.compile(r"^\d+\s+\S*\s*\S+ : (.+?)( \(DEFAULTED\))?$")
 COLOUR = re.compile(r"\^[0-9]")
+# Fatal errors end the program through Sys_Error, which prints the bare message.
+FATAL = re.compile(r"^(Z_Malloc: failed|Hunk_Alloc failed|Hunk_AllocateTempMemory: failed)")
+TOP_DOWN = re.compile(r"WARNING: '(.+)' TGA file header declares top-down image, ignoring")
 
 
 def read_lines(path):
@@ -142,6 +148,7 @@ def choose_skin(run, model, skin, part, team):
 
 def judge(run, args):
     reasons = {v: [] for v in VERDICTS}
+    reasons["quit"] = ["the game quit: " + line for line in run.log if FATAL.match(line)]
     reasons["stopped"] = stop_reasons(run)
 
     for line in run.has("Failed to load skin file") + run.has("skin load failure"):
@@ -179,6 +186,11 @@ def judge(run, args):
             reason = label + line.split(text, 1)[1]
             if named and named.group(1).lower() in ours and reason not in reasons["defaulted"]:
                 reasons["defaulted"].append(reason)
+
+    for line in run.log:
+        top_down = TOP_DOWN.search(line)
+        if top_down and strip_extension(top_down.group(1)).lower() in ours:
+            reasons["flipped"].append("drawn upside down: " + top_down.group(1))
 
     model, skin = args.model.split("/", 1)
     head, head_skin = args.head.split("/", 1)

@@ -73,7 +73,9 @@ TEST(GameFileSystem, EachNameIsAnsweredByThePlaceTheEngineSearchesFirst)
         {"a/sub/deeper/deepest.txt", "pak0.pk3", "deep names"},
         {"models/players/loosemodel/icon_x.tga", "pak1.pk3", "a PK3 entry below a loose folder of another case"},
         {"models/players/LooseModel/head.md3", "-", "the loose folder has another case"},
-        {"/a/one.txt", "-", "absolute names are never looked up"},
+        {"/a/one.txt", "own", "one leading '/' is dropped, as the engine drops it"},
+        {"\\a/two.txt", "pak1.pk3", "one leading '\\' is dropped too"},
+        {"//a/one.txt", "-", "a second leading separator is kept, and never looked up"},
         {"a/../a/one.txt", "-", "names with '..' are never looked up"},
         {"", "-", "no name"},
     };
@@ -117,6 +119,36 @@ TEST(GameFileSystem, FoundFilesSayWhereAndReadFromThere)
             EXPECT_EQ(e.operation(), "Reading the game file");
         }
     }
+}
+
+// What a player has who adds a PK3 to the game: the game's PK3s without the loose files, a PK3
+// of the same name replaced, and files about to be packed found as the new PK3's.
+TEST(GameFileSystem, APlayersViewHasThePk3sAndTheFilesAboutToBePacked)
+{
+    TempDir dir;
+    const SearchFixture f = fl::test::makeSearchFixture(dir, false);
+    GameFileSystem game(f.folders());
+    game.leaveOutLooseFiles();
+    game.leaveOutPk3Named("PAK1.pk3");
+    EXPECT_EQ(game.searchPath(),
+              (std::vector<std::string>{f.own + "/zz.pk3", f.installation + "/pak_x.pk3", f.installation + "/pakz.pk3",
+                                        f.installation + "/pak0.pk3"}));
+    EXPECT_EQ(whereFound(game, f, "a/one.txt"), "pak0.pk3");
+    EXPECT_EQ(whereFound(game, f, "a/three.txt"), "pak0.pk3");
+    EXPECT_EQ(whereFound(game, f, "a/two.txt"), "pak0.pk3"); // pak1.pk3 is left out
+
+    game.addFilesFirst("new.pk3", f.own, {"A\\ONE.TXT", "a/missing.txt"});
+    const auto staged = game.find("/a/One.txt");
+    ASSERT_TRUE(staged);
+    EXPECT_EQ(staged->looseFile, f.own + "/a/one.txt");
+    EXPECT_EQ(staged->pk3, "new.pk3");
+    EXPECT_FALSE(staged->loose());
+    EXPECT_EQ(game.read("a/ONE.txt"), "own");
+    EXPECT_EQ(game.readPrefix("a/one.txt", 2), "ow");
+    // Listed but not on disk, or on disk but not listed: the game's PK3s answer.
+    EXPECT_EQ(whereFound(game, f, "a/missing.txt"), "-");
+    EXPECT_EQ(whereFound(game, f, "a/three.txt"), "pak0.pk3");
+    EXPECT_EQ(game.searchPath().front(), "new.pk3");
 }
 
 TEST(GameFileSystem, ListingJoinsLooseAndPackedNamesAsTheEngineDoes)

@@ -268,3 +268,23 @@ TEST(PlayerAssembly, SargeFromThePk3sHasItsHeadAboveItsTorsoAboveItsLegs)
     }
     EXPECT_EQ(fl::modelIconSize(game, "sarge", "default"), 128);
 }
+
+// merman's shaders name their images with a leading '/', which the engine drops when it opens
+// them: every surface of its default skin has its picture.
+TEST(PlayerAssembly, MermansShadersWithLeadingSlashesFindTheirImages)
+{
+    if (!std::filesystem::exists(kOpenArenaData + "/pak2-players.pk3"))
+        GTEST_SKIP() << "OpenArena's data is not installed (apt-get install openarena-data)";
+    TempDir home;
+    const auto game = fl::GameFileSystem::open(kOpenArenaData, {home.path(), "/"});
+    const auto assembly = fl::PlayerAssembly::load(game, fl::readShaderIndex(game), "merman");
+    std::size_t surfaces = 0;
+    for (const auto part : fl::kBodyParts) {
+        for (const auto& texture : assembly.textures(part)) {
+            ++surfaces;
+            EXPECT_EQ(texture.kind, Kind::Image) << fl::bodyPartName(part) << " " << texture.skinValue;
+            EXPECT_EQ(texture.source.rfind("models/players/merman/", 0), 0u) << texture.source;
+        }
+    }
+    EXPECT_GE(surfaces, 5u);
+}

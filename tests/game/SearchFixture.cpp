@@ -74,7 +74,7 @@ std::string whereFound(const GameFileSystem& game, const SearchFixture& f, const
         return "-";
     if (file->inPk3())
         return shortPlace(f, file->pk3);
-    return shortPlace(f, file->looseFile.substr(0, file->looseFile.size() - name.size() - 1));
+    return shortPlace(f, file->looseFile.substr(0, file->looseFile.size() - file->name.size() - 1));
 }
 
 const std::vector<std::string>& fixtureNames()

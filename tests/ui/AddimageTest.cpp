@@ -220,9 +220,9 @@ TEST_F(ImageSelection, APickedImageShowsWhatTheGameMakesOfItAndErrorsDoNotBlockN
         {"good.tga", test::tgaBytes(2, 32, 64, 64), "The game reads this image as it is."},
         {"sixteen.tga", test::tgaBytes(2, 16, 64, 64), errorsHead + "\nError: the engine refuses this TGA "
             "(only 32 or 24 bit images supported (no colormaps); this one has 16 bits): the level stops loading \u2014 save it as an uncompressed or RLE true-colour TGA of 24 or 32 bits."},
-        {"topleft.tga", test::tgaBytes(2, 24, 64, 64, true), "The game reads this image, but:\nWarning: the TGA's first "
-            "row is its top one, which the engine ignores: it is drawn upside down \u2014 save it with the origin at "
-            "the bottom left (most painting programs' default)."},
+        {"topleft.tga", test::tgaBytes(2, 24, 64, 64, true), errorsHead + "\nError: the TGA is saved with its top row "
+            "first (origin at the top left), which the engine ignores: it draws the picture upside down \u2014 save it "
+            "again with the origin at the bottom left (the TGA export's origin option)."},
         {"broken.tga", "this is no picture\n", errorsHead + "\nError: the file holds no picture the engine reads, not "
             "the TGA its name says: the engine cannot read it \u2014 save the picture as a real TGA file."},
         {"progressive.jpg", test::jpegBytes(64, 64, true), "The game reads this image, but:\nWarning: a progressive "

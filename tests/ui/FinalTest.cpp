@@ -3,6 +3,7 @@
 #include "base/Platform.h"
 #include "bots/BotFiles.h"
 #include "check/CheckFixture.h"
+#include "game/Zips.h"
 #include "ui/Preview.h"
 
 #include <QApplication>
@@ -537,4 +538,42 @@ TEST_F(Finish, ThePreviewSaysWhyItIsEmptyAndCreateWorksOn)
     create();
     EXPECT_TRUE(fs::exists(joinPath(model, "icon_red.tga")));
     EXPECT_TRUE(open().empty() || open() == QStringList{"Mainform"}) << open().join(",").toStdString();
+}
+
+// The check before packing judges what goes into the PK3 over the game's PK3s, as players who add
+// the PK3 have it: a stale loose bot entry of the author's, which is not packed, is no error there.
+// Without an archive the loose skin is checked, with one word on pure servers.
+TEST_F(Finish, TheCheckBeforePackingJudgesWhatThePk3WillHold)
+{
+    test::writeZip(joinPath(game, "pak0.pk3"),
+                   {{"models/players/walker/head.md3", test::md3WithSurfaces({"headmesh"})},
+                    {"models/players/walker/upper.md3", test::md3WithSurfaces({"torsomesh"})},
+                    {"models/players/walker/lower.md3", test::md3WithSurfaces({"legsmesh"})}});
+    fs::create_directories(joinPath(game, "scripts"));
+    writeBytes(joinPath(game, "scripts", "red.bot"), "{\n\tname red\n\tmodel sarge/red\n}\n");
+    const struct {
+        const char* option;
+        bool staleBotJudged;
+        bool looseWarned;
+    } cases[] = {{"Option1", false, false}, {"Option3", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        messages().clear();
+        summaries.clear();
+        openFinal();
+        chooseIcon();
+        option(c.option);
+        check("Check3")->setChecked(true);
+        recorded->answers = {1}; // go on anyway
+        create();
+        std::string asked;
+        for (const auto& message : messages())
+            asked += message.text + "\n";
+        EXPECT_EQ(asked.find("scripts/red.bot") != std::string::npos, c.staleBotJudged) << asked;
+        ASSERT_EQ(summaries.size(), 1u) << asked;
+        EXPECT_EQ(summaries[0].find("pack it into a PK3 to use it online") != std::string::npos, c.looseWarned)
+            << summaries[0];
+        EXPECT_EQ(summaries[0].find("The skin was not checked"), std::string::npos) << summaries[0];
+        click("Mainform", "Command2");
+    }
 }

@@ -14,7 +14,8 @@ constexpr const char* kUsage
       "       fennerlode-check GAME_FOLDER FILE.pk3\n"
       "Checks a skin as the game will load it: its .skin files against the model's surfaces, its\n"
       "images, its icon, its name, its team variants, its bot and (for a PK3) the archive itself.\n"
-      "A PK3 is checked with the game folder's files below it, as if the player had just added it.\n"
+      "A PK3 is checked over the game's own PK3s only, as a player who adds it to the game has\n"
+      "them: the loose files of the game folder do not count.\n"
       "Prints one line per finding (error: FILE: rule - fix, or warning: ...) and a summary.\n"
       "Exit status: 0 without errors, 1 with errors, 2 on wrong use.\n";
 

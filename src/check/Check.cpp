@@ -338,14 +338,15 @@ std::vector<Finding> checkSkinName(std::string_view model, std::string_view skin
     return findings.list;
 }
 
-std::vector<Finding> checkSkin(const GameFileSystem& game, std::string_view model, std::string_view skin)
+std::vector<Finding> checkSkin(const GameFileSystem& game, std::string_view model, std::string_view skin,
+                               std::string_view bot)
 {
     CheckCache cache;
-    return checkSkin(game, model, skin, cache);
+    return checkSkin(game, model, skin, cache, bot);
 }
 
-std::vector<Finding> checkSkin(
-    const GameFileSystem& game, std::string_view model, std::string_view skinView, CheckCache& cache)
+std::vector<Finding> checkSkin(const GameFileSystem& game, std::string_view model, std::string_view skinView,
+                               CheckCache& cache, std::string_view bot)
 {
     const std::string skin(skinView);
     SkinChecker checker(game, model, cache);
@@ -390,7 +391,7 @@ std::vector<Finding> checkSkin(
         checker.checkPart("head", files[2]);
         checker.checkIcon(files[3]);
     }
-    findings.add(checkBot(game, model, skin));
+    findings.add(checkBot(game, model, skin, bot));
     return findings.list;
 }
 

@@ -224,7 +224,17 @@ std::vector<Finding> checkBot(const GameFileSystem& game, std::string_view model
                 own = &candidate;
         }
         if (own) {
-            bot = own->name;
+            // The files carry the name of the aifile bots/<bot>_c.c, as the wizard writes them,
+            // whatever the entry's name (which may hold a blank).
+            const std::string prefix = "bots/";
+            const std::string suffix = botFileName("", BotFile::Characteristics);
+            const std::string& aifile = own->aifile;
+            if (aifile.size() > prefix.size() + suffix.size() && equalsAsGame(aifile.substr(0, prefix.size()), prefix)
+                && equalsAsGame(aifile.substr(aifile.size() - suffix.size()), suffix)
+                && aifile.find('/', prefix.size()) == std::string::npos)
+                bot = aifile.substr(prefix.size(), aifile.size() - prefix.size() - suffix.size());
+            else
+                bot = own->name;
             botList = own->list;
         } else {
             for (const GameBot& other : bots) {

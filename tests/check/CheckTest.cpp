@@ -349,6 +349,14 @@ TEST(CheckBot, JudgesOnlyTheSkinsOwnBot)
         }
     }
     {
+        SCOPED_TRACE("an entry whose name differs from its files'");
+        const GameFixture game;
+        game.addBot();
+        game.write("scripts/good.bot", "{\nname \"Good One\"\nmodel tst/good\naifile bots/good_c.c\n}\n");
+        const auto findings = fl::checkBot(fl::GameFileSystem({game.folder()}), "tst", "good");
+        EXPECT_TRUE(findings.empty()) << describe(findings);
+    }
+    {
         SCOPED_TRACE("the skin's bot in the game's bots.txt");
         const GameFixture game;
         game.addBot("Goodbot");

@@ -22,24 +22,24 @@ std::string pk3FileName(const std::string& skinName)
     return "skin_" + skinName + ".pk3";
 }
 
-std::string botFileName(const std::string& skinName, BotFile file)
+std::string botFileName(const std::string& botName, BotFile file)
 {
     switch (file) {
     case BotFile::Weapons:
-        return skinName + "_w.c";
+        return botName + "_w.c";
     case BotFile::Items:
-        return skinName + "_i.c";
+        return botName + "_i.c";
     case BotFile::Chat:
-        return skinName + "_t.c";
+        return botName + "_t.c";
     case BotFile::Characteristics:
         break;
     }
-    return skinName + "_c.c";
+    return botName + "_c.c";
 }
 
-std::string botEntryFileName(const std::string& skinName)
+std::string botEntryFileName(const std::string& botName)
 {
-    return skinName + ".bot";
+    return botName + ".bot";
 }
 
 const char* teamName(Team team)

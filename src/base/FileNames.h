@@ -31,10 +31,10 @@ std::string pk3FileName(const std::string& skinName);
 enum class BotFile { Weapons, Items, Chat, Characteristics };
 inline constexpr std::array<BotFile, 4> kBotFiles{BotFile::Weapons, BotFile::Items, BotFile::Chat,
                                                   BotFile::Characteristics};
-// <skin>_w.c, <skin>_i.c, <skin>_t.c or <skin>_c.c in the bot folder.
-std::string botFileName(const std::string& skinName, BotFile file);
-// <skin>.bot in the bot list folder: the bot's entry.
-std::string botEntryFileName(const std::string& skinName);
+// <bot>_w.c, <bot>_i.c, <bot>_t.c or <bot>_c.c in the bot folder, after the bot's name.
+std::string botFileName(const std::string& botName, BotFile file);
+// <bot>.bot in the bot list folder: the bot's entry.
+std::string botEntryFileName(const std::string& botName);
 
 // Team games look for other names. Bodies: <part>_<skin>_red.skin beside the others. The head
 // and the icon follow the head model and are looked up in a folder named after the skin:

@@ -59,6 +59,11 @@ std::vector<std::size_t> imagesInUse(const WizardState& state)
     return skippingFree([&](std::size_t i) { return isFreeImage(state, i); });
 }
 
+const std::string& botName(const WizardState& state)
+{
+    return state.BotName.empty() ? state.SkinName : state.BotName;
+}
+
 std::string playerFolder(const WizardState& state)
 {
     return joinPath(state.Baseq3Path, kPlayerModelsFolder);

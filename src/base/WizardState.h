@@ -24,6 +24,9 @@ struct WizardState {
     std::string ModelName;
     std::string ModelCfgPath;
     std::string SkinName;
+    // The bot's name, which also names its files; empty until the bot screen sets it, and then
+    // the skin's name is meant (see botName()).
+    std::string BotName;
     std::string Description;
     std::string PakFile;
 
@@ -33,7 +36,7 @@ struct WizardState {
     std::array<std::string, kTableSize> ImageDesc;
     std::array<std::string, kTableSize> ImageFile;
     std::int16_t ImageIndex = 0;
-    // The bot screen wrote SkinName's characteristic file since the Finish screen opened: a
+    // The bot screen wrote the bot's characteristic file since the Finish screen opened: a
     // Create that runs again after a failure replaces it with the values chosen then.
     bool BotValuesWritten = false;
 
@@ -53,6 +56,9 @@ std::vector<std::size_t> partsUpToFirstFree(const WizardState& state);
 std::vector<std::size_t> imagesUpToFirstFree(const WizardState& state);
 std::vector<std::size_t> partsInUse(const WizardState& state);
 std::vector<std::size_t> imagesInUse(const WizardState& state);
+
+// The name of the skin's bot: BotName, or SkinName while none was given.
+const std::string& botName(const WizardState& state);
 
 // The model folder of the current model: Baseq3Path/models/players/ModelName.
 std::string modelFolder(const WizardState& state);

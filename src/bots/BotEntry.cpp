@@ -29,9 +29,9 @@ std::vector<std::string> botEntryLines(const WizardState& state)
 {
     return {
         "{",
-        entryLine("name", state.SkinName),
+        entryLine("name", botName(state)),
         entryLine("model", state.ModelName + "/" + state.SkinName),
-        entryLine("aifile", "bots/" + botFileName(state.SkinName, BotFile::Characteristics)),
+        entryLine("aifile", "bots/" + botFileName(botName(state), BotFile::Characteristics)),
         "}",
     };
 }
@@ -41,7 +41,7 @@ void WriteBotEntry(const WizardState& state)
     const std::string scripts = joinPath(state.Baseq3Path, kBotListFolder);
     if (findFolder(scripts).empty())
         createFolder(scripts);
-    writeTextFile(joinPath(scripts, botEntryFileName(state.SkinName)), botEntryLines(state));
+    writeTextFile(joinPath(scripts, botEntryFileName(botName(state))), botEntryLines(state));
 }
 
 } // namespace fl

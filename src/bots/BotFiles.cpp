@@ -1,5 +1,6 @@
 #include "bots/BotFiles.h"
 
+#include "base/FileNames.h"
 #include "base/Platform.h"
 
 #include <cmath>
@@ -24,23 +25,23 @@ std::string quoted(const std::string& text)
     return "\"" + text + "\"";
 }
 
-void appendBlock(std::vector<std::string>& lines, int skill, const std::string& skinName,
+void appendBlock(std::vector<std::string>& lines, int skill, const std::string& botName,
                  const std::string& genderWord, const BotValues& v)
 {
     lines.push_back("skill " + std::to_string(skill));
     lines.push_back("{");
-    lines.push_back(keyLine("CHARACTERISTIC_NAME", quoted(skinName)));
+    lines.push_back(keyLine("CHARACTERISTIC_NAME", quoted(botName)));
     lines.push_back(keyLine("CHARACTERISTIC_GENDER", quoted(genderWord) + (skill == 1 ? " " : "")));
     lines.push_back(keyLine("CHARACTERISTIC_ATTACK_SKILL", v[0]));
-    lines.push_back(keyLine("CHARACTERISTIC_WEAPONWEIGHTS", quoted("bots/" + skinName + "_w.c")));
+    lines.push_back(keyLine("CHARACTERISTIC_WEAPONWEIGHTS", quoted("bots/" + botName + "_w.c")));
     lines.push_back(keyLine("CHARACTERISTIC_AIM_SKILL", v[1]));
     lines.push_back(keyLine("CHARACTERISTIC_AIM_ACCURACY", v[2]));
     lines.push_back(keyLine("CHARACTERISTIC_VIEW_FACTOR", "0.25"));
     lines.push_back(keyLine("CHARACTERISTIC_VIEW_MAXCHANGE", "180"));
     lines.push_back(keyLine("CHARACTERISTIC_REACTIONTIME", v[3]));
     lines.push_back("");
-    lines.push_back(keyLine("CHARACTERISTIC_CHAT_FILE", quoted("bots/" + skinName + "_t.c")));
-    lines.push_back(keyLine("CHARACTERISTIC_CHAT_NAME", quoted(foldCase(skinName))));
+    lines.push_back(keyLine("CHARACTERISTIC_CHAT_FILE", quoted("bots/" + botName + "_t.c")));
+    lines.push_back(keyLine("CHARACTERISTIC_CHAT_NAME", quoted(foldCase(botName))));
     lines.push_back(keyLine("CHARACTERISTIC_CHAT_CPM", "400"));
     lines.push_back(keyLine("CHARACTERISTIC_CHAT_INSULT", "0.375"));
     lines.push_back(keyLine("CHARACTERISTIC_CHAT_MISC", "0.5"));
@@ -60,7 +61,7 @@ void appendBlock(std::vector<std::string>& lines, int skill, const std::string& 
     lines.push_back(keyLine("CHARACTERISTIC_WEAPONJUMPING", "0.5"));
     lines.push_back(keyLine("CHARACTERISTIC_GRAPPLE_USER", "0.5"));
     lines.push_back(skill == 4 ? "  " : "");
-    lines.push_back(keyLine("CHARACTERISTIC_ITEMWEIGHTS", quoted("bots/" + skinName + "_i.c")));
+    lines.push_back(keyLine("CHARACTERISTIC_ITEMWEIGHTS", quoted("bots/" + botName + "_i.c")));
     lines.push_back(keyLine("CHARACTERISTIC_AGGRESSION", v[5]));
     lines.push_back(keyLine("CHARACTERISTIC_SELFPRESERVATION", "0.5"));
     lines.push_back(keyLine("CHARACTERISTIC_VENGEFULNESS", "0.5"));
@@ -95,18 +96,18 @@ std::string FormatBotValue(int position, int divisor)
     return text;
 }
 
-std::vector<std::string> characteristicFileLines(const std::string& skinName, const std::string& genderWord,
+std::vector<std::string> characteristicFileLines(const std::string& botName, const std::string& genderWord,
                                                  const BotValues& valueTexts)
 {
     // The heading line marks the file as ours, in the form bot authors have always found it.
     std::vector<std::string> lines{"// A bot file created by fennerlode //", "#include \"chars.h\"", ""};
     for (const int skill : {1, 4, 5})
-        appendBlock(lines, skill, skinName, genderWord, valueTexts);
+        appendBlock(lines, skill, botName, genderWord, valueTexts);
     return lines;
 }
 
-bool WriteBotFiles(const WizardState& state, const std::string& genderWord, const BotValues& valueTexts,
-                   bool replaceValues)
+BotFilesWritten WriteBotFiles(const WizardState& state, const std::string& genderWord, const BotValues& valueTexts,
+                              bool replaceValues)
 {
     const std::string botfiles = joinPath(state.Baseq3Path, "botfiles");
     const std::string botFolder = joinPath(botfiles, "bots");
@@ -117,26 +118,36 @@ bool WriteBotFiles(const WizardState& state, const std::string& genderWord, cons
     }
 
     // Present only under exactly this name: a name in other letter case is made anew.
-    const auto missing = [&](const std::string& name) { return findFile(joinPath(botFolder, name)) != name; };
+    const std::string& bot = botName(state);
+    const auto missing = [&](BotFile file) {
+        const std::string name = botFileName(bot, file);
+        return findFile(joinPath(botFolder, name)) != name;
+    };
+    BotFilesWritten written;
+    for (const BotFile file : kBotFiles) {
+        if (!missing(file) && (file != BotFile::Characteristics || !replaceValues))
+            written.kept.push_back(std::string(kBotFolder) + "/" + botFileName(bot, file));
+    }
     const std::string templates = joinPath(state.StartPath, "aifiles");
-    const std::string& skin = state.SkinName;
 
-    if (missing(skin + "_i.c"))
-        copyFile(joinPath(templates, "default_i.c"), joinPath(botFolder, skin + "_i.c"));
-    if (missing(skin + "_w.c"))
-        copyFile(joinPath(templates, "default_w.c"), joinPath(botFolder, skin + "_w.c"));
-    if (missing(skin + "_t.c")) {
+    if (missing(BotFile::Items))
+        copyFile(joinPath(templates, "default_i.c"), joinPath(botFolder, botFileName(bot, BotFile::Items)));
+    if (missing(BotFile::Weapons))
+        copyFile(joinPath(templates, "default_w.c"), joinPath(botFolder, botFileName(bot, BotFile::Weapons)));
+    if (missing(BotFile::Chat)) {
         const std::string chatmain = joinPath(botFolder, "chatmain");
         const std::string chathead = joinPath(botFolder, "chathead");
         copyFile(joinPath(templates, "default_t.c"), chatmain);
-        writeTextFile(chathead, {"chat \"" + skin + "\""});
+        writeTextFile(chathead, {"chat \"" + bot + "\""});
         // An empty template leaves the chat line alone in the file.
-        writeBytes(joinPath(botFolder, skin + "_t.c"), readBytes(chathead) + readBytes(chatmain));
+        writeBytes(joinPath(botFolder, botFileName(bot, BotFile::Chat)), readBytes(chathead) + readBytes(chatmain));
     }
-    if (!replaceValues && !missing(skin + "_c.c"))
-        return false;
-    writeTextFile(joinPath(botFolder, skin + "_c.c"), characteristicFileLines(skin, genderWord, valueTexts));
-    return true;
+    if (!replaceValues && !missing(BotFile::Characteristics))
+        return written;
+    writeTextFile(joinPath(botFolder, botFileName(bot, BotFile::Characteristics)),
+                  characteristicFileLines(bot, genderWord, valueTexts));
+    written.characteristics = true;
+    return written;
 }
 
 } // namespace fl

@@ -16,14 +16,22 @@ using BotValues = std::array<std::string, 7>;
 // "0.0", "0.5", "1.0", "1.5" ...
 std::string FormatBotValue(int position, int divisor);
 
-// Makes the missing ones of the four bot files of SkinName in Baseq3Path/botfiles/bots. With
-// replaceValues the characteristic file (gender and skills) is written even when present. True
-// when the characteristic file was written.
-bool WriteBotFiles(const WizardState& state, const std::string& genderWord, const BotValues& valueTexts,
-                   bool replaceValues = false);
+// What WriteBotFiles did.
+struct BotFilesWritten {
+    bool characteristics = false; // the characteristic file (gender and skills) was written
+    // The files that were there and were left as they were, relative to the game folder with '/',
+    // in the archive list's order.
+    std::vector<std::string> kept;
+};
 
-// The 131 lines of the characteristic file.
-std::vector<std::string> characteristicFileLines(const std::string& skinName, const std::string& genderWord,
+// Makes the missing ones of the four files of the skin's bot (named by botName()) in
+// Baseq3Path/botfiles/bots. With replaceValues the characteristic file is written even when
+// present.
+BotFilesWritten WriteBotFiles(const WizardState& state, const std::string& genderWord, const BotValues& valueTexts,
+                              bool replaceValues = false);
+
+// The 131 lines of the characteristic file of the bot of that name.
+std::vector<std::string> characteristicFileLines(const std::string& botName, const std::string& genderWord,
                                                  const BotValues& valueTexts);
 
 } // namespace fl

@@ -387,14 +387,15 @@ std::vector<Finding> checkSkinName(std::string_view model, std::string_view skin
     return findings.list;
 }
 
-std::vector<Finding> checkSkin(const GameFileSystem& game, std::string_view model, std::string_view skin)
+std::vector<Finding> checkSkin(const GameFileSystem& game, std::string_view model, std::string_view skin,
+                               std::string_view bot)
 {
     CheckCache cache;
-    return checkSkin(game, model, skin, cache);
+    return checkSkin(game, model, skin, cache, bot);
 }
 
-std::vector<Finding> checkSkin(
-    const GameFileSystem& game, std::string_view model, std::string_view skinView, CheckCache& cache)
+std::vector<Finding> checkSkin(const GameFileSystem& game, std::string_view model, std::string_view skinView,
+                               CheckCache& cache, std::string_view bot)
 {
     const std::string skin(skinView);
     SkinChecker checker(game, model, cache);
@@ -442,7 +443,7 @@ std::vector<Finding> checkSkin(
         checker.checkIcon(files[3]);
     }
     warnOfLooseFiles(checker, model, skin);
-    findings.add(checkBot(game, model, skin));
+    findings.add(checkBot(game, model, skin, bot));
     return findings.list;
 }
 

@@ -46,14 +46,47 @@ std::vector<Finding> checkIcon(const GameFileSystem& game, std::string_view mode
 // the same rules.
 std::vector<Finding> checkIconFile(const GameFileSystem& game, const std::string& icon);
 
-// The bot made for the skin, when there is one: its four files, its entry in scripts/<skin>.bot
-// (or only in the readme), the entry's values, and the chat name.
-std::vector<Finding> checkBot(const GameFileSystem& game, std::string_view model, std::string_view skin);
+// A bot the game knows: an entry of scripts/bots.txt or of a scripts/*.bot file, loose or in a PK3.
+struct GameBot {
+    std::string name;  // the entry's name, as the game reads it
+    std::string model; // the model and skin it wears, as model/skin
+    std::string aifile; // its characteristic file below botfiles/, as the entry names it
+    std::string list;  // the game path of its bot list
+    std::string pk3;   // the PK3 that holds the list; empty for a loose one
+};
+// Every bot the game reads, in the order it reads them (bots.txt first); lists that do not parse
+// are left out, as the game leaves them.
+std::vector<GameBot> gameBots(const GameFileSystem& game);
+
+// Where a skin name is in use already for other models: the models that have a skin of the name
+// (a .skin file of one of their parts, or its icon), and the bots that wear one of those skins.
+// Nothing for default, red and blue, which every model has.
+struct SkinNameUse {
+    std::vector<std::string> models;
+    std::vector<std::string> bots;
+    bool empty() const { return models.empty() && bots.empty(); }
+};
+SkinNameUse skinNameUse(const GameFileSystem& game, std::string_view model, std::string_view skin);
+
+// Why the bot of model/skin cannot be named bot: characters the game's commands and files cannot
+// carry, a length the engine cannot find, a bot of that name in the game (its PK3s included) that
+// wears something else, or another skin's bot that uses files of that name. Empty when it can.
+// Without a game only the name's own rules are checked.
+std::vector<Finding> checkBotName(const GameFileSystem* game, std::string_view model, std::string_view skin,
+                                  std::string_view bot);
+
+// The skin's own bot, when there is one: its four files, its entry in scripts/<bot>.bot (or only
+// in the readme), the entry's values, and the chat name. The bot is named by bot; without a name
+// it is the bot whose entry wears the skin, or else one of the skin's name, unless a bot of that
+// name wears another skin: that bot is the other skin's, and is not judged here.
+std::vector<Finding> checkBot(const GameFileSystem& game, std::string_view model, std::string_view skin,
+                              std::string_view bot = {});
 
 // The whole skin: its name, every part's .skin file against the model's surfaces, every image,
-// the icon, the team variants and the bot; and one warning when its files lie loose, which a
-// pure server does not let the game read.
-std::vector<Finding> checkSkin(const GameFileSystem& game, std::string_view model, std::string_view skin);
+// the icon, the team variants and the bot (named as checkBot() names it); and one warning when its
+// files lie loose, which a pure server does not let the game read.
+std::vector<Finding> checkSkin(const GameFileSystem& game, std::string_view model, std::string_view skin,
+                               std::string_view bot = {});
 
 // A PK3's own layout: stored or deflate entries only, no zip64, '/' separators, folder entries,
 // no "..". Reads the zip's central directory itself (bounded).

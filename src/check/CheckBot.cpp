@@ -6,6 +6,7 @@
 #include "base/Platform.h"
 #include "game/formats/GameTokens.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace fl {
@@ -100,11 +101,150 @@ bool chatFileHas(std::string_view text, std::string_view name)
 
 } // namespace
 
-std::vector<Finding> checkBot(const GameFileSystem& game, std::string_view model, std::string_view skinView)
+std::vector<GameBot> gameBots(const GameFileSystem& game)
+{
+    // The game's own order: scripts/bots.txt, then every scripts/*.bot.
+    std::vector<std::string> lists{std::string(kBotListFolder) + "/bots.txt"};
+    for (const std::string& name : game.listFiles(kBotListFolder, ".bot")) {
+        if (name.find('/') == std::string::npos)
+            lists.push_back(std::string(kBotListFolder) + "/" + name);
+    }
+    std::vector<GameBot> bots;
+    for (const std::string& list : lists) {
+        const auto found = game.find(list);
+        if (!found || found->size >= kMaxBotListBytes)
+            continue;
+        std::optional<std::vector<BotEntry>> entries;
+        try {
+            entries = parseBotList(game.read(list, kMaxBotListBytes));
+        } catch (const Error&) {
+            continue;
+        }
+        if (!entries)
+            continue;
+        const std::string pk3 = found->inPk3() ? found->pk3.substr(found->pk3.rfind('/') + 1) : std::string();
+        for (const BotEntry& entry : *entries) {
+            const BotValue* name = valueOf(entry, "name");
+            const BotValue* model = valueOf(entry, "model");
+            const BotValue* aifile = valueOf(entry, "aifile");
+            if (name && !name->value.empty())
+                bots.push_back({name->value, model ? model->value : std::string(),
+                                aifile ? aifile->value : std::string(), list, pk3});
+        }
+    }
+    return bots;
+}
+
+SkinNameUse skinNameUse(const GameFileSystem& game, std::string_view model, std::string_view skinView)
+{
+    SkinNameUse use;
+    const std::string skin(skinView);
+    // Every model has these: the game's own names for its default and team skins.
+    for (const char* own : {"default", "red", "blue"}) {
+        if (equalsAsGame(skin, own))
+            return use;
+    }
+    for (const PlayerModel& other : game.playerModels()) {
+        if (equalsAsGame(other.name, model))
+            continue;
+        const std::string folder = modelFolder(other.name) + "/";
+        bool has = game.exists(folder + iconFileName(skin));
+        for (const char* part : {"lower", "upper", "head"})
+            has = has || game.exists(folder + skinFileName(part, skin));
+        if (has)
+            use.models.push_back(other.name);
+    }
+    for (const GameBot& bot : gameBots(game)) {
+        for (const std::string& other : use.models) {
+            if (equalsAsGame(bot.model, other + "/" + skin)
+                && std::find(use.bots.begin(), use.bots.end(), bot.name) == use.bots.end())
+                use.bots.push_back(bot.name);
+        }
+    }
+    return use;
+}
+
+std::vector<Finding> checkBotName(const GameFileSystem* game, std::string_view model, std::string_view skin,
+                                  std::string_view botView)
+{
+    Findings findings;
+    const std::string bot(botView);
+    const std::string list = std::string(kBotListFolder) + "/" + botEntryFileName(bot);
+    if (bot.empty()) {
+        findings.error(list, "the bot has no name", "name the bot");
+        return findings.list;
+    }
+    // The name is typed into /addbot and names the bot's files: one word of plain characters.
+    const bool plain = std::all_of(bot.begin(), bot.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    });
+    if (!plain)
+        findings.error(list, "the bot name holds other characters than ASCII letters, digits, '-' and '_', which "
+                             "the game's commands and bot files cannot all carry",
+            "use only ASCII letters, digits, '-' and '_'");
+    const std::string characteristics = std::string(kBotFolder) + "/" + botFileName(bot, BotFile::Characteristics);
+    if (characteristics.size() > kMaxGamePath)
+        findings.error(list,
+            "the bot name is too long: " + characteristics + " is over " + std::to_string(kMaxGamePath)
+                + " characters and the game cannot find it",
+            "use at most " + std::to_string(bot.size() - (characteristics.size() - kMaxGamePath)) + " characters");
+    if (!game)
+        return findings.list;
+    const std::string modelSkin = std::string(model) + "/" + std::string(skin);
+    for (const GameBot& other : gameBots(*game)) {
+        if (equalsAsGame(other.model, modelSkin))
+            continue;
+        const std::string where = other.list + (other.pk3.empty() ? "" : " in " + other.pk3);
+        if (equalsAsGame(other.name, bot))
+            findings.error(where, "the game already has a bot called " + other.name + ", wearing " + other.model,
+                "give this skin's bot another name");
+        else if (equalsAsGame(other.aifile, "bots/" + botFileName(bot, BotFile::Characteristics)))
+            findings.error(where,
+                "the bot " + other.name + ", wearing " + other.model + ", uses the bot files named " + bot,
+                "give this skin's bot another name");
+    }
+    return findings.list;
+}
+
+std::vector<Finding> checkBot(const GameFileSystem& game, std::string_view model, std::string_view skinView,
+                              std::string_view botView)
 {
     Findings findings;
     const std::string skin(skinView);
-    const std::string botList = "scripts/" + skin + ".bot";
+    const std::string modelSkin = std::string(model) + "/" + skin;
+    std::string bot(botView);
+    std::string botList = "scripts/" + bot + ".bot";
+    if (bot.empty()) {
+        // The skin's own bot is the one that wears it; a bot of the skin's name that wears
+        // another skin belongs to that skin.
+        const std::vector<GameBot> bots = gameBots(game);
+        const GameBot* own = nullptr;
+        for (const GameBot& candidate : bots) {
+            if (equalsAsGame(candidate.model, modelSkin) && (!own || equalsAsGame(candidate.name, skin)))
+                own = &candidate;
+        }
+        if (own) {
+            // The files carry the name of the aifile bots/<bot>_c.c, as the wizard writes them,
+            // whatever the entry's name (which may hold a blank).
+            const std::string prefix = "bots/";
+            const std::string suffix = botFileName("", BotFile::Characteristics);
+            const std::string& aifile = own->aifile;
+            if (aifile.size() > prefix.size() + suffix.size() && equalsAsGame(aifile.substr(0, prefix.size()), prefix)
+                && equalsAsGame(aifile.substr(aifile.size() - suffix.size()), suffix)
+                && aifile.find('/', prefix.size()) == std::string::npos)
+                bot = aifile.substr(prefix.size(), aifile.size() - prefix.size() - suffix.size());
+            else
+                bot = own->name;
+            botList = own->list;
+        } else {
+            for (const GameBot& other : bots) {
+                if (equalsAsGame(other.name, skin))
+                    return findings.list;
+            }
+            bot = skin;
+            botList = "scripts/" + bot + ".bot";
+        }
+    }
     const std::string readme = modelFolder(model) + "/" + readmeFileName(skin);
 
     std::string listText;
@@ -130,19 +270,19 @@ std::vector<Finding> checkBot(const GameFileSystem& game, std::string_view model
     }
     bool anyBotFile = false;
     for (const BotFile file : kBotFiles)
-        anyBotFile = game.exists(std::string(kBotFolder) + "/" + botFileName(skin, file)) || anyBotFile;
+        anyBotFile = game.exists(std::string(kBotFolder) + "/" + botFileName(bot, file)) || anyBotFile;
     if (listFile.empty() && !anyBotFile)
         return findings.list; // no bot was made for this skin
 
     for (const BotFile file : kBotFiles) {
-        const std::string path = std::string(kBotFolder) + "/" + botFileName(skin, file);
+        const std::string path = std::string(kBotFolder) + "/" + botFileName(bot, file);
         if (!game.exists(path))
             findings.error(
                 path, "the bot's file is missing: the game cannot load the bot as made", "make the bot again");
     }
     if (listFile.empty()) {
         findings.error(botList,
-            "the bot has no entry in a bot list: the game answers \"Bot '" + skin + "' not defined\"",
+            "the bot has no entry in a bot list: the game answers \"Bot '" + bot + "' not defined\"",
             "write the bot's entry into " + botList);
         return findings.list;
     }
@@ -158,7 +298,6 @@ std::vector<Finding> checkBot(const GameFileSystem& game, std::string_view model
             "write the entry again");
         return findings.list;
     }
-    const std::string modelSkin = std::string(model) + "/" + skin;
     const BotEntry* entry = nullptr;
     for (const auto& candidate : *entries) {
         const BotValue* m = valueOf(candidate, "model");
@@ -184,12 +323,12 @@ std::vector<Finding> checkBot(const GameFileSystem& game, std::string_view model
     }
     const BotValue* name = valueOf(*entry, "name");
     if (!name || name->value.empty())
-        findings.error(listFile, "the bot entry has no name", "add \"name " + skin + "\"");
+        findings.error(listFile, "the bot entry has no name", "add \"name " + bot + "\"");
     const BotValue* aifile = valueOf(*entry, "aifile");
-    const std::string characteristics = std::string(kBotFolder) + "/" + botFileName(skin, BotFile::Characteristics);
+    const std::string characteristics = std::string(kBotFolder) + "/" + botFileName(bot, BotFile::Characteristics);
     if (!aifile || aifile->value.empty()) {
         findings.error(listFile, "the bot entry has no aifile: the game cannot load the bot",
-            "add \"aifile bots/" + botFileName(skin, BotFile::Characteristics) + "\"");
+            "add \"aifile bots/" + botFileName(bot, BotFile::Characteristics) + "\"");
     } else if (!game.exists("botfiles/" + aifile->value)) {
         findings.error(
             listFile, "the bot's aifile botfiles/" + aifile->value + " is not in the game", "correct the aifile path");
@@ -201,7 +340,7 @@ std::vector<Finding> checkBot(const GameFileSystem& game, std::string_view model
             const std::string text = game.read(characteristics, kMaxBotFileBytes);
             const std::string chatName = tokenAfter(text, "CHARACTERISTIC_CHAT_NAME");
             std::string chatFile = tokenAfter(text, "CHARACTERISTIC_CHAT_FILE");
-            chatFile = chatFile.empty() ? std::string(kBotFolder) + "/" + botFileName(skin, BotFile::Chat)
+            chatFile = chatFile.empty() ? std::string(kBotFolder) + "/" + botFileName(bot, BotFile::Chat)
                                         : "botfiles/" + chatFile;
             if (!chatName.empty() && game.exists(chatFile)
                 && !chatFileHas(game.read(chatFile, kMaxBotFileBytes), chatName))

@@ -45,8 +45,8 @@ struct CheckCache {
 };
 
 // checkSkin() with what earlier skins of the same run have read.
-std::vector<Finding> checkSkin(
-    const GameFileSystem& game, std::string_view model, std::string_view skin, CheckCache& cache);
+std::vector<Finding> checkSkin(const GameFileSystem& game, std::string_view model, std::string_view skin,
+                               CheckCache& cache, std::string_view bot = {});
 
 // models/players/<model>
 std::string modelFolder(std::string_view model);

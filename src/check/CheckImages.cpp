@@ -221,6 +221,34 @@ std::optional<PictureSize> checkFile(const GameFileSystem& game, const GameFile&
     }
 }
 
+std::string kilobytes(std::uint64_t bytes) { return std::to_string((bytes + 512) / 1024) + " KB"; }
+
+// An icon larger than the model's own icon in the game draws no better in the menus, and every
+// player who gets the PK3 carries its bytes.
+void checkIconCost(const GameFileSystem& game, const std::string& icon, const GameFile& found,
+                   const PictureSize& size, Findings& findings)
+{
+    const std::string prefix = std::string(kPlayerModelsFolder) + "/";
+    if (icon.compare(0, prefix.size(), prefix) != 0)
+        return;
+    const std::size_t slash = icon.find('/', prefix.size());
+    if (slash == std::string::npos)
+        return;
+    const std::string model = icon.substr(prefix.size(), slash - prefix.size());
+    const auto own = game.find(modelFolder(model) + "/" + iconFileName("default"));
+    if (!own)
+        return;
+    Findings ignored;
+    const auto ownSize = checkFile(game, *own, ignored);
+    if (!ownSize || (size.width <= ownSize->width && size.height <= ownSize->height))
+        return;
+    findings.warning(icon,
+        "the icon is " + sizeText(size.width, size.height) + ", larger than the game's own " + model + " icon ("
+            + sizeText(ownSize->width, ownSize->height) + "): it adds " + kilobytes(found.size)
+            + " to the PK3, where the game's needs " + kilobytes(own->size) + ", and the menus draw it no larger",
+        "scale it to " + sizeText(ownSize->width, ownSize->height));
+}
+
 } // namespace
 
 std::vector<Finding> checkImage(const GameFileSystem& game, std::string_view path)
@@ -286,6 +314,7 @@ std::vector<Finding> checkIconFile(const GameFileSystem& game, const std::string
                 "the icon is " + sizeText(size->width, size->height)
                     + ", smaller than the 64x64 the menu draws: it looks blurred",
                 "make it 64x64 (or 128x128)");
+        checkIconCost(game, icon, *found, *size, findings);
     }
     return findings.list;
 }

@@ -2,7 +2,9 @@
 
 #include "base/FileNames.h"
 #include "base/Platform.h"
+#include "check/Check.h"
 #include "finish/TeamColours.h"
+#include "game/Pk3.h"
 
 #include <algorithm>
 
@@ -25,9 +27,9 @@ std::vector<std::string> zipListLines(const WizardState& state, bool withBotFile
     std::vector<std::string> lines;
     if (withBotFiles) {
         for (const BotFile file : kBotFiles)
-            lines.push_back(listPath(kBotFolder, botFileName(state.SkinName, file)));
+            lines.push_back(listPath(kBotFolder, botFileName(botName(state), file)));
         // The bot's entry travels with the skin, so the archive alone lets the game add the bot.
-        lines.push_back(listPath(kBotListFolder, botEntryFileName(state.SkinName)));
+        lines.push_back(listPath(kBotListFolder, botEntryFileName(botName(state))));
     }
     const std::string model = std::string(kPlayerModelsFolder) + "/" + state.ModelName;
     for (const std::size_t i : imagesInUse(state))
@@ -99,6 +101,41 @@ std::string archivePath(const WizardState& state, ArchiveMode mode)
 bool skinPk3Exists(const WizardState& state)
 {
     return !findFile(archivePath(state, ArchiveMode::SkinPk3)).empty();
+}
+
+ArchiveOthers archiveOthers(const WizardState& state, const std::string& pk3Path)
+{
+    const Pk3 pk3(pk3Path);
+    // The skin's own files, whatever was chosen this time: bot, readme and team variants.
+    std::vector<std::string> own = zipListLines(state, true, true, true);
+    for (std::string& line : own)
+        std::replace(line.begin(), line.end(), '\\', '/');
+    const std::string iconStem = std::string(kPlayerModelsFolder) + "/" + state.ModelName + "/" +
+                                 iconFileName(state.SkinName).substr(0, iconFileName(state.SkinName).rfind('.') + 1);
+    const auto isOwn = [&](std::string_view name) {
+        if (name.size() > iconStem.size() && compareGamePaths(name.substr(0, iconStem.size()), iconStem) == 0 &&
+            name.find('/', iconStem.size()) == std::string_view::npos)
+            return true;
+        return std::any_of(own.begin(), own.end(), [&](const std::string& file) { return compareGamePaths(name, file) == 0; });
+    };
+
+    ArchiveOthers others;
+    for (const SkinRef& skin : skinsInPk3(pk3)) {
+        if (!equalsIgnoringCase(skin.model, state.ModelName) || !equalsIgnoringCase(skin.skin, state.SkinName))
+            others.skins.push_back(skin.model + "/" + skin.skin);
+    }
+    const std::string botList = std::string(kBotListFolder) + "/";
+    for (std::size_t entry = 0; entry < pk3.count(); ++entry) {
+        const std::string_view name = pk3.name(entry);
+        if (name.empty() || name.back() == '/' || name.back() == '\\' || isOwn(name))
+            continue;
+        ++others.files;
+        if (name.size() > botList.size() + 4 && compareGamePaths(name.substr(0, botList.size()), botList) == 0 &&
+            name.find('/', botList.size()) == std::string_view::npos &&
+            equalsIgnoringCase(name.substr(name.size() - 4), ".bot"))
+            others.bots.emplace_back(name.substr(botList.size(), name.size() - botList.size() - 4));
+    }
+    return others;
 }
 
 Process RunArchiver(const WizardState& state, ArchiveMode mode)

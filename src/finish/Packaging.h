@@ -38,4 +38,15 @@ std::string archivePath(const WizardState& state, ArchiveMode mode);
 // True when Baseq3Path holds skin_<skin>.pk3 already (in any letter case).
 bool skinPk3Exists(const WizardState& state);
 
+// What an archive holds besides the skin's own files (every file its archive list can name): the
+// other skins as model/skin, the other bots by their scripts/<bot>.bot, and the count of files
+// that are not the skin's.
+struct ArchiveOthers {
+    std::vector<std::string> skins;
+    std::vector<std::string> bots;
+    std::size_t files = 0;
+};
+// Throws fl::Error when the archive cannot be read.
+ArchiveOthers archiveOthers(const WizardState& state, const std::string& pk3Path);
+
 } // namespace fl

@@ -2,6 +2,7 @@
 
 #include "base/FileNames.h"
 #include "base/Platform.h"
+#include "game/GameFolders.h"
 
 #include <iomanip>
 #include <locale>
@@ -56,7 +57,7 @@ std::vector<std::string> readmeHeadingLines(const WizardState& state, const std:
         "Email:   " + state.AuthorEmail,
         "Web:     " + state.AuthorWeb,
         "",
-        "This skin was created for the Q3A " + state.ModelName + " model",
+        "This skin was created for the " + gameTitle(state.Baseq3Path) + " " + state.ModelName + " model",
         "",
     };
 }
@@ -66,21 +67,27 @@ std::vector<std::string> readmeLines(const WizardState& state, const std::string
 {
     std::vector<std::string> lines = readmeHeadingLines(state, dateTime);
     if (withBotSection) {
-        // Worded, spaced and spelled as the readmes that skin authors already ship (the blank
-        // after "using" and the old paths included): kept as they are on purpose.
+        // The design's layout: the entry between two paragraphs, the entry's keys padded as the
+        // readmes that skin authors already ship have them. The PK3 carries the bot's entry, so a
+        // player only adds the bot.
+        const std::string& bot = botName(state);
+        std::string gameFolderName = state.Baseq3Path;
+        while (gameFolderName.size() > 1 && gameFolderName.back() == '/')
+            gameFolderName.pop_back();
+        gameFolderName = gameFolderName.substr(gameFolderName.rfind('/') + 1);
         lines.insert(lines.end(), {
             "",
-            "This skin is bot enabled.  Copy the following data to the end of",
-            "the file baseq3\\scripts\\bots.txt",
+            "This skin is bot enabled.  The bot comes with the PK3, in its file",
+            std::string(kBotListFolder) + "/" + botEntryFileName(bot) + ", which holds this entry:",
             "{",
-            "name        " + state.SkinName,
+            "name        " + bot,
             "model       " + state.ModelName + "/" + state.SkinName,
-            "aifile bots/" + botFileName(state.SkinName, BotFile::Characteristics),
+            "aifile bots/" + botFileName(bot, BotFile::Characteristics),
             "}",
             "",
-            "If you do not have this file, you can extract it from pak0.pak using ",
-            "winzip.  Once you have amended and saved the file, zip it into a new",
-            "file called zzzz_bots.pk3 (with pathnames). Place this file in baseq3.",
+            "Put the PK3 into your " + gameTitle(state.Baseq3Path) + " folder (" + gameFolderName + "), start the game and",
+            "type /addbot " + bot + " in the console.  Nothing needs to be unpacked or",
+            "edited: the game reads the bot from the PK3.",
             "",
         });
     }

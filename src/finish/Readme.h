@@ -14,9 +14,10 @@ std::string readmeDateTime(const std::tm& local);
 // The same for the time of the call.
 std::string readmeDateTimeNow();
 
-// The readme's heading, lines 1 to 9: the date, the skin and its author, the model.
+// The readme's heading, lines 1 to 9: the date, the skin and its author, the game and the model.
 std::vector<std::string> readmeHeadingLines(const WizardState& state, const std::string& dateTime);
-// The whole readme: the heading, the bot's entry when asked for, and the description last.
+// The whole readme: the heading, the bot's entry and how to add the bot when asked for, and the
+// description last.
 std::vector<std::string> readmeLines(const WizardState& state, const std::string& dateTime, bool withBotSection,
                                      const std::string& description);
 

@@ -39,14 +39,24 @@ std::vector<std::string> finishSummaryLines(const WizardState& state, const Fini
 {
     const std::string wearing = state.ModelName + "/" + state.SkinName;
     std::vector<std::string> lines{"The skin " + wearing + " is ready.", "", "Made in " + state.Baseq3Path + ":"};
-    for (const auto& file : finishedFiles(state, skin))
-        lines.push_back("    " + file);
+    const auto isKept = [&](const std::string& file) {
+        return std::find(skin.kept.begin(), skin.kept.end(), file) != skin.kept.end();
+    };
+    for (const auto& file : finishedFiles(state, skin)) {
+        if (!isKept(file))
+            lines.push_back("    " + file);
+    }
+    if (!skin.kept.empty()) {
+        lines.push_back("Kept as they were (already there, so not made again):");
+        for (const auto& file : skin.kept)
+            lines.push_back("    " + file);
+    }
     lines.push_back("");
     if (!skin.pk3.empty())
         lines.push_back("The PK3: " + skin.pk3 + " (" + sizeText(skin.pk3Size) + ").");
     if (skin.withBot)
-        lines.push_back("The bot: " + state.SkinName + ", listed in " + std::string(kBotListFolder) + "/" +
-                        botEntryFileName(state.SkinName) + ".");
+        lines.push_back("The bot: " + botName(state) + ", listed in " + std::string(kBotListFolder) + "/" +
+                        botEntryFileName(botName(state)) + ".");
     if (skin.withTeams)
         lines.push_back("Team colours: red and blue variants of the skin and its icon.");
     if (!skin.warnings.empty()) {
@@ -63,7 +73,7 @@ std::vector<std::string> finishSummaryLines(const WizardState& state, const Fini
     }
     lines.push_back("    In the game's console: /model " + wearing);
     if (skin.withBot)
-        lines.push_back("    Add the bot: /addbot " + state.SkinName);
+        lines.push_back("    Add the bot: /addbot " + botName(state));
     return lines;
 }
 

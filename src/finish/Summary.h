@@ -17,13 +17,16 @@ struct FinishedSkin {
     std::uint64_t pk3Size = 0;
     std::string ownGameFolder;  // where players put PK3s: the user's own game folder
     std::vector<std::string> warnings; // the checker's, one line each
+    // Files of the skin that were there already and were left as they were (an earlier bot's
+    // files), relative to the game folder with '/'.
+    std::vector<std::string> kept;
 };
 
 // The skin's files in the game folder, relative to it with '/': the same files the archive packs.
 std::vector<std::string> finishedFiles(const WizardState& state, const FinishedSkin& skin);
 
-// The summary's lines: what was made (files, the PK3 with its path and size, the bot), the
-// checker's warnings, and how to use the skin in the game.
+// The summary's lines: what was made (files, the PK3 with its path and size, the bot), what was
+// kept as it was, the checker's warnings, and how to use the skin in the game.
 std::vector<std::string> finishSummaryLines(const WizardState& state, const FinishedSkin& skin);
 
 } // namespace fl

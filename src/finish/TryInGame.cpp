@@ -35,7 +35,7 @@ std::vector<std::string> tryInGameArguments(const PlayableGame& game, const std:
         "+map", game.map,
     };
     if (withBot)
-        args.insert(args.end(), {"+addbot", state.SkinName, "2"});
+        args.insert(args.end(), {"+addbot", botName(state), "2"});
     return args;
 }
 

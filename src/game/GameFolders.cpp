@@ -136,6 +136,12 @@ std::vector<GameFolders> installedGames(const Machine& machine)
     return games;
 }
 
+std::string gameTitle(const std::string& gameFolder)
+{
+    const std::string name = std::filesystem::path(trimmed(gameFolder)).filename().string();
+    return equalsIgnoringCase(name, "baseoa") ? "OpenArena" : "Quake 3 Arena";
+}
+
 void createOwnFolder(const GameFolders& folders)
 {
     if (folders.own.empty())

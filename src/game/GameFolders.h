@@ -52,6 +52,10 @@ GameFolders gameFoldersFor(const std::string& folder, const Machine& machine);
 // Every known game whose installation holds PK3s or whose own folder exists, in knownGames() order.
 std::vector<GameFolders> installedGames(const Machine& machine);
 
+// The game that reads a game folder, by the folder's name as the games name it: "OpenArena" for
+// baseoa, "Quake 3 Arena" for baseq3 and any other.
+std::string gameTitle(const std::string& gameFolder);
+
 // Creates the user's own game folder (and the folders above it), as the game does on its first
 // start, so that the wizard can work on a game that was installed but never started. Nothing
 // happens when it exists. Throws fl::Error.

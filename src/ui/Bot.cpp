@@ -1,11 +1,17 @@
 #include "ui/Bot.h"
 
+#include "ui/Screens.h"
+
 #include "bots/BotEntry.h"
 #include "bots/BotFiles.h"
+#include "check/Check.h"
+#include "game/GameFileSystem.h"
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QStringList>
 #include <QRadioButton>
 #include <QSlider>
 
@@ -37,7 +43,7 @@ constexpr Row kRows[] = {
 
 Bot::Bot(Screens& screens)
     // The caption's trailing blank is the program's own; screen tests look for it.
-    : Screen(screens, kName, QStringLiteral("Bot creation "), 6255, 3720)
+    : Screen(screens, kName, QStringLiteral("Bot creation "), 6255, 4140)
 {
     // The run of blanks places "High" over the right end of the sliders, as designed.
     placeLabel(this, "Label1", QStringLiteral("Low                                  High"), 1800, 90, 2265, 255);
@@ -57,6 +63,10 @@ Bot::Bot(Screens& screens)
     female_ = place<QRadioButton>(frame1, "Option2", 150, 600, 1425, 405, QStringLiteral("Female"));
     it_ = place<QRadioButton>(frame1, "Option3", 150, 1020, 1125, 255, QStringLiteral("It"));
     male_->setChecked(true);
+    // The bot's name, under the sliders: it names the bot in the game and its files.
+    placeLabel(this, "Label8", QStringLiteral("Bot name"), 420, 3660, 1365, 255);
+    name_ = place<QLineEdit>(this, "Text1", 1860, 3630, 2115, 315);
+    name_->setMaxLength(44);
     auto* command2 = place<QPushButton>(this, "Command2", 4560, 2190, 1215, 435, QStringLiteral("Cancel"));
     auto* command1 = place<QPushButton>(this, "Command1", 4560, 2820, 1215, 405, QStringLiteral("Accept"));
 
@@ -64,8 +74,47 @@ Bot::Bot(Screens& screens)
     connect(command2, &QPushButton::clicked, this, [this] { closeWith(Outcome::Rejected); });
 }
 
+void Bot::load()
+{
+    name_->setText(QString::fromStdString(botName(state())));
+}
+
+bool Bot::refuseName(const std::string& name)
+{
+    std::vector<Finding> findings;
+    const WizardState& s = state();
+    // A game that cannot be read leaves only the name's own rules to check.
+    try {
+        const auto quiet = [](const std::string&) {};
+        const GameFileSystem game = GameFileSystem::open(s.Baseq3Path, screens().machine(), quiet);
+        findings = checkBotName(&game, s.ModelName, s.SkinName, name);
+    } catch (const fl::Error&) {
+        findings = checkBotName(nullptr, s.ModelName, s.SkinName, name);
+    }
+    if (findings.empty())
+        return false;
+    QStringList lines;
+    QStringList fixes;
+    for (const Finding& finding : findings) {
+        QString rule = QString::fromStdString(finding.rule);
+        QString fix = QString::fromStdString(finding.fix);
+        rule[0] = rule[0].toUpper();
+        fix[0] = fix[0].toUpper();
+        lines << rule + QStringLiteral(" (") + QString::fromStdString(finding.file) + QStringLiteral(").");
+        if (!fixes.contains(fix + QLatin1Char('.')))
+            fixes << fix + QLatin1Char('.');
+    }
+    messages().warn(this, lines.join(QLatin1Char('\n')) + QLatin1Char('\n') + fixes.join(QLatin1Char('\n')),
+                    QStringLiteral("Invalid bot name"));
+    return true;
+}
+
 void Bot::accept()
 {
+    const std::string name = name_->text().toStdString();
+    if (refuseName(name))
+        return;
+
     std::string gender;
     if (male_->isChecked())
         gender = "male";
@@ -81,10 +130,17 @@ void Bot::accept()
     attackSkill_->setText(QString::fromStdString(values[0]));
     values[0] = attackSkill_->text().toStdString();
 
+    WizardState& s = state();
+    // The files of another name are not those written before.
+    if (name != botName(s))
+        s.BotValuesWritten = false;
+    s.BotName = name;
     try {
-        if (WriteBotFiles(state(), gender, values, state().BotValuesWritten))
-            state().BotValuesWritten = true;
-        WriteBotEntry(state());
+        const BotFilesWritten written = WriteBotFiles(s, gender, values, s.BotValuesWritten);
+        if (written.characteristics)
+            s.BotValuesWritten = true;
+        keptFiles_ = written.kept;
+        WriteBotEntry(s);
     } catch (const fl::Error& error) {
         closeAfterError(error);
         return;

@@ -25,7 +25,10 @@ Describe::Describe(Screens& screens)
 void Describe::load()
 {
     description_.clear();
+    // The design's opening text, selected: the first key typed replaces it.
     text_->setText(QStringLiteral("Type your description here"));
+    text_->selectAll();
+    text_->setFocus();
 }
 
 void Describe::accept()

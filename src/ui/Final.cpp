@@ -14,6 +14,7 @@
 #include "check/Check.h"
 #include "game/GameFileSystem.h"
 #include "game/PlayerAssembly.h"
+#include "game/formats/Tga.h"
 #include "ui/Preview.h"
 #include "ui/PreviewRenderer.h"
 #include "ui/ScreenPreview.h"
@@ -28,6 +29,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QImage>
+#include <QPixmap>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -41,6 +44,40 @@ namespace {
 
 // A TGA's header and its image id: all of an icon that its size is read from.
 constexpr std::size_t kTgaHeadBytes = 18 + 255;
+// No icon worth showing is larger; a larger file is not read for its picture.
+constexpr std::size_t kMaxIconBytes = 16u << 20;
+
+// "a, b and c".
+QString listed(const std::vector<std::string>& items)
+{
+    QString text;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == items.size() ? QStringLiteral(" and ") : QStringLiteral(", ");
+        text += QString::fromStdString(items[i]);
+    }
+    return text;
+}
+
+// The question before packing into an older skin_<skin>.pk3: what Replace would drop.
+QString otherContentsText(const QString& name, const ArchiveOthers& others)
+{
+    if (others.files == 0)
+        return name + QStringLiteral(" is already in the game folder and holds nothing but this skin. Replace it "
+                                     "with a new archive that holds only this skin, or add this skin to it?");
+    QStringList what;
+    if (!others.skins.empty())
+        what << (others.skins.size() == 1 ? QStringLiteral("the skin ") : QStringLiteral("the skins "))
+                    + listed(others.skins);
+    if (!others.bots.empty())
+        what << (others.bots.size() == 1 ? QStringLiteral("the bot ") : QStringLiteral("the bots ")) + listed(others.bots);
+    const QString files = others.files == 1 ? QStringLiteral("1 other file") : QString::number(others.files)
+                                                                                    + QStringLiteral(" other files");
+    return name + QStringLiteral(" is already in the game folder. Besides this skin it holds ") + files
+           + (what.isEmpty() ? QString() : QStringLiteral(": ") + what.join(QStringLiteral(", ")))
+           + QStringLiteral(".\n\nReplace makes a new archive that holds only this skin, and they are lost. Add "
+                            "puts this skin into the archive and keeps them.");
+}
 
 } // namespace
 
@@ -50,10 +87,10 @@ Final::Final(Screens& screens)
     prompt_ = placeLabel(this, "Label1", QString(), 120, 90, 7935, 945);
     iconList_ = place<FileList>(this, "File1", 120, 1110, 2595, 3600);
     iconList_->setPattern("*.tga; *.TGA");
-    // The program's own texts, kept as they stand although the archiver is now our own wzzip.
+    // The archiver comes with the wizard: nothing is to be installed for the PK3.
     placeLabel(this, "Label2",
-               QStringLiteral("You can only generate the PK3 file if you have installed the Winzip Command "
-                              "Interface as described in the readme.txt file."),
+               QStringLiteral("The PK3 file is packed by the archiver that comes with the wizard: there is "
+                              "nothing else to install."),
                2820, 1170, 5235, 525);
     auto* frame2 = place<QGroupBox>(this, "Frame2", 2820, 1890, 5265, 765, QStringLiteral("Create PK3 file"));
     createPk3_ = place<QRadioButton>(frame2, "Option1", 120, 390, 1185, 195, QStringLiteral("Create PK3"));
@@ -79,6 +116,9 @@ Final::Final(Screens& screens)
 
     // The picked icon's size and findings, below the choices; the screen is taller for it.
     iconFindings_ = placeLabel(this, "Label3", QString(), 2820, 5280, 5310, 1080);
+    // The picked icon itself, under its button, at the 64x64 the menus draw.
+    iconPicture_ = place<QLabel>(this, "IconPicture", 120, 5340, 2595, 1020);
+    iconPicture_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     connect(iconList_, &QListWidget::itemSelectionChanged, this, &Final::showIconFindings);
     connect(createBot_, &QCheckBox::clicked, this, &Final::createBotClicked);
@@ -113,13 +153,32 @@ void Final::load()
     iconList_->setFileName("");
     showIconFindings();
     s.Description.clear();
+    s.BotName.clear();
     s.BotValuesWritten = false;
     finished_ = {};
     loadPreview();
 }
 
+void Final::showIconPicture()
+{
+    iconPicture_->clear();
+    const std::string file = iconList_->fileName();
+    if (file.empty())
+        return;
+    try {
+        const std::string path = joinPath(iconList_->path(), file);
+        const Image image = decodeTga(readBytesAtMost(path, kMaxIconBytes), path, TgaRows::Declared);
+        QImage picture(image.rgba.data(), image.width, image.height, image.width * 4, QImage::Format_RGBA8888);
+        iconPicture_->setPixmap(QPixmap::fromImage(
+            picture.scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    } catch (const fl::Error&) {
+        // The findings beside it say why the game cannot read it either.
+    }
+}
+
 void Final::showIconFindings()
 {
+    showIconPicture();
     const std::string file = iconList_->fileName();
     if (file.empty()) {
         iconFindings_->clear();
@@ -205,7 +264,8 @@ bool Final::finishSkin()
     offerTeams();
 
     if (createBot_->isChecked()) {
-        switch (screens().create<Bot>()->openModal()) {
+        auto* bot = screens().create<Bot>();
+        switch (bot->openModal()) {
         case Outcome::Failed:
             return false;
         case Outcome::Rejected:
@@ -213,6 +273,8 @@ bool Final::finishSkin()
             createBot_->setChecked(false);
             break;
         case Outcome::Accepted:
+            finished_.kept = bot->keptFiles();
+            break;
         case Outcome::Closed:
             break;
         }
@@ -289,7 +351,8 @@ bool Final::checkBeforePacking()
                                          s.ModelName + ".");
             return true;
         }
-        findings = checkSkin(game, s.ModelName, s.SkinName);
+        // The bot made now is the skin's; without one the checker finds the skin's own, if any.
+        findings = checkSkin(game, s.ModelName, s.SkinName, createBot_->isChecked() ? botName(s) : std::string());
     } catch (const fl::Error& error) {
         // A check that cannot run holds nothing up; the summary says so.
         finished_.warnings.push_back(std::string("The skin could not be checked: ") + error.what());
@@ -308,7 +371,7 @@ bool Final::checkBeforePacking()
                                       QStringLiteral("The game will not show the skin as you made it:\n\n") + errors
                                           + QStringLiteral("\nGo back and mend it, or go on anyway?"),
                                       QStringLiteral("The skin has errors"),
-                                      {QStringLiteral("Go back"), QStringLiteral("Go on anyway")});
+                                      {QStringLiteral("Go back"), QStringLiteral("Go on anyway")}, 0);
     return choice == 1;
 }
 
@@ -346,15 +409,23 @@ bool Final::packageSkin(bool addToExisting)
         bool exists = false;
         if (!guarded([&] { exists = skinPk3Exists(s); }))
             return false;
-        // Adding to an older archive of the same name would keep that skin's images and readme.
+        // Replace drops whatever the older archive holds besides this skin: the question says
+        // what, and Return adds, which loses nothing (or cancels, when the archive is unreadable).
         if (exists) {
             const QString name = QString::fromStdString(pk3FileName(s.SkinName));
-            const int choice = messages().ask(
-                this,
-                name + QStringLiteral(" is already in the game folder. Replace it with a new archive that holds only "
-                                      "this skin, or add this skin to it?"),
-                QStringLiteral("PK3 file exists"),
-                {QStringLiteral("Replace"), QStringLiteral("Add"), QStringLiteral("Cancel")});
+            QString text;
+            int returnChoice = 1;
+            try {
+                text = otherContentsText(name, archiveOthers(s, archivePath(s, ArchiveMode::SkinPk3)));
+            } catch (const fl::Error& error) {
+                text = name + QStringLiteral(" is already in the game folder, but cannot be read: ")
+                       + qstr(error.reason()) + QStringLiteral(". Replace makes a new archive that holds only "
+                                                               "this skin.");
+                returnChoice = 2;
+            }
+            const int choice = messages().ask(this, text, QStringLiteral("PK3 file exists"),
+                                              {QStringLiteral("Replace"), QStringLiteral("Add"), QStringLiteral("Cancel")},
+                                              returnChoice);
             if (choice != 0 && choice != 1)
                 return false; // the screen stays, for another try
             mode = choice == 0 ? ArchiveMode::ReplaceSkinPk3 : ArchiveMode::SkinPk3;

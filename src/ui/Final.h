@@ -40,6 +40,8 @@ protected:
 private:
     // The picked icon's size and what the game makes of it, as soon as it is picked.
     void showIconFindings();
+    // The picked icon as a picture, at the size the menus draw it.
+    void showIconPicture();
     void createBotClicked();
     void otherFolderClicked();
     void back();
@@ -62,6 +64,7 @@ private:
 
     QLabel* prompt_;
     QLabel* iconFindings_;
+    QLabel* iconPicture_;
     FileList* iconList_;
     QRadioButton* createPk3_;
     QRadioButton* addToPk3_;

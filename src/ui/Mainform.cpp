@@ -4,7 +4,9 @@
 
 #include "base/Error.h"
 #include "base/Platform.h"
+#include "base/FileNames.h"
 #include "check/Check.h"
+#include "finish/Packaging.h"
 #include "game/GameFileSystem.h"
 #include "game/Template.h"
 #include "settings/Settings.h"
@@ -228,6 +230,10 @@ void Mainform::next()
                             QStringLiteral("Invalid name"));
         } else if (const QString refusal = nameRefusal(s.ModelName, s.SkinName); !refusal.isEmpty()) {
             messages().warn(this, refusal, QStringLiteral("Invalid name"));
+        } else if (!useNameAgain()) {
+            // The author chooses another name.
+            skinName_->setFocus();
+            skinName_->selectAll();
         } else if (folderExists(P) || guarded([&] { createFolders(P); })) {
             // A model that only the game's PK3s (or its installation) hold gets its folder in
             // the game folder here: the skin's files go there.
@@ -236,6 +242,45 @@ void Mainform::next()
     } else if (L <= playerPathLength_) {
         messages().warn(this, QStringLiteral("Please select a model "), QStringLiteral("No model"));
     }
+}
+
+bool Mainform::useNameAgain()
+{
+    const WizardState& s = state();
+    SkinNameUse use;
+    bool pk3 = false;
+    try {
+        const auto quiet = [](const std::string&) {};
+        use = skinNameUse(GameFileSystem::open(s.Baseq3Path, screens().machine(), quiet), s.ModelName, s.SkinName);
+        pk3 = skinPk3Exists(s);
+    } catch (const fl::Error&) {
+        // A game that cannot be read has no skins to collide with; the next screens say why.
+        return true;
+    }
+    if (use.models.empty())
+        return true;
+    const auto listed = [](const std::vector<std::string>& items) {
+        QString text;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (i > 0)
+                text += i + 1 == items.size() ? QStringLiteral(" and ") : QStringLiteral(", ");
+            text += qstr(items[i]);
+        }
+        return text;
+    };
+    QStringList with;
+    if (use.bots.size() == 1)
+        with << QStringLiteral("a bot");
+    else if (!use.bots.empty())
+        with << QString::number(use.bots.size()) + QStringLiteral(" bots");
+    if (pk3)
+        with << qstr(pk3FileName(s.SkinName));
+    const QString text = qstr(s.SkinName) + QStringLiteral(" is already a skin of ") + listed(use.models)
+                         + (with.isEmpty() ? QString() : QStringLiteral(", with ") + with.join(QStringLiteral(" and ")))
+                         + QStringLiteral(": use it again for ") + qstr(s.ModelName) + QLatin1Char('?');
+    // Return keeps the author on this screen, to choose another name.
+    return messages().ask(this, text, QStringLiteral("Skin name in use"),
+                          {QStringLiteral("Use it again"), QStringLiteral("Choose another name")}, 1) == 0;
 }
 
 void Mainform::runSetup()

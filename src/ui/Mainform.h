@@ -23,6 +23,8 @@ protected:
 private:
     void DeriveModelName();
     void next();
+    // Asks whether to use a skin name again that other models' skins have; true to go on.
+    bool useNameAgain();
     void runSetup();
     // The opening cannot show the model folders: Setup opens in this screen's place.
     void handToSetup();

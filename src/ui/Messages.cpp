@@ -21,7 +21,8 @@ void QtMessageBoxes::warn(QWidget* parent, const QString& text, const QString& t
     box.exec();
 }
 
-int QtMessageBoxes::ask(QWidget* parent, const QString& text, const QString& title, const QStringList& choices)
+int QtMessageBoxes::ask(QWidget* parent, const QString& text, const QString& title, const QStringList& choices,
+                        int returnChoice)
 {
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);
@@ -31,19 +32,25 @@ int QtMessageBoxes::ask(QWidget* parent, const QString& text, const QString& tit
     // Escape and the window's close button mean the last choice, which is Cancel where there is one.
     if (!buttons.empty())
         box.setEscapeButton(buttons.back());
+    // Without a default the box would make the first choice Return's.
+    if (returnChoice >= 0 && static_cast<std::size_t>(returnChoice) < buttons.size())
+        box.setDefaultButton(qobject_cast<QPushButton*>(buttons[static_cast<std::size_t>(returnChoice)]));
     box.exec();
     const auto chosen = std::find(buttons.begin(), buttons.end(), box.clickedButton());
     return chosen == buttons.end() ? -1 : static_cast<int>(chosen - buttons.begin());
 }
 
-int RecordedMessages::ask(QWidget* parent, const QString& text, const QString& title, const QStringList&)
+int RecordedMessages::ask(QWidget* parent, const QString& text, const QString& title, const QStringList& choices,
+                          int returnChoice)
 {
     warn(parent, text, title);
+    messages.back().choices = choices;
+    messages.back().returnChoice = returnChoice;
     if (answers.empty())
         return -1;
     const int answer = answers.front();
     answers.pop_front();
-    return answer;
+    return answer == kPressReturn ? returnChoice : answer;
 }
 
 void RecordedMessages::warn(QWidget*, const QString& text, const QString& title)

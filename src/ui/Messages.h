@@ -24,15 +24,18 @@ public:
     // A modal box with the text, an OK button, the exclamation icon and the title.
     virtual void warn(QWidget* parent, const QString& text, const QString& title) = 0;
     // A modal question with one button per choice, in order, the question icon and the title;
-    // returns the index of the choice, or -1 when the box was closed without one.
-    virtual int ask(QWidget* parent, const QString& text, const QString& title, const QStringList& choices) = 0;
+    // returns the index of the choice, or -1 when the box was closed without one. Return presses
+    // the choice returnChoice; Escape closes the box.
+    virtual int ask(QWidget* parent, const QString& text, const QString& title, const QStringList& choices,
+                    int returnChoice) = 0;
 };
 
 // The real one.
 class QtMessageBoxes : public MessageBoxes {
 public:
     void warn(QWidget* parent, const QString& text, const QString& title) override;
-    int ask(QWidget* parent, const QString& text, const QString& title, const QStringList& choices) override;
+    int ask(QWidget* parent, const QString& text, const QString& title, const QStringList& choices,
+            int returnChoice) override;
 };
 
 // Keeps every message instead of showing it.
@@ -41,13 +44,19 @@ public:
     struct Message {
         std::string title;
         std::string text;
+        // For a question: its choices, and the one Return presses.
+        QStringList choices = {};
+        int returnChoice = -1;
         bool operator==(const Message& other) const { return title == other.title && text == other.text; }
     };
 
     void warn(QWidget* parent, const QString& text, const QString& title) override;
-    // Records the question like a message and gives the next of answers (-1 when none is left).
-    int ask(QWidget* parent, const QString& text, const QString& title, const QStringList& choices) override;
+    // Records the question like a message and gives the next of answers (-1 when none is left;
+    // kPressReturn gives the choice that Return presses).
+    int ask(QWidget* parent, const QString& text, const QString& title, const QStringList& choices,
+            int returnChoice) override;
 
+    static constexpr int kPressReturn = -2;
     std::vector<Message> messages;
     std::deque<int> answers;
     // Runs an event loop inside each message, as a real modal box does (closed screens may then

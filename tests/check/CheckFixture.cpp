@@ -246,15 +246,17 @@ void GameFixture::remove(const std::string& gamePath) const
     std::filesystem::remove(joinPath(dir_.path(), gamePath));
 }
 
-void GameFixture::addBot() const
+void GameFixture::addBot(const std::string& name, const std::string& wears) const
 {
-    write("botfiles/bots/good_c.c",
-        "skill 1\n{\n\tCHARACTERISTIC_NAME \"good\"\n\tCHARACTERISTIC_CHAT_FILE \"bots/good_t.c\"\n"
-        "\tCHARACTERISTIC_CHAT_NAME \"good\"\n}\n");
-    write("botfiles/bots/good_i.c", "weight \"item_health\" { return 10; }\n");
-    write("botfiles/bots/good_w.c", "weight \"Railgun\" { return 10; }\n");
-    write("botfiles/bots/good_t.c", "chat \"good\"\n{\n\ttype \"game_enter\" { \"hi\"; }\n}\n");
-    write("scripts/good.bot", "{\n\tname       \"good\"\n\tmodel      tst/good\n\taifile     bots/good_c.c\n}\n");
+    const std::string files = "botfiles/bots/" + name;
+    write(files + "_c.c",
+        "skill 1\n{\n\tCHARACTERISTIC_NAME \"" + name + "\"\n\tCHARACTERISTIC_CHAT_FILE \"bots/" + name
+            + "_t.c\"\n\tCHARACTERISTIC_CHAT_NAME \"" + name + "\"\n}\n");
+    write(files + "_i.c", "weight \"item_health\" { return 10; }\n");
+    write(files + "_w.c", "weight \"Railgun\" { return 10; }\n");
+    write(files + "_t.c", "chat \"" + name + "\"\n{\n\ttype \"game_enter\" { \"hi\"; }\n}\n");
+    write("scripts/" + name + ".bot",
+        "{\n\tname       \"" + name + "\"\n\tmodel      " + wears + "\n\taifile     bots/" + name + "_c.c\n}\n");
 }
 
 std::vector<std::pair<std::string, std::string>> GameFixture::skinFiles() const

@@ -40,8 +40,8 @@ public:
     const std::string& folder() const { return dir_.path(); }
     std::string write(const std::string& gamePath, const std::string& bytes) const;
     void remove(const std::string& gamePath) const;
-    // Adds the bot "good": its four files and scripts/good.bot.
-    void addBot() const;
+    // Adds a bot (by default "good", wearing the skin): its four files and scripts/<name>.bot.
+    void addBot(const std::string& name = "good", const std::string& wears = "tst/good") const;
     // Every file of the skin and its model, as game path and content.
     std::vector<std::pair<std::string, std::string>> skinFiles() const;
 

@@ -308,6 +308,9 @@ struct BrokenBot {
     Severity severity;
     std::string file;
     std::string rule;
+    // Found only when the bot is named, as the wizard names the bot it made: unnamed, a bot whose
+    // entry wears another skin is that skin's.
+    bool onlyNamed = false;
 };
 
 TEST(CheckBot, EachFaultIsFound)
@@ -341,7 +344,7 @@ TEST(CheckBot, EachFaultIsFound)
             Severity::Error, list, "the game reads only \"Night\" and knows no bot \"Night Ops\""},
         {"entry for another skin",
             [&](const GameFixture& g) { g.write(list, "{\nname good\nmodel tst/other\naifile bots/good_c.c\n}\n"); },
-            Severity::Error, list, "no bot entry wears tst/good"},
+            Severity::Error, list, "no bot entry wears tst/good", true},
         {"unbalanced entry", [&](const GameFixture& g) { g.write(list, "{\nname good\nmodel tst/good\n"); },
             Severity::Error, list, "does not parse"},
         {"aifile missing",
@@ -362,11 +365,89 @@ TEST(CheckBot, EachFaultIsFound)
         const GameFixture game;
         game.addBot();
         c.breakIt(game);
-        const auto findings = fl::checkBot(fl::GameFileSystem({game.folder()}), "tst", "good");
-        EXPECT_TRUE(has(findings, c.severity, c.file, c.rule)) << describe(findings);
-        if (c.severity == Severity::Warning)
-            EXPECT_FALSE(fl::hasErrors(findings)) << describe(findings);
+        for (const char* bot : {"good", ""}) {
+            SCOPED_TRACE(std::string("bot named \"") + bot + "\"");
+            const auto findings = fl::checkBot(fl::GameFileSystem({game.folder()}), "tst", "good", bot);
+            if (!*bot && c.onlyNamed) {
+                EXPECT_TRUE(findings.empty()) << describe(findings);
+                continue;
+            }
+            EXPECT_TRUE(has(findings, c.severity, c.file, c.rule)) << describe(findings);
+            if (c.severity == Severity::Warning)
+                EXPECT_FALSE(fl::hasErrors(findings)) << describe(findings);
+        }
     }
+}
+
+// A skin's bot may carry a name of its own; another skin's bot of the skin's name is not this
+// skin's to mend.
+TEST(CheckBot, JudgesOnlyTheSkinsOwnBot)
+{
+    {
+        SCOPED_TRACE("another skin's bot of the skin's name");
+        const GameFixture game;
+        game.addBot("good", "sarge/good");
+        EXPECT_TRUE(fl::checkBot(fl::GameFileSystem({game.folder()}), "tst", "good").empty());
+        const auto findings = fl::checkSkin(fl::GameFileSystem({game.folder()}), "tst", "good");
+        EXPECT_FALSE(fl::hasErrors(findings)) << describe(findings);
+        // The sarge skin's own check still judges it.
+        game.remove("botfiles/bots/good_w.c");
+        EXPECT_TRUE(has(fl::checkBot(fl::GameFileSystem({game.folder()}), "sarge", "good"), Severity::Error,
+            "botfiles/bots/good_w.c", "the bot's file is missing"));
+    }
+    {
+        SCOPED_TRACE("the skin's bot under a name of its own, beside another skin's bot of the skin's name");
+        const GameFixture game;
+        game.addBot("good", "sarge/good");
+        game.addBot("Goodbot");
+        const fl::GameFileSystem files({game.folder()});
+        EXPECT_TRUE(fl::checkBot(files, "tst", "good").empty()) << describe(fl::checkBot(files, "tst", "good"));
+        EXPECT_TRUE(fl::checkBot(files, "tst", "good", "Goodbot").empty());
+        game.remove("botfiles/bots/Goodbot_t.c");
+        for (const char* bot : {"Goodbot", ""}) {
+            EXPECT_TRUE(has(fl::checkBot(fl::GameFileSystem({game.folder()}), "tst", "good", bot), Severity::Error,
+                "botfiles/bots/Goodbot_t.c", "the bot's file is missing")) << bot;
+        }
+    }
+    {
+        SCOPED_TRACE("an entry whose name differs from its files'");
+        const GameFixture game;
+        game.addBot();
+        game.write("scripts/good.bot", "{\nname \"Good One\"\nmodel tst/good\naifile bots/good_c.c\n}\n");
+        const auto findings = fl::checkBot(fl::GameFileSystem({game.folder()}), "tst", "good");
+        EXPECT_TRUE(findings.empty()) << describe(findings);
+    }
+    {
+        SCOPED_TRACE("the skin's bot in the game's bots.txt");
+        const GameFixture game;
+        game.addBot("Goodbot");
+        game.remove("scripts/Goodbot.bot");
+        game.write("scripts/bots.txt",
+            "{\nname Sarge\nmodel sarge\naifile bots/sarge_c.c\n}\n{\nname Goodbot\nmodel tst/good\naifile "
+            "bots/gone_c.c\n}\n");
+        EXPECT_TRUE(has(fl::checkBot(fl::GameFileSystem({game.folder()}), "tst", "good"), Severity::Error,
+            "scripts/bots.txt", "botfiles/bots/gone_c.c is not in the game"));
+    }
+}
+
+TEST(GameBots, EveryBotListTheGameReadsLooseAndInPk3s)
+{
+    const GameFixture game;
+    game.write("scripts/bots.txt", "{\nname Sarge\nmodel sarge\n}\n{\nname \"Night Ops\"\nmodel tst/night\n}\n");
+    game.addBot("rusty", "sarge/rusty");
+    game.write("scripts/broken.bot", "{\nname Broken\n");
+    game.write("pak9.pk3", fl::test::rawZip({{"scripts/", ""}, {"scripts/packed.bot", "{\nname Packed\nmodel kyonshi/red\n}\n"}}));
+    const auto bots = fl::gameBots(fl::GameFileSystem({game.folder()}));
+    std::vector<std::string> seen;
+    for (const auto& bot : bots)
+        seen.push_back(bot.name + " | " + bot.model + " | " + bot.list + " | " + bot.pk3);
+    // bots.txt first, as the game reads it; a list that does not parse gives nothing.
+    ASSERT_EQ(seen.size(), 4u) << ::testing::PrintToString(seen);
+    EXPECT_EQ(seen[0], "Sarge | sarge | scripts/bots.txt | ");
+    EXPECT_EQ(seen[1], "Night Ops | tst/night | scripts/bots.txt | ");
+    std::sort(seen.begin() + 2, seen.end());
+    EXPECT_EQ(seen[2], "Packed | kyonshi/red | scripts/packed.bot | pak9.pk3");
+    EXPECT_EQ(seen[3], "rusty | sarge/rusty | scripts/rusty.bot | ");
 }
 
 TEST(CheckPk3Layout, FindsWhatTheGameCannotRead)

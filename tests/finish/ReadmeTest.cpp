@@ -16,10 +16,10 @@ struct Skin {
     TempDir dir;
     fl::WizardState state;
 
-    Skin()
+    explicit Skin(const std::string& gameFolder = "baseq3")
     {
-        state.Baseq3Path = dir.make("baseq3");
-        dir.make("baseq3/models/players/walker");
+        state.Baseq3Path = dir.make(gameFolder);
+        dir.make(gameFolder + "/models/players/walker");
         state.ModelName = "walker";
         state.SkinName = "Bob Smith";
         state.AuthorName = "Ann";
@@ -41,7 +41,7 @@ const char* const kHeading = "=================================================\
                              "Email:   ann@example.org\r\n"
                              "Web:     \r\n"
                              "\r\n"
-                             "This skin was created for the Q3A walker model\r\n"
+                             "This skin was created for the Quake 3 Arena walker model\r\n"
                              "\r\n";
 
 // Runs with the user's locale set by the environment, as the wizard finds it.
@@ -88,19 +88,50 @@ TEST(WriteReadme, HeadingFirstThenBotSectionAndDescription)
     EXPECT_EQ(slurp(skin.path()).substr(0, date.size() + 2), date + "\r\n");
     EXPECT_EQ(skin.body(), std::string(kHeading) +
                                "\r\n"
-                               "This skin is bot enabled.  Copy the following data to the end of\r\n"
-                               "the file baseq3\\scripts\\bots.txt\r\n"
+                               "This skin is bot enabled.  The bot comes with the PK3, in its file\r\n"
+                               "scripts/Bob Smith.bot, which holds this entry:\r\n"
                                "{\r\n"
                                "name        Bob Smith\r\n"
                                "model       walker/Bob Smith\r\n"
                                "aifile bots/Bob Smith_c.c\r\n"
                                "}\r\n"
                                "\r\n"
-                               "If you do not have this file, you can extract it from pak0.pak using \r\n"
-                               "winzip.  Once you have amended and saved the file, zip it into a new\r\n"
-                               "file called zzzz_bots.pk3 (with pathnames). Place this file in baseq3.\r\n"
+                               "Put the PK3 into your Quake 3 Arena folder (baseq3), start the game and\r\n"
+                               "type /addbot Bob Smith in the console.  Nothing needs to be unpacked or\r\n"
+                               "edited: the game reads the bot from the PK3.\r\n"
                                "\r\n"
                                "A red walker.\r\n");
+}
+
+// The readme names the game of the folder it is written for, and the bot by its own name.
+TEST(WriteReadme, NamesTheGameOfTheFolderAndTheBotsOwnName)
+{
+    struct Case {
+        const char* folder;
+        const char* created;
+        const char* putIt;
+    };
+    const Case cases[] = {
+        {"baseoa", "This skin was created for the OpenArena walker model",
+         "Put the PK3 into your OpenArena folder (baseoa), start the game and"},
+        {"home/.openarena/baseoa/", "This skin was created for the OpenArena walker model",
+         "Put the PK3 into your OpenArena folder (baseoa), start the game and"},
+        {"baseq3", "This skin was created for the Quake 3 Arena walker model",
+         "Put the PK3 into your Quake 3 Arena folder (baseq3), start the game and"},
+    };
+    for (const Case& c : cases) {
+        Skin skin(c.folder);
+        skin.state.BotName = "Rust";
+        const auto lines = fl::readmeLines(skin.state, "today", true, "");
+        ASSERT_EQ(lines.size(), 23u) << c.folder;
+        EXPECT_EQ(lines[7], c.created) << c.folder;
+        EXPECT_EQ(lines[11], "scripts/Rust.bot, which holds this entry:");
+        EXPECT_EQ(lines[13], "name        Rust");
+        EXPECT_EQ(lines[14], "model       walker/Bob Smith") << "the bot wears the skin";
+        EXPECT_EQ(lines[15], "aifile bots/Rust_c.c");
+        EXPECT_EQ(lines[18], c.putIt) << c.folder;
+        EXPECT_EQ(lines[19], "type /addbot Rust in the console.  Nothing needs to be unpacked or");
+    }
 }
 
 TEST(WriteReadme, MissingModelFolderFails)

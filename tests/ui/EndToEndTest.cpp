@@ -205,20 +205,20 @@ TEST_F(EndToEnd, TwoSkinsOnTheExampleGameIntoANewPk3AndThenIntoTheSameOne)
                   "Email:   ann@example.org",
                   "Web:     example.org/ann",
                   "",
-                  "This skin was created for the Q3A walker model",
+                  "This skin was created for the Quake 3 Arena walker model",
                   "",
                   "",
-                  "This skin is bot enabled.  Copy the following data to the end of",
-                  "the file baseq3\\scripts\\bots.txt",
+                  "This skin is bot enabled.  The bot comes with the PK3, in its file",
+                  "scripts/red.bot, which holds this entry:",
                   "{",
                   "name        red",
                   "model       walker/red",
                   "aifile bots/red_c.c",
                   "}",
                   "",
-                  "If you do not have this file, you can extract it from pak0.pak using ",
-                  "winzip.  Once you have amended and saved the file, zip it into a new",
-                  "file called zzzz_bots.pk3 (with pathnames). Place this file in baseq3.",
+                  "Put the PK3 into your Quake 3 Arena folder (baseq3), start the game and",
+                  "type /addbot red in the console.  Nothing needs to be unpacked or",
+                  "edited: the game reads the bot from the PK3.",
                   "",
                   "Red walker, with a stripe.",
               }));
@@ -504,9 +504,15 @@ Names files(const std::string& archive)
     return names;
 }
 
+// The archive holds this skin alone.
 const ui::RecordedMessages::Message kExistsQuestion{
-    "PK3 file exists", "skin_red.pk3 is already in the game folder. Replace it with a new archive that holds only "
-                       "this skin, or add this skin to it?"};
+    "PK3 file exists", "skin_red.pk3 is already in the game folder and holds nothing but this skin. Replace it with "
+                       "a new archive that holds only this skin, or add this skin to it?"};
+// The archive holds the images of this skin that it no longer uses.
+const ui::RecordedMessages::Message kRepaintedQuestion{
+    "PK3 file exists", "skin_red.pk3 is already in the game folder. Besides this skin it holds 2 other files.\n\n"
+                       "Replace makes a new archive that holds only this skin, and they are lost. Add puts this skin "
+                       "into the archive and keeps them."};
 
 } // namespace
 
@@ -539,7 +545,7 @@ TEST_F(EndToEnd, AnExistingPk3OfTheSameNameIsReplacedOrAddedToAsAsked)
     const Step steps[] = {
         {"Cancel keeps the archive and the screen", 2, kRedOnly},
         {"a closed question is a Cancel", -1, kRedOnly},
-        {"Add keeps the earlier images beside the new ones", 1, both},
+        {"Add, which Return presses, keeps the earlier images beside the new ones", test::kPressReturn, both},
         {"Replace holds only this skin", 0, kRepainted},
     };
     bool onFinal = false;
@@ -551,9 +557,9 @@ TEST_F(EndToEnd, AnExistingPk3OfTheSameNameIsReplacedOrAddedToAsAsked)
         const std::string before = slurp(pk3);
         recorded->answers = {step.answer};
         CREATE_AGAIN();
-        EXPECT_EQ(messages(), std::vector<ui::RecordedMessages::Message>{kExistsQuestion});
+        EXPECT_EQ(messages(), std::vector<ui::RecordedMessages::Message>{kRepaintedQuestion});
         EXPECT_EQ(files(pk3), step.stored);
-        onFinal = step.answer != 0 && step.answer != 1;
+        onFinal = step.answer != 0 && step.answer != 1 && step.answer != test::kPressReturn;
         EXPECT_EQ(open(), QStringList{onFinal ? "Final" : "Mainform"});
         if (onFinal)
             EXPECT_TRUE(slurp(pk3) == before) << "the archive changed";
@@ -676,4 +682,95 @@ TEST_F(EndToEnd, CancelStopsTheArchiverAndKeepsTheScreen)
     EXPECT_TRUE(messages().empty());
     EXPECT_EQ(open(), QStringList{"Mainform"});
     EXPECT_EQ(files(joinPath(game, "skin_red.pk3")), kRedOnly);
+}
+
+// One skin name on three of the game's models, as an author makes skins in a row: the second and
+// third are asked about at Next, each skin keeps its own bot under its own name, the archive of
+// that name gathers them without losing one, and the last skin, without a bot, is not held to
+// another skin's.
+TEST_F(EndToEnd, OneSkinNameOnThreeModelsKeepsEachSkinsBot)
+{
+    const std::string pak = "/usr/share/games/openarena/baseoa/pak2-players.pk3";
+    if (entryBytes(pak, "models/players/kyonshi/icon_default.tga") == "<missing>")
+        GTEST_SKIP() << "OpenArena's player models are not installed";
+    fs::create_symlink(pak, joinPath(game, "pak2-players.pk3"));
+    for (const char* model : {"major", "smarine", "kyonshi"}) {
+        fs::create_directories(joinPath(game, "models", "players", model));
+        writeBytes(joinPath(game, "models", "players", model, "paint.tga"),
+                   entryBytes(pak, std::string("models/players/") + model + "/icon_default.tga"));
+    }
+    const std::string pk3 = joinPath(game, "skin_rusty.pk3");
+    runSetup();
+
+    // Next with the name, the question answered, every image and the icon "paint.tga".
+    const auto makeSkin = [&](const char* model, int answer, const char* bot) {
+        recorded->answers = {answer};
+        control<ui::DirList>("Mainform", "Dir1")->setPath(joinPath(game, "models", "players", model));
+        control<QLineEdit>("Mainform", "Text1")->setText("rusty");
+        click("Mainform", "Command1");
+        for (int prompt = 0; open() == QStringList{"Addimage"} && prompt < 10; ++prompt) {
+            control<ui::FileList>("Addimage", "File1")->setFileName("paint.tga");
+            click("Addimage", "Command1");
+        }
+        ASSERT_EQ(open(), QStringList{"Final"}) << model;
+        control<ui::FileList>("Final", "File1")->setFileName("paint.tga");
+        control<QCheckBox>("Final", "Check1")->setChecked(bot != nullptr);
+        control<QCheckBox>("Final", "Check3")->setChecked(true);
+        control<QRadioButton>("Final", "Option1")->setChecked(true);
+        if (bot) {
+            whenShown("bot", [bot](ui::Screen& screen) {
+                test::child<QLineEdit>(screen, "Text1")->setText(bot);
+                test::press(screen, "Command1");
+                if (screen.isVisible()) // refused: the author's next name
+                    test::press(screen, "Command2");
+            });
+        }
+        recorded->answers.push_back(test::kPressReturn); // to the archive's question, if asked
+        click("Final", "Command1");
+        settle();
+    };
+
+    makeSkin("major", -1, "rusty");
+    ASSERT_TRUE(messages().empty()) << messages()[0].text;
+    ASSERT_EQ(open(), QStringList{"Mainform"});
+
+    // The second: asked at Next; the bot's name is the first skin's bot's, so it is refused and
+    // another is given.
+    makeSkin("smarine", 0, "rusty");
+    ASSERT_GE(messages().size(), 2u);
+    EXPECT_EQ(messages()[0].text,
+              "rusty is already a skin of major, with a bot and skin_rusty.pk3: use it again for smarine?");
+    EXPECT_EQ(messages()[1].title, "Invalid bot name");
+    EXPECT_EQ(messages()[1].text.rfind("The game already has a bot called rusty, wearing major/rusty", 0), 0u)
+        << messages()[1].text;
+    // The refused screen was cancelled, so Create went on without a bot: do the skin again with
+    // a name of its own.
+    messages().clear();
+    makeSkin("smarine", 0, "rusty2");
+    ASSERT_EQ(open(), QStringList{"Mainform"});
+    ASSERT_EQ(messages().size(), 2u) << messages().back().text;
+    EXPECT_EQ(messages()[1].title, "PK3 file exists");
+    EXPECT_NE(messages()[1].text.find("the skin major/rusty, the bot rusty"), std::string::npos) << messages()[1].text;
+    EXPECT_EQ(messages()[1].returnChoice, 1);
+    EXPECT_EQ(slurp(joinPath(game, "scripts", "rusty.bot")),
+              "{\r\n\tname       rusty\r\n\tmodel      major/rusty\r\n\taifile     bots/rusty_c.c\r\n}\r\n")
+        << "the first skin keeps its bot";
+    EXPECT_EQ(slurp(joinPath(game, "scripts", "rusty2.bot")),
+              "{\r\n\tname       rusty2\r\n\tmodel      smarine/rusty\r\n\taifile     bots/rusty2_c.c\r\n}\r\n");
+    const Names both = waitForEntries(pk3, {"scripts/rusty.bot", "scripts/rusty2.bot"});
+    for (const char* name : {"scripts/rusty.bot", "botfiles/bots/rusty_c.c", "models/players/major/upper_rusty.skin",
+                             "scripts/rusty2.bot", "botfiles/bots/rusty2_c.c", "models/players/smarine/upper_rusty.skin"})
+        EXPECT_TRUE(both.count(name)) << "Return added to the archive; missing " << name;
+
+    // The third, without a bot: the check holds it to no other skin's bot.
+    messages().clear();
+    makeSkin("kyonshi", 0, nullptr);
+    ASSERT_EQ(open(), QStringList{"Mainform"});
+    ASSERT_EQ(messages().size(), 2u) << messages().back().text;
+    EXPECT_EQ(messages()[0].text, "rusty is already a skin of major and smarine, with 2 bots and skin_rusty.pk3: use "
+                                  "it again for kyonshi?");
+    EXPECT_EQ(messages()[1].title, "PK3 file exists") << "no errors of another skin's bot: " << messages()[1].text;
+    ASSERT_FALSE(summaries.empty());
+    EXPECT_EQ(summaries.back().find("botfiles"), std::string::npos) << summaries.back();
+    EXPECT_EQ(summaries.back().find("not checked"), std::string::npos) << summaries.back();
 }

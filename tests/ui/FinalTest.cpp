@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTest>
 
 #include <filesystem>
 
@@ -155,6 +156,34 @@ TEST_F(Finish, APickedIconShowsItsSizeAndWhatTheGameMakesOfIt)
     EXPECT_EQ(shown->text(), "");
 }
 
+// An icon larger than the game's own icon of the model draws no better and costs the PK3 bytes.
+TEST_F(Finish, AnIconLargerThanTheModelsOwnIconSaysWhatItCosts)
+{
+    start.write("baseq3/models/players/walker/icon_default.tga", test::tgaBytes(2, 24, 64, 64));
+    start.write("baseq3/models/players/walker/big.tga", test::tgaBytes(2, 24, 512, 512));
+    start.write("baseq3/models/players/walker/tall.tga", test::tgaBytes(2, 32, 64, 128));
+    openFinal();
+    const struct {
+        const char* file;
+        const char* shown;
+    } cases[] = {
+        {"big.tga", "512x512 TGA, read by the game, but the icon is 512x512, larger than the game's own walker icon "
+                    "(64x64): it adds 992 KB to the PK3, where the game's needs 16 KB, and the menus draw it no "
+                    "larger \u2014 scale it to 64x64"},
+        {"tall.tga", "64x128 TGA, read by the game, but the icon is 64x128, not square: the menu squeezes it into a "
+                     "square \u2014 make it 64x64 (or 128x128); the icon is 64x128, larger than the game's own walker "
+                     "icon (64x64): it adds 39 KB to the PK3, where the game's needs 16 KB, and the menus draw it no "
+                     "larger \u2014 scale it to 64x64"},
+        {"red_icon.tga", "64x64 TGA, read by the game"},
+    };
+    QLabel* shown = control<QLabel>("Final", "Label3");
+    for (const auto& c : cases) {
+        chooseIcon(c.file);
+        EXPECT_EQ(shown->text().toStdString(), c.shown) << c.file;
+        EXPECT_LE(shown->heightForWidth(shown->width()), shown->height()) << c.file << " is clipped";
+    }
+}
+
 // How the bot screen closes decides whether the bot is in the readme and the list.
 TEST_F(Finish, TheBotScreensOutcomeReachesReadmeAndList)
 {
@@ -272,6 +301,15 @@ TEST_F(Finish, DescriptionDialogSetsTheReadmesLastLine)
              QApplication::sendEvent(text, &enter);
          },
          "Red, with a stripe", true},
+        // The opening text is selected: what the user types replaces it.
+        {"typed over and accepted",
+         [](ui::Screen& d) {
+             auto* text = test::child<QLineEdit>(d, "Text1");
+             EXPECT_EQ(text->selectedText(), "Type your description here");
+             QTest::keyClicks(text, "Rusty");
+             test::press(d, "Command1");
+         },
+         "Rusty", true},
         {"cancelled", [](ui::Screen& d) { test::press(d, "Command2"); }, "", false},
     };
     for (const Case& c : cases) {
@@ -550,7 +588,7 @@ TEST_F(Finish, TheCheckBeforePackingJudgesWhatThePk3WillHold)
                     {"models/players/walker/upper.md3", test::md3WithSurfaces({"torsomesh"})},
                     {"models/players/walker/lower.md3", test::md3WithSurfaces({"legsmesh"})}});
     fs::create_directories(joinPath(game, "scripts"));
-    writeBytes(joinPath(game, "scripts", "red.bot"), "{\n\tname red\n\tmodel sarge/red\n}\n");
+    writeBytes(joinPath(game, "scripts", "red.bot"), "{\n\tname red\n\tmodel walker/red\n}\n");
     const struct {
         const char* option;
         bool staleBotJudged;
@@ -575,5 +613,196 @@ TEST_F(Finish, TheCheckBeforePackingJudgesWhatThePk3WillHold)
             << summaries[0];
         EXPECT_EQ(summaries[0].find("The skin was not checked"), std::string::npos) << summaries[0];
         click("Mainform", "Command2");
+    }
+}
+
+// The bot has a name of its own, the skin's by default; the game's bots and other skins' bots keep
+// theirs, and the bot's files, entry, readme, archive list and summary follow the name.
+TEST_F(Finish, TheBotsNameRefusesOnesTheGameHasAndNamesItsFiles)
+{
+    test::writeZip(joinPath(game, "pak0.pk3"), {{"scripts/bots.txt", "{\nname Red\nmodel sarge\naifile bots/sarge_c.c\n}\n"}});
+    start.write("baseq3/scripts/Rusty.bot", "{\nname Rusty\nmodel major/rusty\naifile bots/Rusty_c.c\n}\n");
+    start.write("baseq3/scripts/hers.bot", "{\nname Pilot\nmodel major/pilot\naifile bots/Ember_c.c\n}\n");
+    openFinal();
+    chooseIcon();
+    check("Check1")->click();
+    check("Check3")->setChecked(true);
+    option("Option1");
+    const struct {
+        const char* name;
+        const char* refusal; // empty: accepted
+    } tries[] = {
+        {"red", "The game already has a bot called Red, wearing sarge (scripts/bots.txt in pak0.pk3).\n"
+                "Give this skin's bot another name."},
+        {"rusty", "The game already has a bot called Rusty, wearing major/rusty (scripts/Rusty.bot).\n"
+                  "Give this skin's bot another name."},
+        {"Ember", "The bot Pilot, wearing major/pilot, uses the bot files named Ember (scripts/hers.bot).\n"
+                  "Give this skin's bot another name."},
+        {"Red Two", "The bot name holds other characters than ASCII letters, digits, '-' and '_', which the game's "
+                    "commands and bot files cannot all carry (scripts/Red Two.bot).\n"
+                    "Use only ASCII letters, digits, '-' and '_'."},
+        {"Redbot", ""},
+    };
+    whenShown("bot", [&](ui::Screen& bot) {
+        auto* name = test::child<QLineEdit>(bot, "Text1");
+        EXPECT_EQ(name->text(), "red") << "the skin's name to begin with";
+        for (const auto& t : tries) {
+            SCOPED_TRACE(t.name);
+            messages().clear();
+            name->setText(t.name);
+            test::press(bot, "Command1");
+            if (!*t.refusal) {
+                EXPECT_TRUE(messages().empty()) << messages()[0].text;
+                break;
+            }
+            ASSERT_EQ(messages().size(), 1u);
+            EXPECT_EQ(messages()[0], (ui::RecordedMessages::Message{"Invalid bot name", t.refusal}));
+            EXPECT_TRUE(bot.isVisible()) << "the screen stays for another name";
+        }
+    });
+    create();
+    ASSERT_EQ(open(), QStringList{"Mainform"});
+    for (const char* file : {"Redbot_c.c", "Redbot_i.c", "Redbot_t.c", "Redbot_w.c"})
+        EXPECT_TRUE(fs::exists(joinPath(bots, file))) << file;
+    EXPECT_FALSE(fs::exists(joinPath(bots, "red_c.c")));
+    EXPECT_EQ(test::slurp(joinPath(game, "scripts", "Redbot.bot")),
+              "{\r\n\tname       Redbot\r\n\tmodel      walker/red\r\n\taifile     bots/Redbot_c.c\r\n}\r\n");
+    EXPECT_NE(test::slurp(joinPath(bots, "Redbot_t.c")).find("chat \"Redbot\""), std::string::npos);
+    const auto lines = readmeLines();
+    ASSERT_EQ(lines.size(), 23u);
+    EXPECT_EQ(lines[13], "name        Redbot");
+    EXPECT_EQ(lines[14], "model       walker/red");
+    const auto list = splitLines(zipList());
+    ASSERT_GE(list.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(list.begin(), list.begin() + 5),
+              (std::vector<std::string>{"botfiles\\bots\\Redbot_w.c", "botfiles\\bots\\Redbot_i.c",
+                                        "botfiles\\bots\\Redbot_t.c", "botfiles\\bots\\Redbot_c.c",
+                                        "scripts\\Redbot.bot"}));
+    ASSERT_EQ(summaries.size(), 1u);
+    EXPECT_NE(summaries[0].find("The bot: Redbot, listed in scripts/Redbot.bot."), std::string::npos) << summaries[0];
+    EXPECT_NE(summaries[0].find("Add the bot: /addbot Redbot"), std::string::npos) << summaries[0];
+}
+
+// The same skin's bot made again keeps the files that are there, and the summary says so.
+TEST_F(Finish, BotFilesThatWereThereAreReportedAsKeptNotMade)
+{
+    start.write("baseq3/botfiles/bots/red_c.c", "the user's own values");
+    start.write("baseq3/botfiles/bots/red_t.c", "chat \"red\"\n");
+    openFinal();
+    chooseIcon();
+    check("Check1")->click();
+    check("Check3")->setChecked(true);
+    whenShown("bot", [](ui::Screen& bot) { test::press(bot, "Command1"); });
+    create();
+    ASSERT_EQ(open(), QStringList{"Mainform"});
+    EXPECT_EQ(test::slurp(joinPath(bots, "red_c.c")), "the user's own values");
+    ASSERT_EQ(summaries.size(), 1u);
+    const std::string& summary = summaries[0];
+    const std::size_t made = summary.find("Made in ");
+    const std::size_t kept = summary.find("Kept as they were (already there, so not made again):\n"
+                                          "    botfiles/bots/red_t.c\n"
+                                          "    botfiles/bots/red_c.c\n");
+    ASSERT_NE(made, std::string::npos) << summary;
+    ASSERT_NE(kept, std::string::npos) << summary;
+    const std::string madePart = summary.substr(made, kept - made);
+    EXPECT_NE(madePart.find("botfiles/bots/red_w.c"), std::string::npos) << summary;
+    EXPECT_NE(madePart.find("botfiles/bots/red_i.c"), std::string::npos) << summary;
+    EXPECT_EQ(madePart.find("red_c.c"), std::string::npos) << "listed as made: " << summary;
+    EXPECT_EQ(madePart.find("red_t.c"), std::string::npos) << "listed as made: " << summary;
+}
+
+// Create PK3 over an older skin_<skin>.pk3 says what Replace would drop; Return loses nothing.
+TEST_F(Finish, AnOlderSkinPk3IsAskedAboutNamingWhatItHoldsAndReturnLosesNothing)
+{
+    const std::string pk3 = joinPath(game, "skin_red.pk3");
+    struct Case {
+        const char* how;
+        std::function<void()> archive;
+        const char* question;
+        int returnChoice;
+        std::vector<std::string> archiver; // after Return; empty: none started
+    };
+    const std::vector<std::string> add{game, "-rP", "skin_red.pk3", "@zipfilelist"};
+    const Case cases[] = {
+        {"other skins, a bot and files",
+         [&] {
+             test::writeZip(pk3, {{"models/players/walker/upper_red.skin", "mine"},
+                                  {"models/players/walker/red_head.tga", "mine"},
+                                  {"models/players/sarge/upper_red.skin", "x"},
+                                  {"models/players/sarge/icon_red.tga", "x"},
+                                  {"models/players/major/head_red.skin", "x"},
+                                  {"scripts/", ""},
+                                  {"scripts/Rusty.bot", "x"},
+                                  {"botfiles/bots/Rusty_c.c", "x"}});
+         },
+         "skin_red.pk3 is already in the game folder. Besides this skin it holds 5 other files: the skins "
+         "major/red and sarge/red, the bot Rusty.\n\nReplace makes a new archive that holds only this skin, and they "
+         "are lost. Add puts this skin into the archive and keeps them.",
+         1, add},
+        {"only this skin",
+         [&] { test::writeZip(pk3, {{"models/players/walker/icon_red.TGA", "mine"}}); },
+         "skin_red.pk3 is already in the game folder and holds nothing but this skin. Replace it with a new archive "
+         "that holds only this skin, or add this skin to it?",
+         1, add},
+        {"unreadable",
+         [&] { start.write("baseq3/skin_red.pk3", "PK"); },
+         "", 2, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        messages().clear();
+        fs::remove(joinPath(start.path(), "wzzip.args"));
+        c.archive();
+        openFinal();
+        chooseIcon();
+        check("Check3")->setChecked(true);
+        option("Option1");
+        recorded->answers = {test::kPressReturn};
+        create();
+        ASSERT_EQ(messages().size(), 1u);
+        EXPECT_EQ(messages()[0].title, "PK3 file exists");
+        if (*c.question)
+            EXPECT_EQ(messages()[0].text, c.question);
+        else
+            EXPECT_EQ(messages()[0].text.rfind("skin_red.pk3 is already in the game folder, but cannot be read: ", 0), 0u)
+                << messages()[0].text;
+        EXPECT_EQ(messages()[0].choices, (QStringList{"Replace", "Add", "Cancel"}));
+        EXPECT_EQ(messages()[0].returnChoice, c.returnChoice);
+        if (c.archiver.empty()) {
+            EXPECT_EQ(open(), QStringList{"Final"}) << "Cancel keeps the screen";
+            EXPECT_TRUE(archiverRecord().empty());
+            click("Final", "Command2");
+            click("Addimage", "Command2");
+            click("Mainform", "Command2");
+            settle();
+        } else {
+            EXPECT_EQ(open(), QStringList{"Mainform"});
+            EXPECT_EQ(archiverRecord(), c.archiver);
+            click("Mainform", "Command2");
+        }
+    }
+}
+
+// The archiver is the wizard's own, and the chosen icon is shown as the picture it is.
+TEST_F(Finish, SaysTheArchiverComesWithTheWizardAndShowsTheChosenIcon)
+{
+    start.write("baseq3/models/players/walker/square.tga", test::tgaBytes(2, 32, 64, 64));
+    start.write("baseq3/models/players/walker/wide.tga", test::tgaBytes(2, 24, 128, 32));
+    openFinal();
+    const QString label = control<QLabel>("Final", "Label2")->text();
+    EXPECT_EQ(label.indexOf("Winzip"), -1) << label.toStdString();
+    EXPECT_NE(label.indexOf("comes with the wizard"), -1) << label.toStdString();
+    auto* picture = control<QLabel>("Final", "IconPicture");
+    EXPECT_TRUE(picture->pixmap().isNull()) << "nothing picked yet";
+    const struct {
+        const char* file;
+        QSize shown; // empty: no picture
+    } cases[] = {{"square.tga", {64, 64}}, {"wide.tga", {64, 16}}, {"red_body.tga", {64, 64}}, {"", {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        chooseIcon(c.file);
+        EXPECT_EQ(picture->pixmap().size(), c.shown.isEmpty() ? QSize(0, 0) : c.shown);
+        if (!c.shown.isEmpty())
+            EXPECT_TRUE(picture->geometry().contains(QRect(picture->geometry().topLeft(), c.shown)));
     }
 }

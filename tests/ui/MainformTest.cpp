@@ -203,6 +203,58 @@ TEST_F(ModelSelection, TheLongestNameThatFitsIsAcceptedAndEnterInTheNameBoxClick
     EXPECT_EQ(screens.state().ModelCfgPath, "cfgfiles/walker.cfg");
 }
 
+// A skin name that other models' skins carry already is asked about: the author may choose another.
+TEST_F(ModelSelection, ANameOtherModelsSkinsHaveIsAskedAboutAndReturnKeepsTheScreen)
+{
+    // rusty: a loose skin of sarge with a bot and its PK3, and a skin of major in a PK3; walker's
+    // own rusty is no other model's.
+    start.write("baseq3/models/players/sarge/upper_rusty.skin", "u_torso,models/players/sarge/rusty.tga\n");
+    start.write("baseq3/scripts/Rust.bot", "{\nname Rust\nmodel sarge/rusty\naifile bots/Rust_c.c\n}\n");
+    test::writeZip(joinPath(game, "skin_rusty.pk3"), {{"models/players/major/icon_rusty.tga", "x"},
+                                                      {"models/players/walker/head_rusty.skin", "x"}});
+    start.write("baseq3/models/players/walker/lower_solo.skin", "l_legs,x.tga\n");
+    struct Case {
+        const char* skin;
+        int answer; // to the question, when there is one
+        const char* question; // empty: none
+        const char* opens;
+    };
+    const Case cases[] = {
+        {"rusty", test::kPressReturn,
+         "rusty is already a skin of major and sarge, with a bot and skin_rusty.pk3: use it again for walker?",
+         "Mainform"},
+        {"rusty", 0,
+         "rusty is already a skin of major and sarge, with a bot and skin_rusty.pk3: use it again for walker?",
+         "Addimage"},
+        {"solo", -1, "", "Addimage"},
+        {"red", -1, "", "Addimage"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.skin) + " answered " + std::to_string(c.answer));
+        messages().clear();
+        if (open().isEmpty()) {
+            screens.state().ModelName = "walker";
+            openMainform();
+        }
+        recorded->answers = {c.answer};
+        next(c.skin);
+        EXPECT_EQ(open(), QStringList{c.opens});
+        if (!*c.question) {
+            EXPECT_TRUE(messages().empty()) << messages()[0].text;
+        } else {
+            ASSERT_EQ(messages().size(), 1u);
+            EXPECT_EQ(messages()[0], (Message{"Skin name in use", c.question}));
+            EXPECT_EQ(messages()[0].choices, (QStringList{"Use it again", "Choose another name"}));
+            EXPECT_EQ(messages()[0].returnChoice, 1) << "Return chooses another name";
+        }
+        if (open() == QStringList{"Mainform"})
+            EXPECT_EQ(name()->selectedText(), c.skin) << "the name is ready to be typed over";
+        else
+            click("Addimage", "Command2");
+        ASSERT_EQ(open(), QStringList{"Mainform"});
+    }
+}
+
 TEST_F(ModelSelection, RerunSetupAndCancel)
 {
     openMainform();

@@ -13,6 +13,8 @@
 #include <QSlider>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
+#include <QApplication>
 
 using namespace fl;
 
@@ -158,4 +160,27 @@ TEST_F(Toolkit, EveryCaptionFitsAt96Dpi)
     screen("Addimage")->findChild<ui::FileList*>("File1")->setFileName("red_head.tga");
     click("Addimage", "Command1");
     expectCaptionsFit(screen("Addimage"));
+}
+
+// The real question box: Return presses the choice asked for, not the first one; Escape closes it.
+TEST(Questions, ReturnPressesTheChosenButtonAndEscapeNone)
+{
+    test::ensureApplication();
+    const struct {
+        int returnChoice;
+        Qt::Key key;
+        int answer;
+    } cases[] = {{1, Qt::Key_Return, 1}, {0, Qt::Key_Return, 0}, {2, Qt::Key_Return, 2}, {1, Qt::Key_Escape, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.returnChoice) + " " + std::to_string(c.key));
+        QTimer::singleShot(0, [key = c.key] {
+            QWidget* box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            QTest::keyClick(box, key);
+        });
+        ui::QtMessageBoxes boxes;
+        EXPECT_EQ(boxes.ask(nullptr, "skin_red.pk3 is already in the game folder.", "PK3 file exists",
+                            {"Replace", "Add", "Cancel"}, c.returnChoice),
+                  c.answer);
+    }
 }

@@ -20,6 +20,9 @@
 
 namespace fl::test {
 
+// An answer to a recorded question: the choice that Return presses.
+inline constexpr int kPressReturn = ui::RecordedMessages::kPressReturn;
+
 // The QApplication of the test program, made on first use.
 void ensureApplication();
 

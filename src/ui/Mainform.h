@@ -23,6 +23,8 @@ protected:
 private:
     void DeriveModelName();
     void next();
+    // Says so at Next when the open folder is no model the wizard can make a skin for.
+    bool notAModel();
     void runSetup();
     // The opening cannot show the model folders: Setup opens in this screen's place.
     void handToSetup();

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringList>
 
 namespace fl::ui {
 
@@ -69,8 +70,10 @@ Setup::Setup(Screens& screens, bool quiet)
 void Setup::load()
 {
     cfgExists_ = 0;
-    if (!settingsPresentForSetup())
+    if (!settingsPresentForSetup()) {
+        openFirstGame();
         return;
+    }
     const auto attempt = [this](auto work) {
         if (!quiet_)
             return guarded(work);
@@ -117,6 +120,41 @@ void Setup::addInstalledGames()
     gameDrive_->showDriveOf(gameFolder_->path());
 }
 
+void Setup::openFirstGame()
+{
+    // The first game of the drive list: its own folder when the game has been started, else its
+    // installation's folder (OK saves the own folder then). Nothing is made before the user asks.
+    for (const auto& game : games_) {
+        for (const std::string& folder : {game.own, game.installation}) {
+            if (folder.empty() || !folderExists(folder))
+                continue;
+            try {
+                gameFolder_->setPath(folder);
+            } catch (const fl::Error&) {
+                continue; // unreadable: the start directory stays
+            }
+            gameDrive_->showDriveOf(folder);
+            return;
+        }
+    }
+}
+
+QString Setup::gameChoiceHint() const
+{
+    QStringList names;
+    for (int i = 0; i < gameDrive_->count(); ++i) {
+        const std::string place = nameBytes(gameDrive_->itemData(i));
+        for (const auto& game : games_) {
+            if (game.own == place)
+                names << QLatin1Char('"') + gameDrive_->itemText(i) + QLatin1Char('"');
+        }
+    }
+    if (names.isEmpty())
+        return {};
+    return QStringLiteral("\n\nNothing needs unpacking: choose your game in the list above the folders, ")
+           + names.join(QStringLiteral(" or ")) + QLatin1Char('.');
+}
+
 void Setup::driveChanged(DriveList* drive, DirList* dir)
 {
     const std::string target = drive->drive();
@@ -144,7 +182,8 @@ void Setup::ok()
     if (!hasModels) {
         messages().warn(this,
                         QStringLiteral("Cannot find model directories - have you unpacked pak0.pk3 or selected the "
-                                       "correct directory?"),
+                                       "correct directory?")
+                            + gameChoiceHint(),
                         QStringLiteral("Directory error"));
         return;
     }

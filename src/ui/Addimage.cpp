@@ -199,16 +199,18 @@ void Addimage::copyOriginalsClicked()
     relist("");
     if (!done)
         return;
-    // Copies written say so by appearing in the list; what was not written is told.
+    // Where the copies went, and what was not written and why.
     std::string text;
     if (copied.written.empty() && copied.kept.empty() && copied.missing.empty())
         text = "The game has no originals for this model's images.";
+    if (!copied.written.empty())
+        text = "Copied into " + imagePath_ + ", to paint over: " + joined(copied.written) + ".";
     if (!copied.kept.empty())
-        text += "Not copied, since a file of that name is there already (nothing is replaced): " + joined(copied.kept) + ".";
+        text += std::string(text.empty() ? "" : "\n") + "Not copied, since a file of that name is there already "
+                "(nothing is replaced): " + joined(copied.kept) + ".";
     if (!copied.missing.empty())
         text += std::string(text.empty() ? "" : "\n") + "Not in the game: " + joined(copied.missing) + ".";
-    if (!text.empty())
-        messages().warn(this, qstr(text), QStringLiteral("Copy originals"));
+    messages().warn(this, qstr(text), QStringLiteral("Copy originals"));
 }
 
 void Addimage::otherFolderClicked()

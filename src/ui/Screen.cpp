@@ -71,7 +71,9 @@ FileChoosers& Screen::fileChoosers()
 
 std::string Screen::importImageFromAnywhere(const std::string& folder, const QString& filter)
 {
-    const std::string source = fileChoosers().chooseFile(this, QStringLiteral("Copy an image into the model folder"), filter);
+    // The dialog opens where the skin's images are; the start directory holds none.
+    const std::string source =
+        fileChoosers().chooseFile(this, QStringLiteral("Copy an image into the model folder"), folder, filter);
     if (source.empty())
         return {};
     const std::string name = source.substr(source.find_last_of('/') + 1);

@@ -65,9 +65,9 @@ protected:
     void setDefaultButton(QPushButton* button);
     void setCancelButton(QPushButton* button);
 
-    // Asks for an image file in any folder (a file dialog showing filter) and copies it into
-    // folder under its own name, never replacing a file. Gives the name, or empty text when the
-    // user cancelled or the file was refused; a refusal has been shown, saying why.
+    // Asks for an image file in any folder (a file dialog opening in folder, showing filter) and
+    // copies it into folder under its own name, never replacing a file. Gives the name, or empty
+    // text when the user cancelled or the file was refused; a refusal has been shown, saying why.
     std::string importImageFromAnywhere(const std::string& folder, const QString& filter);
 
     // The standard "File error" message.

@@ -12,7 +12,10 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
+#include <QApplication>
 
 using namespace fl;
 
@@ -158,4 +161,22 @@ TEST_F(Toolkit, EveryCaptionFitsAt96Dpi)
     screen("Addimage")->findChild<ui::FileList*>("File1")->setFileName("red_head.tga");
     click("Addimage", "Command1");
     expectCaptionsFit(screen("Addimage"));
+}
+
+TEST(QtMessageBoxes, AWarningsTextCanBeSelectedToCopyAPath)
+{
+    test::ensureApplication();
+    Qt::TextInteractionFlags flags;
+    QString text;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        flags = box->textInteractionFlags();
+        text = box->text();
+        box->accept();
+    });
+    ui::QtMessageBoxes().warn(nullptr, QStringLiteral("The game folder is:\n\n/home/ann/.openarena/baseoa"),
+                              QStringLiteral("Open the game folder"));
+    EXPECT_EQ(text, "The game folder is:\n\n/home/ann/.openarena/baseoa");
+    EXPECT_TRUE(flags.testFlag(Qt::TextSelectableByMouse));
 }

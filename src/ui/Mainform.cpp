@@ -127,6 +127,9 @@ Mainform::Mainform(Screens& screens)
     modelFolders_ = place<DirList>(this, "Dir1", 4380, 510, 2745, 3915);
     // Escape does nothing on this screen: Cancel ends the program.
     setDefaultButton(command1);
+    // A larger window goes to the model list; the buttons stay at the bottom.
+    stretch({"Command2", "runsetup", "Command1"}, {0, 1, 0, 0});
+    stretch({"Frame1", "Dir1"}, {0, 0, 1, 1});
 
     modelFolders_->reportError = [this](const fl::Error& error) { showError(error); };
     connect(modelFolders_, &DirList::changed, this, &Mainform::DeriveModelName);

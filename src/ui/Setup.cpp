@@ -57,6 +57,15 @@ Setup::Setup(Screens& screens, bool quiet)
     auto* command1 = place<QPushButton>(this, "Command1", 8040, 4020, 1185, 375, QStringLiteral("OK"));
     setCancelButton(command2);
     setDefaultButton(command1);
+    // A larger window goes to the two folder lists, half each; the boxes on the right move along.
+    stretch("Label1", {0, 0, 1, 0});
+    stretch({"Frame1", "Dir1"}, {0, 0, 0.5, 1});
+    stretch("Drive1", {0, 0, 0.5, 0});
+    stretch("Frame2", {0.5, 0, 0.5, 1});
+    stretch("Drive2", {0, 0, 1, 0});
+    stretch("Dir2", {0, 0, 1, 1});
+    stretch({"Label2", "Text1", "Label4", "Text2", "Label3", "Text3"}, {1, 0, 0, 0});
+    stretch({"Command2", "Command1"}, {1, 1, 0, 0});
 
     for (DirList* dir : {gameFolder_, archiverFolder_})
         dir->reportError = [this](const fl::Error& error) { showError(error); };

@@ -20,13 +20,18 @@ Summary::Summary(Screens& screens, FinishedSkin finished, std::optional<Playable
     };
     text_ = place<QPlainTextEdit>(this, "Text1", 120, 120, 8010, 4440);
     text_->setReadOnly(true);
-    text_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Long lines (paths, the checker's findings) wrap rather than hide behind a scrollbar.
+    text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     auto* openFolderButton =
         place<QPushButton>(this, "OpenFolder", 120, 4770, 2200, 435, QStringLiteral("Open the game folder"));
     tryGame_ = place<QPushButton>(this, "TryGame", 2460, 4770, 2200, 435, QStringLiteral("Try it in the game"));
     auto* close = place<QPushButton>(this, "Command1", 6810, 4770, 1320, 435, QStringLiteral("Close"));
     setDefaultButton(close);
     setCancelButton(close);
+    // A larger window goes to the text.
+    stretch("Text1", {0, 0, 1, 1});
+    stretch({"OpenFolder", "TryGame"}, {0, 1, 0, 0});
+    stretch("Command1", {1, 1, 0, 0});
 
     connect(openFolderButton, &QPushButton::clicked, this, &Summary::openGameFolder);
     connect(tryGame_, &QPushButton::clicked, this, &Summary::tryInGame);

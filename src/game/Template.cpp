@@ -467,9 +467,15 @@ TemplateResult templateOnDemand(const std::string& gameFolder, const Machine& ma
 
 bool hasModelFiles(const GameFileSystem& game, const std::string& model)
 {
-    const std::string folder = std::string(kPlayerModelsFolder) + "/" + model + "/";
-    return std::any_of(std::begin(kStandardParts), std::end(kStandardParts),
-                       [&](const char* part) { return game.exists(folder + part + ".md3"); });
+    const std::string folder = std::string(kPlayerModelsFolder) + "/" + model;
+    if (std::any_of(std::begin(kStandardParts), std::end(kStandardParts),
+                    [&](const char* part) { return game.exists(folder + "/" + part + ".md3"); }))
+        return true;
+    const auto skins = game.listFiles(folder, ".skin");
+    return std::any_of(skins.begin(), skins.end(), [](const std::string& file) {
+        return file.find('/') == std::string::npos && file.size() > kDefaultSkinSuffix.size()
+               && equalsIgnoringCase(file.substr(file.size() - kDefaultSkinSuffix.size()), kDefaultSkinSuffix);
+    });
 }
 
 } // namespace fl

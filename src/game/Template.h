@@ -27,8 +27,9 @@ struct ModelPart {
 };
 
 // True when the game has one of the model files of the folder below models/players (head.md3,
-// upper.md3, lower.md3). A folder without them holds only images (the game's own such folders
-// carry textures for other models): the game can show no skin on it.
+// upper.md3, lower.md3) or a default skin (<part>_default.skin), which a template can be made
+// from. A folder without them holds only images (the game's own such folders carry textures for
+// other models): no skin can be made for it.
 bool hasModelFiles(const GameFileSystem& game, const std::string& model);
 
 // The parts of the model below models/players as the game sees it: one per <part>_default.skin

@@ -26,7 +26,8 @@ namespace {
 
 const char* const kInPk3 = "in the game's PK3 files";
 const char* const kInInstallation = "in the game's installation folder";
-const char* const kNoModelFiles = "not a player model: the game has no head.md3, upper.md3 or lower.md3 for it";
+const char* const kNoModelFiles =
+    "not a player model: the game has no head.md3, upper.md3 or lower.md3 and no default skins for it";
 
 // The wizard's template for the model, relative to the start directory.
 std::string templatePath(const std::string& model)
@@ -285,9 +286,10 @@ bool Mainform::notAModel()
     if (unusable) {
         messages().warn(this,
                         qstr(s.ModelName)
-                            + QStringLiteral(" is not a player model: the game has no model files for it (head.md3, "
-                                             "upper.md3, lower.md3), only images, so it can wear no skin. Choose "
-                                             "another model; the list shows such folders greyed."),
+                            + QStringLiteral(" is not a player model: the game has no model files for it (no "
+                                             "head.md3, upper.md3 or lower.md3, no default skins), so no skin can "
+                                             "be made for it. Choose another model; the list shows such folders "
+                                             "greyed."),
                         QStringLiteral("Not a player model"));
     }
     return unusable;

@@ -115,9 +115,9 @@ TEST_F(ModelSelection, NextChecksTemplateThenNameThenModelInThatOrder)
         // No template can be made from a folder without a model's files, nor from a folder in a model.
         {joinPath(players, "untemplated"), "",
          {{"Not a player model",
-           "untemplated is not a player model: the game has no model files for it (head.md3, upper.md3, "
-           "lower.md3), only images, so it can wear no skin. Choose another model; the list shows such folders "
-           "greyed."}}},
+           "untemplated is not a player model: the game has no model files for it (no head.md3, upper.md3 or "
+           "lower.md3, no default skins), so no skin can be made for it. Choose another model; the list shows "
+           "such folders greyed."}}},
         {joinPath(players, "walker", "sub"), "red",
          {{"Model config file not found",
            "Error encountered while trying to open cfgfiles/walker/sub.cfg\n\nNo template could be made from the "
@@ -394,7 +394,8 @@ TEST_F(ModelSelection, FoldersWithoutModelFilesAreGreyedSayingWhyAndNextTellsIt)
                                                 {"models/players/grism/", ""},
                                                 {"models/players/grism/blueskin.tga", "x"},
                                                 {"models/players/hnt/rai/head_blue.skin", "x"},
-                                                {"models/players/Keel/HEAD.MD3", "x"}});
+                                                {"models/players/Keel/HEAD.MD3", "x"},
+                                                {"models/players/skinned/Upper_Default.skin", "x"}});
     start.write("baseq3/models/players/painted/red_body.tga", "x");
     start.write("baseq3/models/players/templated/red_body.tga", "x");
     // A person's template makes a folder the wizard's model, with or without the game's files.
@@ -402,10 +403,11 @@ TEST_F(ModelSelection, FoldersWithoutModelFilesAreGreyedSayingWhyAndNextTellsIt)
                                joinPath(start.path(), "cfgfiles", "templated.cfg"));
     openMainform();
 
-    const QString why = "not a player model: the game has no head.md3, upper.md3 or lower.md3 for it";
+    const QString why = "not a player model: the game has no head.md3, upper.md3 or lower.md3 and no default skins "
+                        "for it";
     const std::map<std::string, bool> unusable{{"grism", true},   {"hnt", true},       {"Keel", false},
-                                               {"painted", true}, {"sarge", false},    {"templated", false},
-                                               {"walker", false}};
+                                               {"painted", true}, {"sarge", false},    {"skinned", false},
+                                               {"templated", false}, {"walker", false}};
     ASSERT_EQ(listed(dir()).size(), unusable.size());
     const QColor stockGrey = entry(dir(), "sarge")->foreground(0).color();
     for (const auto& [name, greyed] : unusable) {
@@ -475,11 +477,11 @@ TEST_F(ModelSelection, OnAStockOpenArenaInstallEveryModelIsListedAndSargeIsMadeI
     EXPECT_EQ(shown, expected);
 
     // The folders the game has no model files for, greyed: the same listing's folders without a
-    // head, upper or lower .md3 (dmo, grism, hnt and slshish hold only textures).
+    // head, upper or lower .md3 or a default skin (dmo, grism, hnt and slshish hold only textures).
     std::string withModel;
     ASSERT_EQ(test::runCommand("for f in " + test::shellQuote(install) +
                                    "/*.pk3; do unzip -Z1 \"$f\"; done | "
-                                   "grep -i '^models/players/[^/]\\+/\\(head\\|upper\\|lower\\)\\.md3$' "
+                                   "grep -i '^models/players/[^/]\\+/\\(head\\.md3\\|upper\\.md3\\|lower\\.md3\\|[^/]*_default\\.skin\\)$' "
                                    "| cut -d/ -f3 | tr A-Z a-z | sort -u",
                                withModel),
               0)

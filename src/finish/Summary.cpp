@@ -30,7 +30,9 @@ std::vector<std::string> finishedFiles(const WizardState& state, const FinishedS
         const std::string wildcard = icon.substr(0, icon.rfind('.')) + ".*";
         if (line.size() >= wildcard.size() && line.compare(line.size() - wildcard.size(), wildcard.size(), wildcard) == 0)
             line = line.substr(0, line.size() - wildcard.size()) + icon;
-        files.push_back(line);
+        // The archive list names an image once for each entry that uses it; it is one file.
+        if (std::find(files.begin(), files.end(), line) == files.end())
+            files.push_back(line);
     }
     return files;
 }

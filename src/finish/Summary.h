@@ -22,7 +22,8 @@ struct FinishedSkin {
     std::vector<std::string> kept;
 };
 
-// The skin's files in the game folder, relative to it with '/': the same files the archive packs.
+// The skin's files in the game folder, relative to it with '/': the same files the archive packs,
+// each once.
 std::vector<std::string> finishedFiles(const WizardState& state, const FinishedSkin& skin);
 
 // The summary's lines: what was made (files, the PK3 with its path and size, the bot), what was

@@ -1,6 +1,7 @@
 #include "game/Template.h"
 
 #include "base/Error.h"
+#include "base/FileNames.h"
 #include "base/Platform.h"
 #include "base/TableSize.h"
 #include "game/formats/Md3.h"
@@ -362,7 +363,7 @@ std::vector<std::string> makeTemplateLines(const std::string& model, const std::
         lines.push_back(":" + codes[k] + parts[k].name);
     for (const auto& image : images)
         lines.push_back("#" + image.code + listing(image.parts) + " (" + image.what + ")");
-    const std::string folder = "models/players/" + model + "/";
+    const std::string folder = std::string(kPlayerModelsFolder) + "/" + model + "/";
     for (std::size_t k = 0; k < parts.size(); ++k) {
         const ModelPart& part = parts[k];
         for (const auto& entry : part.entries) {
@@ -462,6 +463,19 @@ TemplateResult templateOnDemand(const std::string& gameFolder, const Machine& ma
         result.line = outcomeLine(model, "skipped: " + result.reason);
         return result;
     }
+}
+
+bool hasModelFiles(const GameFileSystem& game, const std::string& model)
+{
+    const std::string folder = std::string(kPlayerModelsFolder) + "/" + model;
+    if (std::any_of(std::begin(kStandardParts), std::end(kStandardParts),
+                    [&](const char* part) { return game.exists(folder + "/" + part + ".md3"); }))
+        return true;
+    const auto skins = game.listFiles(folder, ".skin");
+    return std::any_of(skins.begin(), skins.end(), [](const std::string& file) {
+        return file.find('/') == std::string::npos && file.size() > kDefaultSkinSuffix.size()
+               && equalsIgnoringCase(file.substr(file.size() - kDefaultSkinSuffix.size()), kDefaultSkinSuffix);
+    });
 }
 
 } // namespace fl

@@ -26,6 +26,12 @@ struct ModelPart {
     std::string place; // where the game found source: the loose folder or the PK3; empty in tests
 };
 
+// True when the game has one of the model files of the folder below models/players (head.md3,
+// upper.md3, lower.md3) or a default skin (<part>_default.skin), which a template can be made
+// from. A folder without them holds only images (the game's own such folders carry textures for
+// other models): no skin can be made for it.
+bool hasModelFiles(const GameFileSystem& game, const std::string& model);
+
 // The parts of the model below models/players as the game sees it: one per <part>_default.skin
 // file, or, without any, one per head.md3, upper.md3 and lower.md3. Empty when the folder holds
 // neither (a folder of textures, not a model). Unreadable files throw fl::Error.

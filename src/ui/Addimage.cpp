@@ -71,6 +71,16 @@ Addimage::Addimage(Screens& screens)
     connect(command3, &QPushButton::clicked, this, &Addimage::copyOriginalsClicked);
     connect(command4, &QPushButton::clicked, this, &Addimage::otherFolderClicked);
     placePreview();
+
+    // A larger window goes to the list (a third) and the preview; the column between them moves.
+    constexpr double kList = 1.0 / 3;
+    stretch("Label1", {0, 0, kList, 0});
+    stretch("File1", {0, 0, kList, 1});
+    stretch("Command2", {0, 1, 0, 0});
+    stretch("Command1", {kList, 1, 0, 0});
+    stretch({"Label2", "Command3", "Command4"}, {kList, 0, 0, 0});
+    stretch("Label3", {kList, 0, 0, 1});
+    stretch(preview_, {kList, 0, 1 - kList, 1});
 }
 
 Addimage::~Addimage() = default;
@@ -199,16 +209,18 @@ void Addimage::copyOriginalsClicked()
     relist("");
     if (!done)
         return;
-    // Copies written say so by appearing in the list; what was not written is told.
+    // Where the copies went, and what was not written and why.
     std::string text;
     if (copied.written.empty() && copied.kept.empty() && copied.missing.empty())
         text = "The game has no originals for this model's images.";
+    if (!copied.written.empty())
+        text = "Copied into " + imagePath_ + ", to paint over: " + joined(copied.written) + ".";
     if (!copied.kept.empty())
-        text += "Not copied, since a file of that name is there already (nothing is replaced): " + joined(copied.kept) + ".";
+        text += std::string(text.empty() ? "" : "\n") + "Not copied, since a file of that name is there already "
+                "(nothing is replaced): " + joined(copied.kept) + ".";
     if (!copied.missing.empty())
         text += std::string(text.empty() ? "" : "\n") + "Not in the game: " + joined(copied.missing) + ".";
-    if (!text.empty())
-        messages().warn(this, qstr(text), QStringLiteral("Copy originals"));
+    messages().warn(this, qstr(text), QStringLiteral("Copy originals"));
 }
 
 void Addimage::otherFolderClicked()
@@ -262,7 +274,7 @@ void Addimage::placePreview()
     // The screen grows to the right; the design's controls keep their places.
     constexpr int kPreviewLeft = 7890;
     constexpr int kPreviewWidth = 4200;
-    setFixedSize(twipsToPixels(kPreviewLeft + kPreviewWidth + 120, logicalDpiX()), height());
+    setDesignSize(QSize(twipsToPixels(kPreviewLeft + kPreviewWidth + 120, logicalDpiX()), height()));
     preview_ = new Preview(this);
     placeInTwips(preview_, kPreviewLeft, 60, kPreviewWidth, 5235);
     connect(imageList_, &QListWidget::itemSelectionChanged, this, &Addimage::updatePreview);

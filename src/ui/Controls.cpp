@@ -80,6 +80,8 @@ std::string lowerAscii(std::string text)
 
 constexpr int kShortLabelRole = Qt::UserRole + 1;
 const QColor kMissingColour{128, 128, 128};
+// Lighter than a folder missing on disk, which it may also be.
+const QColor kUnusableColour{185, 185, 185};
 
 } // namespace
 
@@ -119,6 +121,16 @@ void DirList::markIfMissing(QTreeWidgetItem* item, const std::string& folder) co
     const auto found = virtual_.find(folder);
     if (found != virtual_.end() && !folderExists(folder))
         showAsMissing(item, found->second);
+}
+
+void DirList::markIfUnusable(QTreeWidgetItem* item, const std::string& folder) const
+{
+    const auto unusable = unusable_.find(folder);
+    if (unusable != unusable_.end()) {
+        item->setForeground(0, kUnusableColour);
+        item->setToolTip(0, unusable->second);
+        item->setData(0, kUnusableRole, true);
+    }
 }
 
 void DirList::showAsMissing(QTreeWidgetItem* item, const QString& tooltip)
@@ -174,6 +186,7 @@ void DirList::fill(const std::vector<std::string>& subfolders)
         item->setIcon(0, open);
         item->setData(0, Qt::UserRole, nameData(folder));
         markIfMissing(item, folder);
+        markIfUnusable(item, folder);
         parentItem = item;
     }
     // The virtual folders below this one that the disk does not hold, among the others.
@@ -209,9 +222,11 @@ void DirList::fill(const std::vector<std::string>& subfolders)
         auto* item = new QTreeWidgetItem;
         item->setText(0, qstr(entry.name));
         item->setIcon(0, closed);
-        item->setData(0, Qt::UserRole, nameData(joinPath(path_, entry.name)));
+        const std::string folder = joinPath(path_, entry.name);
+        item->setData(0, Qt::UserRole, nameData(folder));
         if (entry.missingTooltip)
             showAsMissing(item, *entry.missingTooltip);
+        markIfUnusable(item, folder);
         children.append(item);
     }
     parentItem->addChildren(children);
@@ -329,6 +344,15 @@ void FileList::refill(const std::vector<std::string>& files)
             item->setData(Qt::UserRole, nameData(name));
         }
     }
+}
+
+QItemSelectionModel::SelectionFlags FileList::selectionCommand(const QModelIndex& index, const QEvent* event) const
+{
+    if (!index.isValid() && event && (event->type() == QEvent::MouseButtonPress
+                                      || event->type() == QEvent::MouseButtonRelease
+                                      || event->type() == QEvent::MouseMove))
+        return QItemSelectionModel::NoUpdate;
+    return QListWidget::selectionCommand(index, event);
 }
 
 std::string FileList::fileName() const

@@ -84,6 +84,11 @@ public:
     // True when the entry is drawn as a folder missing on disk.
     static bool shownAsMissing(const QTreeWidgetItem* item) { return item->data(0, kMissingRole).toBool(); }
 
+    // Folders that are listed and can be opened but are of no use, by full path, each with the
+    // tooltip that says why; drawn greyed. Applies from the next opening of a folder.
+    void setUnusableFolders(std::map<std::string, QString> folders) { unusable_ = std::move(folders); }
+    static bool shownAsUnusable(const QTreeWidgetItem* item) { return item->data(0, kUnusableRole).toBool(); }
+
 signals:
     void changed();
 
@@ -95,15 +100,19 @@ protected:
 private:
     void openItem(QTreeWidgetItem* item);
     void fill(const std::vector<std::string>& subfolders);
-    // Draws an entry as missing on disk when it is a virtual folder that is.
+    // Draws an entry as missing on disk when it is a virtual folder that is; greyed, with its
+    // tooltip, when it is of no use.
     void markIfMissing(QTreeWidgetItem* item, const std::string& folder) const;
+    void markIfUnusable(QTreeWidgetItem* item, const std::string& folder) const;
     static void showAsMissing(QTreeWidgetItem* item, const QString& tooltip);
 
     // Beside Qt::UserRole, which holds the folder's path.
     static constexpr int kMissingRole = Qt::UserRole + 1;
+    static constexpr int kUnusableRole = Qt::UserRole + 2;
 
     std::string path_;
     std::map<std::string, QString> virtual_;
+    std::map<std::string, QString> unusable_;
 };
 
 // Picks one of the platform layer's volumeRoots(), or a place added after them; opens at the
@@ -146,6 +155,11 @@ public:
     std::string fileName() const;
     // Selects the file stored under exactly these bytes; empty text clears the selection.
     void setFileName(const std::string& name);
+
+protected:
+    // A click on the list's empty part keeps the selection: the chosen file stays chosen.
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event = nullptr) const override;
 
 private:
     void refill(const std::vector<std::string>& files);

@@ -126,6 +126,23 @@ Final::Final(Screens& screens)
     connect(command2, &QPushButton::clicked, this, &Final::back);
     connect(command1, &QPushButton::clicked, this, &Final::create);
     placePreview();
+    stretchControls();
+}
+
+void Final::stretchControls()
+{
+    // A larger window goes to the icon list (a third) and the preview; the choices between them
+    // move along, and their findings take the height.
+    constexpr double kList = 1.0 / 3;
+    stretch("Label1", {0, 0, kList, 0});
+    stretch("File1", {0, 0, kList, 1});
+    stretch("Command3", {0, 1, kList, 0});
+    stretch("IconPicture", {0, 1, 0, 0});
+    stretch({"Label2", "Frame2", "Frame1", "Check2", "Check4", "Check1", "Check3", "Command2", "Command1", "Check5"},
+            {kList, 0, 0, 0});
+    stretch("Label3", {kList, 0, 0, 1});
+    stretch(preview_, {kList, 0, 1 - kList, 1});
+    stretch({"PreviewTeam", "PreviewIcon"}, {kList, 1, 0, 0});
 }
 
 Final::~Final() = default;
@@ -477,7 +494,7 @@ void Final::placePreview()
     // The screen grows to the right; the design's controls keep their places.
     constexpr int kLeft = 8250;
     constexpr int kWidth = 4200;
-    setFixedSize(twipsToPixels(kLeft + kWidth + 120, logicalDpiX()), height());
+    setDesignSize(QSize(twipsToPixels(kLeft + kWidth + 120, logicalDpiX()), height()));
     preview_ = new Preview(this);
     placeInTwips(preview_, kLeft, 90, kWidth, 4260);
     previewTeam_ = place<QComboBox>(this, "PreviewTeam", kLeft, 4410, 1500, 345);

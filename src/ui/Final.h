@@ -38,6 +38,8 @@ protected:
     void load() override;
 
 private:
+    // How the controls follow a window made larger than designed.
+    void stretchControls();
     // The picked icon's size and what the game makes of it, as soon as it is picked.
     void showIconFindings();
     // The picked icon as a picture, at the size the menus draw it.

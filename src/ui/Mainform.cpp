@@ -28,6 +28,21 @@ namespace {
 
 const char* const kInPk3 = "in the game's PK3 files";
 const char* const kInInstallation = "in the game's installation folder";
+const char* const kNoModelFiles =
+    "not a player model: the game has no head.md3, upper.md3 or lower.md3 and no default skins for it";
+
+// The wizard's template for the model, relative to the start directory.
+std::string templatePath(const std::string& model)
+{
+    return joinPath("cfgfiles", model + ".cfg");
+}
+
+// A folder below models/players that the wizard cannot make a skin for: the game has no model
+// files there (only images, as for the textures of other models) and no template describes it.
+bool unusableModel(const GameFileSystem& game, const std::string& model)
+{
+    return findFile(templatePath(model)).empty() && !hasModelFiles(game, model);
+}
 
 // Creates the folder and the missing ones above it, from the top down so that a failure names
 // the first folder that could not be made.
@@ -115,6 +130,9 @@ Mainform::Mainform(Screens& screens)
     modelFolders_ = place<DirList>(this, "Dir1", 4380, 510, 2745, 3915);
     // Escape does nothing on this screen: Cancel ends the program.
     setDefaultButton(command1);
+    // A larger window goes to the model list; the buttons stay at the bottom.
+    stretch({"Command2", "runsetup", "Command1"}, {0, 1, 0, 0});
+    stretch({"Frame1", "Dir1"}, {0, 0, 1, 1});
 
     modelFolders_->reportError = [this](const fl::Error& error) { showError(error); };
     connect(modelFolders_, &DirList::changed, this, &Mainform::DeriveModelName);
@@ -134,9 +152,15 @@ void Mainform::load()
     // stored installation's folder (from an earlier version) is never written: the skin goes
     // into the user's own folder.
     std::vector<PlayerModel> models;
+    std::vector<std::string> unusable;
     if (!guarded([&] {
             s.Baseq3Path = writableGameFolder(s.Baseq3Path, screens().machine());
-            models = GameFileSystem::open(s.Baseq3Path, screens().machine()).playerModels();
+            const GameFileSystem game = GameFileSystem::open(s.Baseq3Path, screens().machine());
+            models = game.playerModels();
+            for (const auto& model : models) {
+                if (unusableModel(game, model.name))
+                    unusable.push_back(model.name);
+            }
         })) {
         handToSetup();
         return;
@@ -162,6 +186,10 @@ void Mainform::load()
                                QString::fromLatin1(model.onlyInPk3() ? kInPk3 : kInInstallation));
     }
     modelFolders_->setVirtualFolders(std::move(virtualFolders));
+    std::map<std::string, QString> unusableFolders;
+    for (const auto& model : unusable)
+        unusableFolders.emplace(joinPath(playerPath, model), QString::fromLatin1(kNoModelFiles));
+    modelFolders_->setUnusableFolders(std::move(unusableFolders));
 
     // A model that is not there (such as "None Selected" after Setup ran again) opens the list at
     // the player folder, as no model does.
@@ -211,7 +239,11 @@ void Mainform::next()
     const std::size_t L = P.size();
     const bool F = P.find("players") != std::string::npos;
     if (F && L > playerPathLength_) {
-        s.ModelCfgPath = joinPath("cfgfiles", s.ModelName + ".cfg");
+        s.ModelCfgPath = templatePath(s.ModelName);
+        if (notAModel()) {
+            s.SkinName = skinName_->text().toStdString();
+            return;
+        }
         const std::string whyNoTemplate = makeTemplate(s, screens());
         const bool found = !findFile(s.ModelCfgPath).empty();
         s.SkinName = skinName_->text().toStdString();
@@ -281,6 +313,31 @@ bool Mainform::useNameAgain()
     // Return keeps the author on this screen, to choose another name.
     return messages().ask(this, text, QStringLiteral("Skin name in use"),
                           {QStringLiteral("Use it again"), QStringLiteral("Choose another name")}, 1) == 0;
+}
+
+bool Mainform::notAModel()
+{
+    const WizardState& s = state();
+    // A folder inside a model is told apart where its template is looked for.
+    if (s.ModelName.find('/') != std::string::npos)
+        return false;
+    bool unusable = false;
+    try {
+        unusable = unusableModel(GameFileSystem::open(s.Baseq3Path, screens().machine()), s.ModelName);
+    } catch (const fl::Error&) {
+        // A game that cannot be read now is reported where the template is made from it.
+        return false;
+    }
+    if (unusable) {
+        messages().warn(this,
+                        qstr(s.ModelName)
+                            + QStringLiteral(" is not a player model: the game has no model files for it (no "
+                                             "head.md3, upper.md3 or lower.md3, no default skins), so no skin can "
+                                             "be made for it. Choose another model; the list shows such folders "
+                                             "greyed."),
+                        QStringLiteral("Not a player model"));
+    }
+    return unusable;
 }
 
 void Mainform::runSetup()

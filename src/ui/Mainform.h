@@ -25,6 +25,8 @@ private:
     void next();
     // Asks whether to use a skin name again that other models' skins have; true to go on.
     bool useNameAgain();
+    // Says so at Next when the open folder is no model the wizard can make a skin for.
+    bool notAModel();
     void runSetup();
     // The opening cannot show the model folders: Setup opens in this screen's place.
     void handToSetup();

@@ -18,6 +18,8 @@ void QtMessageBoxes::warn(QWidget* parent, const QString& text, const QString& t
 {
     QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
+    // Paths and reasons can be copied out.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     box.exec();
 }
 
@@ -63,16 +65,18 @@ void RecordedMessages::warn(QWidget*, const QString& text, const QString& title)
     }
 }
 
-std::string QtFileChoosers::chooseFile(QWidget* parent, const QString& title, const QString& filter)
+std::string QtFileChoosers::chooseFile(QWidget* parent, const QString& title, const std::string& folder,
+                                      const QString& filter)
 {
-    const QString path = QFileDialog::getOpenFileName(parent, title, QString(), filter);
+    const QString path = QFileDialog::getOpenFileName(parent, title, QFile::decodeName(folder.c_str()), filter);
     // The name's own bytes, whatever their encoding: a name that is no UTF-8 still opens.
     return path.isEmpty() ? std::string() : QFile::encodeName(path).toStdString();
 }
 
-std::string ScriptedFileChoosers::chooseFile(QWidget*, const QString& title, const QString& filter)
+std::string ScriptedFileChoosers::chooseFile(QWidget*, const QString& title, const std::string& folder,
+                                            const QString& filter)
 {
-    requests.push_back({title.toStdString(), filter.toStdString()});
+    requests.push_back({title.toStdString(), folder, filter.toStdString()});
     if (answers.empty())
         return {};
     std::string answer = answers.front();

@@ -21,7 +21,8 @@ namespace fl::ui {
 class MessageBoxes {
 public:
     virtual ~MessageBoxes() = default;
-    // A modal box with the text, an OK button, the exclamation icon and the title.
+    // A modal box with the text (selectable, for the paths it names), an OK button, the
+    // exclamation icon and the title.
     virtual void warn(QWidget* parent, const QString& text, const QString& title) = 0;
     // A modal question with one button per choice, in order, the question icon and the title;
     // returns the index of the choice, or -1 when the box was closed without one. Return presses
@@ -70,14 +71,16 @@ class FileChoosers {
 public:
     virtual ~FileChoosers() = default;
     // The chosen file's path as the file system's bytes, or empty text when the user cancelled.
-    // filter is a file dialog filter such as "Images (*.tga *.jpg)".
-    virtual std::string chooseFile(QWidget* parent, const QString& title, const QString& filter) = 0;
+    // The dialog opens in folder; filter is a file dialog filter such as "Images (*.tga *.jpg)".
+    virtual std::string chooseFile(QWidget* parent, const QString& title, const std::string& folder,
+                                   const QString& filter) = 0;
 };
 
 // The real one: Qt's file dialog.
 class QtFileChoosers : public FileChoosers {
 public:
-    std::string chooseFile(QWidget* parent, const QString& title, const QString& filter) override;
+    std::string chooseFile(QWidget* parent, const QString& title, const std::string& folder,
+                           const QString& filter) override;
 };
 
 // Gives the answers queued in `answers`, first first (empty text, a cancel, once they run out),
@@ -86,10 +89,12 @@ class ScriptedFileChoosers : public FileChoosers {
 public:
     struct Request {
         std::string title;
+        std::string folder;
         std::string filter;
     };
 
-    std::string chooseFile(QWidget* parent, const QString& title, const QString& filter) override;
+    std::string chooseFile(QWidget* parent, const QString& title, const std::string& folder,
+                           const QString& filter) override;
 
     std::vector<std::string> answers;
     std::vector<Request> requests;

@@ -20,6 +20,10 @@ Pakchoice::Pakchoice(Screens& screens)
     pk3List_->setPattern("*.pk3");
     auto* command1 = place<QPushButton>(this, "Command1", 480, 3150, 1065, 405, QStringLiteral("Confirm"));
     auto* command2 = place<QPushButton>(this, "Command2", 2010, 3150, 1095, 405, QStringLiteral("Cancel"));
+    // A larger window goes to the list; the buttons keep to its middle.
+    stretch("Label1", {0, 0, 1, 0});
+    stretch("File1", {0, 0, 1, 1});
+    stretch({"Command1", "Command2"}, {0.5, 1, 0, 0});
 
     connect(command1, &QPushButton::clicked, this, &Pakchoice::confirm);
     connect(command2, &QPushButton::clicked, this, [this] { closeWith(Outcome::Rejected); });

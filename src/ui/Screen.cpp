@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QStyleFactory>
 
+#include <cmath>
+
 namespace fl::ui {
 
 QFont screenFont()
@@ -46,7 +48,70 @@ Screen::Screen(Screens& screens, const char* name, const QString& caption, int w
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(caption);
     setFont(screenFont());
-    setFixedSize(twipsToPixels(widthTwips, logicalDpiX()), twipsToPixels(heightTwips, logicalDpiY()));
+    designSize_ = QSize(twipsToPixels(widthTwips, logicalDpiX()), twipsToPixels(heightTwips, logicalDpiY()));
+    setFixedSize(designSize_);
+}
+
+void Screen::setDesignSize(const QSize& size)
+{
+    designSize_ = size;
+    if (stretched_.empty()) {
+        setFixedSize(size);
+        return;
+    }
+    setMinimumSize(size);
+    resize(size);
+}
+
+void Screen::stretch(QWidget* control, Stretch how)
+{
+    if (stretched_.empty()) {
+        setMinimumSize(designSize_);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+    stretched_.push_back({control, control->geometry(), how});
+}
+
+void Screen::stretch(const char* name, Stretch how)
+{
+    QWidget* control = findChild<QWidget*>(QString::fromLatin1(name));
+    Q_ASSERT(control);
+    if (control)
+        stretch(control, how);
+}
+
+void Screen::stretch(std::initializer_list<const char*> names, Stretch how)
+{
+    for (const char* name : names)
+        stretch(name, how);
+}
+
+QSize Screen::extraOf(const QWidget* parent) const
+{
+    if (parent == this)
+        return size() - designSize_;
+    for (const Stretched& s : stretched_) {
+        if (s.control == parent)
+            return parent->size() - s.design.size();
+    }
+    return {0, 0};
+}
+
+void Screen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const auto share = [](int extra, double part) { return static_cast<int>(std::lround(extra * part)); };
+    for (const Stretched& s : stretched_) {
+        if (!s.control)
+            continue;
+        const QSize extra = extraOf(s.control->parentWidget());
+        // Edges are moved rather than sizes, so that controls that met at the design size still meet.
+        const int left = s.design.left() + share(extra.width(), s.how.moveX);
+        const int top = s.design.top() + share(extra.height(), s.how.moveY);
+        const int right = s.design.left() + s.design.width() + share(extra.width(), s.how.moveX + s.how.growX);
+        const int bottom = s.design.top() + s.design.height() + share(extra.height(), s.how.moveY + s.how.growY);
+        s.control->setGeometry(left, top, right - left, bottom - top);
+    }
 }
 
 WizardState& Screen::state()
@@ -71,7 +136,9 @@ FileChoosers& Screen::fileChoosers()
 
 std::string Screen::importImageFromAnywhere(const std::string& folder, const QString& filter)
 {
-    const std::string source = fileChoosers().chooseFile(this, QStringLiteral("Copy an image into the model folder"), filter);
+    // The dialog opens where the skin's images are; the start directory holds none.
+    const std::string source =
+        fileChoosers().chooseFile(this, QStringLiteral("Copy an image into the model folder"), folder, filter);
     if (source.empty())
         return {};
     const std::string name = source.substr(source.find_last_of('/') + 1);

@@ -4,9 +4,11 @@
 #include "ui/Controls.h"
 #include "ui/Messages.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <utility>
+#include <vector>
 
 class QPushButton;
 
@@ -32,8 +34,20 @@ enum class Outcome {
     Failed,   // a failure that it has shown (closeAfterError)
 };
 
+// How a control follows its screen when the window is made larger than designed: the shares of
+// the extra width and height by which it moves (moveX, moveY) and grows (growX, growY). A control
+// inside a frame follows the frame's growth instead.
+struct Stretch {
+    double moveX = 0;
+    double moveY = 0;
+    double growX = 0;
+    double growY = 0;
+};
+
 // A screen of the wizard: caption and client size as designed, controls placed in twips.
-// Closing discards it; showing it again builds a new one, whose load() runs again.
+// Closing discards it; showing it again builds a new one, whose load() runs again. A screen
+// whose controls stretch can be made larger than designed, never smaller; the others keep their
+// size.
 class Screen : public QWidget {
     Q_OBJECT
 public:
@@ -61,13 +75,23 @@ protected:
     MessageBoxes& messages();
     FileChoosers& fileChoosers();
 
+    // The client size in pixels, for a screen that holds more than its design (the preview).
+    void setDesignSize(const QSize& size);
+    QSize designSize() const { return designSize_; }
+    // Lets the window grow; the named control (a child at any depth) follows it as told. Controls
+    // are laid out in the order given: a frame before the controls inside it.
+    void stretch(const char* name, Stretch how);
+    void stretch(QWidget* control, Stretch how);
+    // The same for several controls.
+    void stretch(std::initializer_list<const char*> names, Stretch how);
+
     // Enter clicks the default button, Escape the cancel button.
     void setDefaultButton(QPushButton* button);
     void setCancelButton(QPushButton* button);
 
-    // Asks for an image file in any folder (a file dialog showing filter) and copies it into
-    // folder under its own name, never replacing a file. Gives the name, or empty text when the
-    // user cancelled or the file was refused; a refusal has been shown, saying why.
+    // Asks for an image file in any folder (a file dialog opening in folder, showing filter) and
+    // copies it into folder under its own name, never replacing a file. Gives the name, or empty
+    // text when the user cancelled or the file was refused; a refusal has been shown, saying why.
     std::string importImageFromAnywhere(const std::string& folder, const QString& filter);
 
     // The standard "File error" message.
@@ -91,9 +115,20 @@ protected:
 
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    struct Stretched {
+        QPointer<QWidget> control;
+        QRect design;
+        Stretch how;
+    };
+    // How much larger than designed the control's parent is now.
+    QSize extraOf(const QWidget* parent) const;
+
     Screens& screens_;
+    QSize designSize_;
+    std::vector<Stretched> stretched_;
     QPushButton* default_ = nullptr;
     QPushButton* cancel_ = nullptr;
     bool unloaded_ = false;

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringList>
 
 namespace fl::ui {
 
@@ -56,6 +57,15 @@ Setup::Setup(Screens& screens, bool quiet)
     auto* command1 = place<QPushButton>(this, "Command1", 8040, 4020, 1185, 375, QStringLiteral("OK"));
     setCancelButton(command2);
     setDefaultButton(command1);
+    // A larger window goes to the two folder lists, half each; the boxes on the right move along.
+    stretch("Label1", {0, 0, 1, 0});
+    stretch({"Frame1", "Dir1"}, {0, 0, 0.5, 1});
+    stretch("Drive1", {0, 0, 0.5, 0});
+    stretch("Frame2", {0.5, 0, 0.5, 1});
+    stretch("Drive2", {0, 0, 1, 0});
+    stretch("Dir2", {0, 0, 1, 1});
+    stretch({"Label2", "Text1", "Label4", "Text2", "Label3", "Text3"}, {1, 0, 0, 0});
+    stretch({"Command2", "Command1"}, {1, 1, 0, 0});
 
     for (DirList* dir : {gameFolder_, archiverFolder_})
         dir->reportError = [this](const fl::Error& error) { showError(error); };
@@ -69,8 +79,10 @@ Setup::Setup(Screens& screens, bool quiet)
 void Setup::load()
 {
     cfgExists_ = 0;
-    if (!settingsPresentForSetup())
+    if (!settingsPresentForSetup()) {
+        openFirstGame();
         return;
+    }
     const auto attempt = [this](auto work) {
         if (!quiet_)
             return guarded(work);
@@ -117,6 +129,41 @@ void Setup::addInstalledGames()
     gameDrive_->showDriveOf(gameFolder_->path());
 }
 
+void Setup::openFirstGame()
+{
+    // The first game of the drive list: its own folder when the game has been started, else its
+    // installation's folder (OK saves the own folder then). Nothing is made before the user asks.
+    for (const auto& game : games_) {
+        for (const std::string& folder : {game.own, game.installation}) {
+            if (folder.empty() || !folderExists(folder))
+                continue;
+            try {
+                gameFolder_->setPath(folder);
+            } catch (const fl::Error&) {
+                continue; // unreadable: the start directory stays
+            }
+            gameDrive_->showDriveOf(folder);
+            return;
+        }
+    }
+}
+
+QString Setup::gameChoiceHint() const
+{
+    QStringList names;
+    for (int i = 0; i < gameDrive_->count(); ++i) {
+        const std::string place = nameBytes(gameDrive_->itemData(i));
+        for (const auto& game : games_) {
+            if (game.own == place)
+                names << QLatin1Char('"') + gameDrive_->itemText(i) + QLatin1Char('"');
+        }
+    }
+    if (names.isEmpty())
+        return {};
+    return QStringLiteral("\n\nNothing needs unpacking: choose your game in the list above the folders, ")
+           + names.join(QStringLiteral(" or ")) + QLatin1Char('.');
+}
+
 void Setup::driveChanged(DriveList* drive, DirList* dir)
 {
     const std::string target = drive->drive();
@@ -144,7 +191,8 @@ void Setup::ok()
     if (!hasModels) {
         messages().warn(this,
                         QStringLiteral("Cannot find model directories - have you unpacked pak0.pk3 or selected the "
-                                       "correct directory?"),
+                                       "correct directory?")
+                            + gameChoiceHint(),
                         QStringLiteral("Directory error"));
         return;
     }

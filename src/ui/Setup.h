@@ -26,6 +26,10 @@ private:
     void driveChanged(DriveList* drive, DirList* dir);
     // Offers the installed games' folders in the game folder's drive list.
     void addInstalledGames();
+    // On a first run the game folder list opens at the first installed game.
+    void openFirstGame();
+    // After the refusal of a folder without models: where the installed games are offered.
+    QString gameChoiceHint() const;
 
     // 1 when the opening loaded the settings file: Cancel then returns to model selection.
     int cfgExists_ = 0;

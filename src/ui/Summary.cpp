@@ -3,6 +3,7 @@
 #include "base/Error.h"
 
 #include <QDesktopServices>
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QUrl>
@@ -15,19 +16,24 @@ Summary::Summary(Screens& screens, FinishedSkin finished, std::optional<Playable
     , game_(std::move(game))
 {
     openFolder = [](const std::string& folder) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(folder.c_str())));
     };
     text_ = place<QPlainTextEdit>(this, "Text1", 120, 120, 8010, 4440);
     text_->setReadOnly(true);
-    text_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Long lines (paths, the checker's findings) wrap rather than hide behind a scrollbar.
+    text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     auto* openFolderButton =
         place<QPushButton>(this, "OpenFolder", 120, 4770, 2200, 435, QStringLiteral("Open the game folder"));
     tryGame_ = place<QPushButton>(this, "TryGame", 2460, 4770, 2200, 435, QStringLiteral("Try it in the game"));
     auto* close = place<QPushButton>(this, "Command1", 6810, 4770, 1320, 435, QStringLiteral("Close"));
     setDefaultButton(close);
     setCancelButton(close);
+    // A larger window goes to the text.
+    stretch("Text1", {0, 0, 1, 1});
+    stretch({"OpenFolder", "TryGame"}, {0, 1, 0, 0});
+    stretch("Command1", {1, 1, 0, 0});
 
-    connect(openFolderButton, &QPushButton::clicked, this, [this] { openFolder(state().Baseq3Path); });
+    connect(openFolderButton, &QPushButton::clicked, this, &Summary::openGameFolder);
     connect(tryGame_, &QPushButton::clicked, this, &Summary::tryInGame);
     connect(close, &QPushButton::clicked, this, [this] { closeWith(Outcome::Accepted); });
 }
@@ -45,6 +51,18 @@ void Summary::load()
                              + QStringLiteral(" with only this skin's PK3, in a home folder of its own"));
     else
         tryGame_->setToolTip(QStringLiteral("No game client of this game folder is installed"));
+}
+
+void Summary::openGameFolder()
+{
+    const std::string& folder = state().Baseq3Path;
+    if (openFolder(folder))
+        return;
+    // Without a file manager the desktop only tells standard error; the path can be copied here.
+    messages().warn(this,
+                    QStringLiteral("No file manager could be started to show the folder. The game folder is:\n\n")
+                        + QFile::decodeName(folder.c_str()),
+                    QStringLiteral("Open the game folder"));
 }
 
 void Summary::tryInGame()

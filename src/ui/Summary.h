@@ -21,13 +21,14 @@ public:
     static constexpr const char* kName = "Summary";
     Summary(Screens& screens, FinishedSkin finished, std::optional<PlayableGame> game);
 
-    // Opens a folder in the desktop's file manager; tests replace it.
-    std::function<void(const std::string& folder)> openFolder;
+    // Opens a folder in the desktop's file manager; false when none could be started.
+    std::function<bool(const std::string& folder)> openFolder;
 
 protected:
     void load() override;
 
 private:
+    void openGameFolder();
     void tryInGame();
 
     FinishedSkin finished_;

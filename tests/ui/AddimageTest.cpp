@@ -274,6 +274,7 @@ TEST_F(ImageSelection, AnImageFromAnyFolderIsCopiedInAndChosenUnlessItsNameIsRef
     EXPECT_EQ(files()->fileName(), "Paint.PNG");
     ASSERT_EQ(chooser->requests.size(), 1u);
     EXPECT_NE(chooser->requests[0].filter.find("*.png"), std::string::npos);
+    EXPECT_EQ(chooser->requests[0].folder, model) << "the dialog opens where the skin's images are";
 
     struct Case {
         std::string file; // below elsewhere
@@ -392,8 +393,12 @@ TEST_F(OriginalsOfOpenArena, ThePromptShowsTheOriginalsSizeAndTypeReadFromThePk3
 TEST_F(OriginalsOfOpenArena, CopyOriginalsWritesPrefixedCopiesEqualToTheGamesAndNeverOverwrites)
 {
     click("Addimage", "Command3");
-    EXPECT_TRUE(messages().empty());
+    // Where the copies went, so that the painter finds them.
     const std::string copy = joinPath(model, "red_enkiskin.tga");
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0], (ui::RecordedMessages::Message{
+                                 "Copy originals", "Copied into " + model + ", to paint over: red_enkiskin.tga."}));
+    messages().clear();
     EXPECT_EQ(test::slurp(copy), unzipped(kOpenArenaData + "/pak0.pk3", "models/players/grism/enkiskin.tga"));
     EXPECT_EQ(listed(control<ui::FileList>("Addimage", "File1")), QStringList{"red_enkiskin.tga"});
 

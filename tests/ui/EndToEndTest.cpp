@@ -405,9 +405,12 @@ TEST_F(EndToEnd, StockOpenArenaSargeFromAFreshHomeWithNothingUnpacked)
     const QString original = control<QLabel>("Addimage", "Label2")->text();
     EXPECT_TRUE(original.contains("enkiskin.tga") && original.contains("TGA")) << original.toStdString();
     click("Addimage", "Command3");
-    EXPECT_TRUE(messages().empty()) << messages()[0].text;
     const std::string copyName = originalCopyName(skin, "models/players/grism/enkiskin.tga");
     const std::string copy = joinPath(model, copyName);
+    // The wizard says where the copy went.
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].text, "Copied into " + model + ", to paint over: " + copyName + ".");
+    messages().clear();
     ASSERT_TRUE(slurp(copy) == entryBytes(pak, "models/players/grism/enkiskin.tga")) << "a copy of the original";
     writeBytes(copy, repainted(slurp(copy), copy));
     int prompts = 0;

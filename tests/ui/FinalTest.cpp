@@ -5,6 +5,7 @@
 #include "check/CheckFixture.h"
 #include "game/Zips.h"
 #include "ui/Preview.h"
+#include "ui/Summary.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -12,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -498,6 +500,7 @@ TEST_F(Finish, AnIconFromAnyFolderIsCopiedInAndChosenButNeverReplacesOne)
     EXPECT_TRUE(messages().empty());
     ASSERT_EQ(chooser->requests.size(), 1u);
     EXPECT_NE(chooser->requests[0].filter.find("*.tga"), std::string::npos);
+    EXPECT_EQ(chooser->requests[0].folder, model) << "the dialog opens in the model folder";
     auto* icons = control<ui::FileList>("Final", "File1");
     EXPECT_EQ(icons->fileName(), "Badge.TGA");
     EXPECT_EQ(test::slurp(joinPath(model, "Badge.TGA")), "icon bytes");
@@ -510,6 +513,34 @@ TEST_F(Finish, AnIconFromAnyFolderIsCopiedInAndChosenButNeverReplacesOne)
     EXPECT_EQ(messages()[1].title, "Invalid file name");
     EXPECT_EQ(test::slurp(joinPath(model, "Badge.TGA")), "icon bytes");
     EXPECT_EQ(icons->fileName(), "Badge.TGA");
+}
+
+TEST_F(Finish, AClickOnTheIconListsEmptyPartKeepsTheChosenIcon)
+{
+    openFinal();
+    auto* icons = control<ui::FileList>("Final", "File1");
+    auto* findings = control<QLabel>("Final", "Label3");
+    chooseIcon();
+    const QString shown = findings->text();
+    ASSERT_FALSE(shown.isEmpty());
+
+    const QPoint empty(10, icons->viewport()->height() - 5);
+    ASSERT_FALSE(icons->indexAt(empty).isValid()) << "the list has room below its files";
+    for (const auto& [press, release] : {std::pair{empty, empty}, std::pair{icons->visualItemRect(icons->item(0)).center(), empty}}) {
+        // A plain click, and a press on a file dragged off into the empty part.
+        QTest::mousePress(icons->viewport(), Qt::LeftButton, {}, press);
+        QMouseEvent move(QEvent::MouseMove, release, icons->viewport()->mapToGlobal(release), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(icons->viewport(), &move);
+        QTest::mouseRelease(icons->viewport(), Qt::LeftButton, {}, release);
+        EXPECT_FALSE(icons->fileName().empty());
+    }
+    EXPECT_EQ(icons->fileName(), "red_body.tga") << "a press on a file still picks it";
+
+    QTest::mouseClick(icons->viewport(), Qt::LeftButton, {}, icons->visualItemRect(icons->item(2)).center());
+    QTest::mouseClick(icons->viewport(), Qt::LeftButton, {}, empty);
+    EXPECT_EQ(icons->fileName(), "red_icon.tga");
+    EXPECT_EQ(findings->text(), shown);
 }
 
 TEST_F(Finish, TeamColoursAreMadePackedAndSummedUp)
@@ -556,6 +587,57 @@ TEST_F(Finish, TeamColoursAreMadePackedAndSummedUp)
         EXPECT_NE(summary.find("The skin was not checked"), std::string::npos) << summary;
         click("Mainform", "Command2");
     }
+}
+
+TEST_F(Finish, OpenTheGameFolderShowsThePathWhenNoFileManagerCanShowIt)
+{
+    openFinal();
+    chooseIcon();
+    closeSummaries = false;
+    std::vector<std::string> opened;
+    whenShown("Summary", [&](ui::Screen& shown) {
+        auto& summary = dynamic_cast<ui::Summary&>(shown);
+        // Qt's offscreen platform has no desktop services, like a system without a file manager.
+        test::press(summary, "OpenFolder");
+        summary.openFolder = [&](const std::string& folder) {
+            opened.push_back(folder);
+            return true;
+        };
+        test::press(summary, "OpenFolder");
+        test::press(summary, "Command1");
+    });
+    create();
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].title, "Open the game folder");
+    EXPECT_NE(messages()[0].text.find("No file manager"), std::string::npos) << messages()[0].text;
+    EXPECT_EQ(messages()[0].text.substr(messages()[0].text.size() - game.size()), game) << messages()[0].text;
+    EXPECT_EQ(opened, std::vector<std::string>{game}) << "a file manager that starts is all";
+}
+
+TEST_F(Finish, TheSummaryNamesAnImageUsedForTwoEntriesOnce)
+{
+    screens.state().ModelName = "walker";
+    screens.showMainform();
+    control<QLineEdit>("Mainform", "Text1")->setText("red");
+    click("Mainform", "Command1");
+    for (int entry = 0; entry < 2; ++entry) {
+        control<ui::FileList>("Addimage", "File1")->setFileName("red_body.tga");
+        click("Addimage", "Command1");
+    }
+    ASSERT_EQ(open(), QStringList{"Final"});
+    chooseIcon();
+    option("Option1");
+    create();
+    ASSERT_EQ(summaries.size(), 1u);
+    const std::string& summary = summaries[0];
+    const std::string image = "models/players/walker/red_body.tga";
+    const auto first = summary.find(image);
+    ASSERT_NE(first, std::string::npos) << summary;
+    EXPECT_EQ(summary.find(image, first + 1), std::string::npos) << summary;
+    // The archive list keeps a line for each entry, as the archiver has always been given it.
+    const std::string list = zipList();
+    const std::string line = "models\\players\\walker\\red_body.tga";
+    EXPECT_NE(list.find(line, list.find(line) + 1), std::string::npos) << list;
 }
 
 // Without a model to draw the preview says why in one line, offers neither team variants nor an

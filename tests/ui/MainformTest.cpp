@@ -114,9 +114,10 @@ TEST_F(ModelSelection, NextChecksTemplateThenNameThenModelInThatOrder)
         // The missing template wins over the empty name.
         // No template can be made from a folder without a model's files, nor from a folder in a model.
         {joinPath(players, "untemplated"), "",
-         {{"Model config file not found",
-           "Error encountered while trying to open cfgfiles/untemplated.cfg\n\nNo template could be made from the "
-           "model's files: no default skins and no head.md3, upper.md3, lower.md3 (not a player model)"}}},
+         {{"Not a player model",
+           "untemplated is not a player model: the game has no model files for it (no head.md3, upper.md3 or "
+           "lower.md3, no default skins), so no skin can be made for it. Choose another model; the list shows "
+           "such folders greyed."}}},
         {joinPath(players, "walker", "sub"), "red",
          {{"Model config file not found",
            "Error encountered while trying to open cfgfiles/walker/sub.cfg\n\nNo template could be made from the "
@@ -439,6 +440,56 @@ TEST_F(ModelSelection, ModelsOnlyInThePk3sAreListedMarkedAndTheirFolderIsMadeAtN
     EXPECT_FALSE(ui::DirList::shownAsMissing(dir()->currentItem()));
 }
 
+TEST_F(ModelSelection, FoldersWithoutModelFilesAreGreyedSayingWhyAndNextTellsIt)
+{
+    test::writeZip(joinPath(game, "pak0.pk3"), {{"models/players/sarge/lower.md3", "x"},
+                                                {"models/players/grism/", ""},
+                                                {"models/players/grism/blueskin.tga", "x"},
+                                                {"models/players/hnt/rai/head_blue.skin", "x"},
+                                                {"models/players/Keel/HEAD.MD3", "x"},
+                                                {"models/players/skinned/Upper_Default.skin", "x"}});
+    start.write("baseq3/models/players/painted/red_body.tga", "x");
+    start.write("baseq3/models/players/templated/red_body.tga", "x");
+    // A person's template makes a folder the wizard's model, with or without the game's files.
+    std::filesystem::copy_file(joinPath(start.path(), "cfgfiles", "walker.cfg"),
+                               joinPath(start.path(), "cfgfiles", "templated.cfg"));
+    openMainform();
+
+    const QString why = "not a player model: the game has no head.md3, upper.md3 or lower.md3 and no default skins "
+                        "for it";
+    const std::map<std::string, bool> unusable{{"grism", true},   {"hnt", true},       {"Keel", false},
+                                               {"painted", true}, {"sarge", false},    {"skinned", false},
+                                               {"templated", false}, {"walker", false}};
+    ASSERT_EQ(listed(dir()).size(), unusable.size());
+    const QColor stockGrey = entry(dir(), "sarge")->foreground(0).color();
+    for (const auto& [name, greyed] : unusable) {
+        QTreeWidgetItem* item = entry(dir(), name);
+        ASSERT_NE(item, nullptr) << name;
+        EXPECT_EQ(ui::DirList::shownAsUnusable(item), greyed) << name;
+        EXPECT_EQ(item->toolTip(0) == why, greyed) << name << ": " << item->toolTip(0).toStdString();
+        if (greyed)
+            EXPECT_GT(item->foreground(0).color().lightness(), stockGrey.lightness()) << name;
+    }
+
+    // Opened all the same; Next says why and makes nothing.
+    for (const char* name : {"grism", "painted"}) {
+        messages().clear();
+        const auto before = tree(start.path());
+        emit dir()->itemDoubleClicked(entry(dir(), name), 0);
+        EXPECT_EQ(screens.state().ModelName, name);
+        EXPECT_TRUE(ui::DirList::shownAsUnusable(dir()->currentItem())) << "the open folder stays greyed";
+        next("red");
+        ASSERT_EQ(messages().size(), 1u) << name;
+        EXPECT_EQ(messages()[0].title, "Not a player model") << name;
+        EXPECT_EQ(messages()[0].text.rfind(std::string(name) + " is not a player model: the game has no model files", 0),
+                  0u)
+            << messages()[0].text;
+        EXPECT_EQ(open(), QStringList{"Mainform"});
+        EXPECT_EQ(tree(start.path()), before) << name << ": no template, no folder";
+        dir()->setPath(players);
+    }
+}
+
 TEST_F(ModelSelection, OnAStockOpenArenaInstallEveryModelIsListedAndSargeIsMadeInTheUsersOwnFolder)
 {
     const std::string install = "/usr/share/games/openarena/baseoa";
@@ -476,6 +527,29 @@ TEST_F(ModelSelection, OnAStockOpenArenaInstallEveryModelIsListedAndSargeIsMadeI
     for (auto& [name, missing] : shown)
         std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     EXPECT_EQ(shown, expected);
+
+    // The folders the game has no model files for, greyed: the same listing's folders without a
+    // head, upper or lower .md3 or a default skin (dmo, grism, hnt and slshish hold only textures).
+    std::string withModel;
+    ASSERT_EQ(test::runCommand("for f in " + test::shellQuote(install) +
+                                   "/*.pk3; do unzip -Z1 \"$f\"; done | "
+                                   "grep -i '^models/players/[^/]\\+/\\(head\\.md3\\|upper\\.md3\\|lower\\.md3\\|[^/]*_default\\.skin\\)$' "
+                                   "| cut -d/ -f3 | tr A-Z a-z | sort -u",
+                               withModel),
+              0)
+        << withModel;
+    std::vector<std::string> greyed;
+    std::vector<std::string> expectedGreyed;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (ui::DirList::shownAsUnusable(dir()->currentItem()->child(static_cast<int>(i))))
+            greyed.push_back(shown[i].first);
+        if (withModel.find("\n" + shown[i].first + "\n") == std::string::npos
+            && withModel.rfind(shown[i].first + "\n", 0) != 0)
+            expectedGreyed.push_back(shown[i].first);
+    }
+    EXPECT_EQ(greyed, expectedGreyed);
+    for (const char* imagesOnly : {"dmo", "grism", "hnt", "slshish"})
+        EXPECT_NE(std::find(greyed.begin(), greyed.end(), imagesOnly), greyed.end()) << imagesOnly;
 
     std::filesystem::copy_file(joinPath(start.path(), "cfgfiles", "walker.cfg"),
                                joinPath(start.path(), "cfgfiles", "sarge.cfg"));

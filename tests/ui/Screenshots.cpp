@@ -190,6 +190,8 @@ int main(int argc, char** argv)
         save(&chooser, out / "pakchoice.png");
         test::press(chooser, "Command2");
     });
+    // The summary at the end is modal too: closed, so that the program ends.
+    test::whenShown(screens, "Summary", [&](ui::Screen& summary) { test::press(summary, "Command1"); });
     press(screens, "Final", "Command1");
     fs::current_path(out);
     return 0;

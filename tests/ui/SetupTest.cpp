@@ -26,9 +26,14 @@ const ui::RecordedMessages::Message kDirectoryError{
 
 class SetupScreen : public test::Wizard {
 protected:
+    // A machine without installed games, whatever this one has.
+    SetupScreen() { screens.setMachine({home.path(), noGames.path()}); }
+
     ui::DirList* dir(const char* name) { return control<ui::DirList>("Setup", name); }
     QLineEdit* text(const char* name) { return control<QLineEdit>("Setup", name); }
     std::string settingsFile() { return slurp(joinPath(start.path(), kSettingsFile)); }
+
+    test::TempDir noGames;
 };
 
 } // namespace
@@ -254,8 +259,9 @@ TEST_F(SetupOnAMachine, OkAcceptsAFolderWhereTheGameHasPlayerModelsLooseOrInPk3s
         if (c.saved.empty()) {
             ASSERT_EQ(messages().size(), 1u) << c.what;
             EXPECT_EQ(messages()[0].title, c.message) << c.what;
+            // The installed game's hint follows the message (see the first-run test).
             if (messages()[0].title == "Directory error")
-                EXPECT_EQ(messages(), std::vector{kDirectoryError}) << c.what;
+                EXPECT_EQ(messages()[0].text.rfind(kDirectoryError.text, 0), 0u) << c.what;
             EXPECT_EQ(open(), QStringList{"Setup"}) << c.what;
             EXPECT_EQ(text("Text1")->text(), "Ann") << c.what << ": the screen stays usable";
             EXPECT_EQ(settingsFile(), "<missing>") << c.what;
@@ -267,6 +273,46 @@ TEST_F(SetupOnAMachine, OkAcceptsAFolderWhereTheGameHasPlayerModelsLooseOrInPk3s
             EXPECT_TRUE(std::filesystem::is_directory(c.saved)) << c.what;
             screens.close("Mainform");
         }
+        settle();
+    }
+}
+
+TEST_F(SetupOnAMachine, AFirstRunOpensAtTheFirstInstalledGameAndARefusalPointsToTheDriveList)
+{
+    test::writeZip(joinPath(install, "pak0.pk3"), {{"models/players/sarge/head.md3", "x"}});
+    const QString openArena = "OpenArena (~/.openarena/baseoa)";
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        std::string folder; // where the game folder list opens
+        QString entry;      // the drive list's entry
+    };
+    const std::vector<Case> cases{
+        {"never started: the installation", [] {}, install,
+         QStringLiteral("OpenArena installation (%1, read-only)").arg(QString::fromStdString(install))},
+        {"started once: the own folder", [&] { home.make(".openarena/baseoa"); }, own(), openArena},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.prepare();
+        const auto before = tree(home.path());
+        StartUp(screens.state(), screens);
+        ASSERT_EQ(open(), QStringList{"Setup"});
+        EXPECT_EQ(dir("Dir1")->path(), c.folder);
+        EXPECT_EQ(control<ui::DriveList>("Setup", "Drive1")->currentText(), c.entry);
+        EXPECT_EQ(tree(home.path()), before) << "opening makes nothing";
+        EXPECT_EQ(dir("Dir2")->path(), start.path());
+
+        // A folder without models: the message as always, then where the game is offered.
+        dir("Dir1")->setPath(start.make("empty"));
+        click("Setup", "Command1");
+        ASSERT_EQ(messages().size(), 1u);
+        EXPECT_EQ(messages()[0].title, kDirectoryError.title);
+        EXPECT_EQ(messages()[0].text,
+                  kDirectoryError.text + "\n\nNothing needs unpacking: choose your game in the list above the "
+                                         "folders, \"OpenArena (~/.openarena/baseoa)\".");
+        messages().clear();
+        screens.close("Setup");
         settle();
     }
 }

@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <QApplication>
@@ -183,4 +184,22 @@ TEST(Questions, ReturnPressesTheChosenButtonAndEscapeNone)
                             {"Replace", "Add", "Cancel"}, c.returnChoice),
                   c.answer);
     }
+}
+
+TEST(QtMessageBoxes, AWarningsTextCanBeSelectedToCopyAPath)
+{
+    test::ensureApplication();
+    Qt::TextInteractionFlags flags;
+    QString text;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        flags = box->textInteractionFlags();
+        text = box->text();
+        box->accept();
+    });
+    ui::QtMessageBoxes().warn(nullptr, QStringLiteral("The game folder is:\n\n/home/ann/.openarena/baseoa"),
+                              QStringLiteral("Open the game folder"));
+    EXPECT_EQ(text, "The game folder is:\n\n/home/ann/.openarena/baseoa");
+    EXPECT_TRUE(flags.testFlag(Qt::TextSelectableByMouse));
 }

@@ -10,9 +10,11 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <new>
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace wzzip {
@@ -22,8 +24,18 @@ namespace {
 constexpr std::size_t kBlock = 1u << 20;
 // What a streamed file needs while it runs: a block read, a block deflated, zlib's state.
 constexpr std::uint64_t kStreamMemory = 2 * kBlock + (512u << 10);
-// Every job begun holds its file open until the writer is done with it.
+// Every job begun holds its file open until the writer is done with it: at most this many, and at
+// most half of what the process may open beyond a few for the archive itself.
 constexpr std::size_t kMaxOpen = 256;
+
+std::size_t openFilesAllowed()
+{
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return kMaxOpen;
+    const auto spare = limit.rlim_cur > 16 ? static_cast<std::size_t>(limit.rlim_cur - 16) / 2 : 1;
+    return std::clamp<std::size_t>(spare, 1, kMaxOpen);
+}
 
 const char* const kChanged = "changed while the archive was written";
 
@@ -219,7 +231,8 @@ void deflateStream(Job& job, const std::string& spillFolder)
 
 Deflater::Deflater(std::string spillFolder, unsigned workers, std::uint64_t memory)
     : spillFolder_(std::move(spillFolder)),
-      workers_(workers > 0 ? workers : std::max(1u, std::thread::hardware_concurrency())), memory_(memory)
+      workers_(workers > 0 ? workers : std::max(1u, std::thread::hardware_concurrency())), memory_(memory),
+      maxOpen_(openFilesAllowed())
 {
 }
 
@@ -264,7 +277,7 @@ void Deflater::start(std::vector<Job*> order)
 bool Deflater::canBegin(const Job& job) const
 {
     // One job always runs, however large; the rest wait for room.
-    return open_ == 0 || (open_ < kMaxOpen && charged_ + cost(job) <= memory_);
+    return open_ == 0 || (open_ < maxOpen_ && charged_ + cost(job) <= memory_);
 }
 
 void Deflater::work()
@@ -292,6 +305,16 @@ void Deflater::work()
 }
 
 void Deflater::run(Job& job)
+{
+    try {
+        deflate(job);
+    } catch (const std::bad_alloc&) {
+        freeOutcome(job);
+        job.error = "cannot be deflated: " + fl::systemReason(ENOMEM);
+    }
+}
+
+void Deflater::deflate(Job& job)
 {
     // Not blocking: a FIFO put in the file's place must not hang the run.
     job.fd = ::open(job.path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);

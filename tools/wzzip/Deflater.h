@@ -61,12 +61,14 @@ public:
 private:
     void work();
     void run(Job& job);
+    void deflate(Job& job);
     bool canBegin(const Job& job) const;
     void finish(Job& job);
 
     std::string spillFolder_;
     unsigned workers_;
     std::uint64_t memory_;
+    std::size_t maxOpen_;
     std::deque<Job> jobs_;
     std::vector<Job*> order_;
     std::size_t next_ = 0;

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Packs the same trees with wzzip and with Info-ZIP zip, several runs each in turn, and prints the
-# median wall times, the median peak memory (resident, as /usr/bin/time counts it) and the archive
-# sizes. The trees: OpenArena's player models (every models/players file of the installed PK3s, as
-# the game sees them), real game textures, 16,000 small files, and 65,535 entries (32,767 one-file
-# folders), the most a zip holds without zip64. Build wzzip as a release for this.
-#   wzzip_vs_zip.sh WZZIP [RUNS] [TREE...]     TREE: players textures small many (default all)
+# median wall times (with the processor time, user and system, beside them: on a busy machine the
+# wall time says little), the median peak memory (resident, as /usr/bin/time counts it) and the
+# archive sizes. The trees: OpenArena's player models (every models/players file of the installed
+# PK3s, as the game sees them), real game textures, 16,000 small files, and 65,535 entries (32,767
+# one-file folders), the most a zip holds without zip64. Build wzzip as a release for this.
+# With WZZIP_BEFORE naming another build (an older one), that one runs in turn with the two.
+#   [WZZIP_BEFORE=OLD] wzzip_vs_zip.sh WZZIP [RUNS] [TREE...]   TREE: players textures small many (default all)
 set -euo pipefail
 wzzip=$(realpath "$1") runs=${2:-5}
+before=${WZZIP_BEFORE:+$(realpath "$WZZIP_BEFORE")}
 shift $(($# < 2 ? $# : 2))
 trees=("${@:-players textures small many}")
 trees=(${trees[*]})
@@ -29,19 +32,24 @@ compare() {
     printf '%s\r\n' "$tree" > zipfilelist
     : > wzzip.runs
     : > zip.runs
+    : > before.runs
     for _ in $(seq "$runs"); do
-        rm -f out.pk3 out.zip
-        /usr/bin/time -f '%e %M' -a -o wzzip.runs "$wzzip" -rP out.pk3 @zipfilelist
-        /usr/bin/time -f '%e %M' -a -o zip.runs zip -qr out.zip "$tree"
+        rm -f out.pk3 out.zip before.pk3
+        /usr/bin/time -f '%e %M %U %S' -a -o wzzip.runs "$wzzip" -rP out.pk3 @zipfilelist
+        /usr/bin/time -f '%e %M %U %S' -a -o zip.runs zip -qr out.zip "$tree"
+        [ -z "$before" ] || /usr/bin/time -f '%e %M %U %S' -a -o before.runs "$before" -rP before.pk3 @zipfilelist
     done
     unzip -tq out.pk3 >/dev/null
     unzip -tq out.zip >/dev/null
-    local tool
-    for tool in wzzip zip; do
+    local tool tools=(wzzip zip)
+    [ -z "$before" ] || tools+=(before)
+    for tool in "${tools[@]}"; do
         local archive=out.pk3
         [ "$tool" = zip ] && archive=out.zip
-        printf '  %-6s median %6ss, peak %7d KB over %d runs, archive %d bytes, %d entries\n' "$tool" \
-            "$(cut -d' ' -f1 "$tool.runs" | median)" "$(cut -d' ' -f2 "$tool.runs" | median)" "$runs" \
+        [ "$tool" = before ] && archive=before.pk3
+        printf '  %-6s median %6ss (processor %6ss), peak %7d KB over %d runs, archive %d bytes, %d entries\n' "$tool" \
+            "$(cut -d' ' -f1 "$tool.runs" | median)" "$(awk '{ print $3 + $4 }' "$tool.runs" | median)" \
+            "$(cut -d' ' -f2 "$tool.runs" | median)" "$runs" \
             "$(stat -c %s "$archive")" "$(unzip -Z1 "$archive" | wc -l)"
     done
 }

@@ -242,7 +242,7 @@ Deflater::~Deflater()
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
     }
-    changed_.notify_all();
+    room_.notify_all();
     for (auto& thread : threads_)
         thread.join();
     for (auto& job : jobs_)
@@ -260,7 +260,7 @@ Job* Deflater::add(const std::string& path, std::uint64_t size, int level)
 
 void Deflater::start(std::vector<Job*> order)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
     order_ = std::move(order);
     next_ = 0;
     const auto count = std::min<std::size_t>(workers_, order_.size());
@@ -284,7 +284,7 @@ void Deflater::work()
 {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [this] {
+        room_.wait(lock, [this] {
             return stopping_ ||
                    (next_ < order_.size() && (order_[next_]->state != Job::State::Waiting || canBegin(*order_[next_])));
         });
@@ -293,15 +293,20 @@ void Deflater::work()
         Job& job = *order_[next_++];
         if (job.state != Job::State::Waiting)
             continue; // taken by the writer, or no longer wanted
-        job.state = Job::State::Running;
-        job.charged = cost(job);
-        charged_ += job.charged;
-        ++open_;
-        lock.unlock();
-        run(job);
-        lock.lock();
-        finish(job);
+        runLocked(job, lock);
     }
+}
+
+void Deflater::runLocked(Job& job, std::unique_lock<std::mutex>& lock)
+{
+    job.state = Job::State::Running;
+    job.charged = cost(job);
+    charged_ += job.charged;
+    ++open_;
+    lock.unlock();
+    run(job);
+    lock.lock();
+    finish(job);
 }
 
 void Deflater::run(Job& job)
@@ -330,6 +335,7 @@ void Deflater::deflate(Job& job)
 
 void Deflater::finish(Job& job)
 {
+    const std::uint64_t before = charged_;
     charged_ -= job.charged;
     if (job.state == Job::State::Dropped) {
         freeOutcome(job);
@@ -340,24 +346,29 @@ void Deflater::finish(Job& job)
         charged_ += job.charged;
         job.state = Job::State::Done;
     }
-    changed_.notify_all();
+    if (awaited_ == &job)
+        done_.notify_one();
+    if (charged_ < before)
+        room_.notify_all();
 }
 
 Job& Deflater::take(Job* job)
 {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (job->state == Job::State::Waiting) {
-        // Not begun: the writer would wait for it anyway, so it deflates it itself.
-        job->state = Job::State::Running;
-        job->charged = cost(*job);
-        charged_ += job->charged;
-        ++open_;
-        lock.unlock();
-        run(*job);
-        lock.lock();
-        finish(*job);
+    // Not begun: the writer would wait for it anyway, so it deflates it itself.
+    if (job->state == Job::State::Waiting)
+        runLocked(*job, lock);
+    // Begun: while it runs, the writer deflates the files after it rather than sleep.
+    awaited_ = job;
+    while (job->state == Job::State::Running) {
+        while (next_ < order_.size() && order_[next_]->state != Job::State::Waiting)
+            ++next_;
+        if (next_ < order_.size() && canBegin(*order_[next_]))
+            runLocked(*order_[next_++], lock);
+        else
+            done_.wait(lock);
     }
-    changed_.wait(lock, [job] { return job->state != Job::State::Running; });
+    awaited_ = nullptr;
     if (job->state == Job::State::Dropped && job->error.empty())
         job->error = "was dropped before it was written";
     return *job;
@@ -383,7 +394,7 @@ void Deflater::release(Job* job)
     case Job::State::Dropped:
         return;
     }
-    changed_.notify_all();
+    room_.notify_all();
 }
 
 } // namespace wzzip

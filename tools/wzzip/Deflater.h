@@ -53,13 +53,16 @@ public:
     Job* add(const std::string& path, std::uint64_t size, int level);
     // Starts deflating the jobs in this order, the one in which the writer takes them.
     void start(std::vector<Job*> order);
-    // Waits for the job's outcome; a job no worker has begun is done here and now.
+    // Waits for the job's outcome; a job no worker has begun is done here and now, and while a
+    // worker runs it, the caller deflates later jobs.
     Job& take(Job* job);
     // The writer is done with the job (or never needs it): its memory and files are freed.
     void release(Job* job);
 
 private:
     void work();
+    // Runs a job that is waiting, the lock held on entry and on return but not while it runs.
+    void runLocked(Job& job, std::unique_lock<std::mutex>& lock);
     void run(Job& job);
     void deflate(Job& job);
     bool canBegin(const Job& job) const;
@@ -76,7 +79,9 @@ private:
     std::size_t open_ = 0; // jobs begun and not released, each holding a file open
     bool stopping_ = false;
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable room_; // workers wait for a job they may begin
+    std::condition_variable done_; // the writer waits for the job it takes
+    Job* awaited_ = nullptr;
     std::vector<std::thread> threads_;
 };
 

@@ -267,21 +267,29 @@ zip_int64_t Archive::handle(void* data, zip_uint64_t length, zip_source_cmd_t co
     case ZIP_SOURCE_BEGIN_WRITE:
         return beginWrite() ? 0 : -1;
     case ZIP_SOURCE_WRITE: {
-        // libzip writes headers in many small pieces; they go out in large blocks.
-        const char* bytes = static_cast<const char*>(data);
-        pending_.insert(pending_.end(), bytes, bytes + length);
+        // libzip writes headers and small files in many small pieces, and goes back to each
+        // entry's header once its data is written: all that is gathered and goes out in large
+        // blocks, the header rewritten in memory while it is still there.
+        const std::uint64_t pendingEnd = pendingStart_ + pending_.size();
+        if (writeOffset_ < pendingStart_ || writeOffset_ > pendingEnd) {
+            if (!flush())
+                return -1;
+            pendingStart_ = writeOffset_;
+        }
+        const auto at = static_cast<std::size_t>(writeOffset_ - pendingStart_);
+        if (at + length > pending_.size())
+            pending_.resize(at + length);
+        std::memcpy(pending_.data() + at, data, length);
         writeOffset_ += length;
+        end_ = std::max(end_, writeOffset_);
         if (pending_.size() >= kWriteBlock && !flush())
             return -1;
         return static_cast<zip_int64_t>(length);
     }
     case ZIP_SOURCE_SEEK_WRITE: {
-        const auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, length, &error_);
-        if (!args || !flush())
-            return -1;
-        const off_t offset = ::lseek(tempFd_, static_cast<off_t>(args->offset), args->whence);
+        const zip_int64_t offset = zip_source_seek_compute_offset(writeOffset_, end_, data, length, &error_);
         if (offset < 0)
-            return fail(ZIP_ER_SEEK, errno, {});
+            return -1;
         writeOffset_ = static_cast<std::uint64_t>(offset);
         return 0;
     }
@@ -325,6 +333,8 @@ bool Archive::beginWrite()
     tempFd_ = fd;
     tempPath_ = pattern;
     writeOffset_ = 0;
+    end_ = 0;
+    pendingStart_ = 0;
     pending_.clear();
     // The new archive gets the old one's permissions, or those of any new file.
     mode_t mode = 0;
@@ -343,7 +353,8 @@ bool Archive::flush()
 {
     std::size_t done = 0;
     while (done < pending_.size()) {
-        const ssize_t n = ::write(tempFd_, pending_.data() + done, pending_.size() - done);
+        const ssize_t n = ::pwrite(tempFd_, pending_.data() + done, pending_.size() - done,
+                                   static_cast<off_t>(pendingStart_ + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -352,6 +363,7 @@ bool Archive::flush()
         }
         done += static_cast<std::size_t>(n);
     }
+    pendingStart_ += pending_.size();
     pending_.clear();
     return true;
 }

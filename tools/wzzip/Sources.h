@@ -62,8 +62,10 @@ private:
     std::uint64_t readOffset_ = 0;
     int tempFd_ = -1;
     std::string tempPath_;
-    std::vector<char> pending_; // written, not yet in the file
+    std::vector<char> pending_; // written at pendingStart_ on, not yet in the file
+    std::uint64_t pendingStart_ = 0;
     std::uint64_t writeOffset_ = 0;
+    std::uint64_t end_ = 0; // of what is written
     zip_error_t error_{};
     zip_source_t* source_ = nullptr;
     Failure failure_;

@@ -342,7 +342,9 @@ void Deflater::finish(Job& job)
         job.charged = 0;
         --open_;
     } else {
-        job.charged = job.bytes ? job.entrySize : 0;
+        // A spill file counts as a stream's memory until it is written, which bounds the disk
+        // space taken ahead of the writer as well.
+        job.charged = job.bytes ? job.entrySize : job.size > kWholeFile ? kStreamMemory : 0;
         charged_ += job.charged;
         job.state = Job::State::Done;
     }

@@ -162,6 +162,18 @@ int compressionLevel(const fs::path& file)
     return ext == ".jpg" || ext == ".jpeg" ? kJpegLevel : kDeflateLevel;
 }
 
+// Whether the file can be opened for reading; errno says why not. The owner's read bit and root
+// decide without asking the kernel again: no access list overrides them.
+bool readable(const fs::path& file, const struct stat& st)
+{
+    static const uid_t user = ::geteuid();
+    if (user == 0 || st.st_uid == user) {
+        errno = EACCES;
+        return user == 0 || (st.st_mode & S_IRUSR) != 0;
+    }
+    return ::access(file.c_str(), R_OK) == 0;
+}
+
 class Archiver {
 public:
     Archiver(const Options& options, zip_t* zip, const wzzip::Archive& archive, wzzip::Deflater& deflater,
@@ -289,6 +301,10 @@ private:
     std::vector<std::string> missingDirectories(const std::string& name) const
     {
         std::vector<std::string> missing;
+        // Files come folder by folder: the last folder made sure of needs no look-ups.
+        const auto last = name.rfind('/');
+        if (last != std::string::npos && last + 1 == knownFolder_.size() && name.compare(0, last + 1, knownFolder_) == 0)
+            return missing;
         for (auto slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1)) {
             std::string dir = name.substr(0, slash + 1);
             if (!find(dir))
@@ -324,6 +340,7 @@ private:
             bytes_ += kEntryOverhead + 2 * dir.size();
             changed_ = true;
         }
+        knownFolder_ = name.substr(0, name.rfind('/') + 1);
         return true;
     }
 
@@ -342,7 +359,7 @@ private:
         if (!options_.paths)
             name = file.filename().string();
         // A file that cannot be read is left out now, not found only while the archive is written.
-        if (::access(file.c_str(), R_OK) != 0)
+        if (!readable(file, st))
             return report(file.string(), "cannot be read: " + fl::systemReason(errno));
         // An empty file has nothing to deflate; zip stores it too.
         const int level = st.st_size == 0 ? 0 : compressionLevel(file);
@@ -403,6 +420,7 @@ private:
     wzzip::Failure& failure_;
     std::vector<wzzip::Job*> jobs_; // by entry index
     std::unordered_map<std::string, zip_uint64_t> index_;
+    std::string knownFolder_; // an entry folder the archive holds, with its '/' 
     std::uint64_t entries_ = 0;
     std::uint64_t bytes_ = 0;
     bool changed_ = false;

@@ -418,9 +418,17 @@ void Archive::dropTemporary()
 
 namespace {
 
+// What a listed file was when it was listed.
+struct Seen {
+    off_t size;
+    struct timespec mtime;
+    mode_t mode;
+};
+
+// One per entry, so kept small: tens of thousands of them live until the archive is written.
 struct ListedFile {
     std::string path;
-    struct stat seen;
+    Seen seen;
     Failure* failure;
     Deflater* deflater;
     Job* job;
@@ -432,13 +440,13 @@ struct ListedFile {
     std::uint32_t crc = 0;
     zip_error_t error{};
 
-    std::uint64_t size() const { return static_cast<std::uint64_t>(seen.st_size); }
+    std::uint64_t size() const { return static_cast<std::uint64_t>(seen.size); }
 
     zip_int64_t fail(int zipError, int systemError, const std::string& reason)
     {
         zip_error_set(&error, zipError, systemError);
         if (failure->reason.empty())
-            *failure = {path, reason};
+            *failure = {job ? job->path : path, reason};
         return -1;
     }
 
@@ -446,7 +454,7 @@ struct ListedFile {
 
     bool unchanged(const struct stat& now) const
     {
-        return S_ISREG(now.st_mode) && now.st_size == seen.st_size && sameTime(now.st_mtim, seen.st_mtim);
+        return S_ISREG(now.st_mode) && now.st_size == seen.size && sameTime(now.st_mtim, seen.mtime);
     }
 
     zip_int64_t open()
@@ -536,7 +544,7 @@ struct ListedFile {
                 return -1;
             zip_stat_init(st);
             st->size = size();
-            st->mtime = seen.st_mtime;
+            st->mtime = seen.mtime.tv_sec;
             st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
             if (job) {
                 // Before the copy: data that libzip takes as it is. After it: what that data was,
@@ -558,7 +566,7 @@ struct ListedFile {
             attributes->valid = ZIP_FILE_ATTRIBUTES_HOST_SYSTEM | ZIP_FILE_ATTRIBUTES_EXTERNAL_FILE_ATTRIBUTES;
             attributes->host_system = ZIP_OPSYS_UNIX;
             attributes->external_file_attributes =
-                (static_cast<zip_uint32_t>(seen.st_mode) << 16) | ((seen.st_mode & S_IWUSR) ? 0u : 1u);
+                (static_cast<zip_uint32_t>(seen.mode) << 16) | ((seen.mode & S_IWUSR) ? 0u : 1u);
             return static_cast<zip_int64_t>(sizeof(zip_file_attributes_t));
         }
         case ZIP_SOURCE_ERROR:
@@ -585,7 +593,9 @@ struct ListedFile {
 zip_source_t* fileSource(zip_t* zip, const std::string& path, const struct stat& seen, Failure& failure,
                          Deflater* deflater, Job* job)
 {
-    auto* file = new ListedFile{path, seen, &failure, deflater, job};
+    // A job names the file itself.
+    auto* file = new ListedFile{job ? std::string() : path, {seen.st_size, seen.st_mtim, seen.st_mode}, &failure,
+                                deflater, job};
     zip_error_init(&file->error);
     zip_source_t* source = zip_source_function(zip, &ListedFile::callback, file);
     if (!source) {

@@ -264,15 +264,13 @@ private:
             return report(entry, "is a folder (the option r adds its tree)");
         if (options_.paths && !addDirectories(name + "/"))
             return;
-        std::vector<std::pair<fs::path, std::string>> files;
-        collectTree(path, name, files);
-        for (const auto& [file, fileName] : files)
-            addFile(file, fileName);
+        addTree(path, name);
     }
 
-    // The regular files below folder, in name order. A folder that cannot be read is reported and
-    // the rest still taken; links to folders are not followed, so no tree is taken twice.
-    void collectTree(const fs::path& folder, const std::string& name, std::vector<std::pair<fs::path, std::string>>& files)
+    // Adds the regular files below folder, in name order, one folder listing held at a time. A
+    // folder that cannot be read is reported and the rest still taken; links to folders are not
+    // followed, so no tree is taken twice.
+    void addTree(const fs::path& folder, const std::string& name)
     {
         std::error_code ec;
         const auto children = folderEntries(folder, ec);
@@ -283,9 +281,9 @@ private:
             const std::string childName = name + "/" + path.filename().string();
             std::error_code statusError;
             if (!child.is_symlink(statusError) && child.is_directory(statusError))
-                collectTree(path, childName, files);
+                addTree(path, childName);
             else if (child.is_regular_file(statusError))
-                files.emplace_back(path, childName);
+                addFile(path, childName);
         }
     }
 

@@ -29,6 +29,6 @@ require_packages() {
 # What building the wizard needs on a fresh Debian 12 (Qt's OpenGL library for the 3D preview; libjpeg as the game decodes JPEG with it;
 # libpng only checks our PNG reader in the tests).
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libqt6opengl6-dev qt6-qpa-plugins libzip-dev libgtest-dev fonts-dejavu-core
-    fonts-dejavu-extra libjpeg-dev libpng-dev zlib1g-dev)
+    fonts-dejavu-extra libjpeg-dev libpng-dev zlib1g-dev libdeflate-dev)
 # What building the Debian package needs on top (cpack finds the library dependencies with these).
 PACKAGE_PACKAGES=(dpkg-dev file)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -291,4 +292,121 @@ TEST(Wzzip, NewArchiveHoldsOnlyTheListedFilesAndReplacesTheOldWhole)
     game.dir.write("damaged.pk3", "not a zip archive");
     EXPECT_EQ(game.wzzip({"-nrP", "damaged.pk3", "@zipfilelist"}, "botfiles/bots/red_c.c\n").status, 0);
     EXPECT_EQ(game.names("damaged.pk3"), "botfiles/\nbotfiles/bots/\nbotfiles/bots/red_c.c\n");
+}
+
+namespace {
+
+// Picture-like bytes: runs of a few values, which deflate shrinks but not to nothing.
+std::string picture(std::size_t size, unsigned seed)
+{
+    std::string bytes(size, '\0');
+    std::mt19937 random(seed);
+    for (std::size_t i = 0; i < size;) {
+        const std::size_t run = std::min<std::size_t>(size - i, 1 + random() % 24);
+        bytes.replace(i, run, run, static_cast<char>(random() % 6));
+        i += run;
+    }
+    return bytes;
+}
+
+struct TreeFile {
+    std::string name;
+    std::string bytes;
+    const char* method;
+};
+
+} // namespace
+
+// Many files of every kind deflated at once: each entry still holds its own file's bytes, in the
+// order of the listing, with the method its bytes call for, including files too large to be held
+// whole and an update whose replaced entry comes before the new ones.
+TEST(Wzzip, ParallelDeflateKeepsOrderAndBytes)
+{
+    std::vector<TreeFile> files;
+    for (int i = 0; i < 160; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "pack/%s/f%03d.tga", i < 80 ? "a" : "b", i);
+        switch (i % 4) {
+        case 0: files.push_back({name, text(static_cast<std::size_t>(5 + i * 37)), "Defl:N"}); break;
+        case 1: files.push_back({name, noise(static_cast<std::size_t>(1000 + i * 1500), static_cast<unsigned>(i)), "Stored"}); break;
+        case 2: files.push_back({name, "", "Stored"}); break;
+        default: files.push_back({name, picture(static_cast<std::size_t>(20000 + i * 9000), static_cast<unsigned>(i)), "Defl:N"}); break;
+        }
+    }
+    // Beyond what is held whole: deflated as a stream, or given up and stored.
+    files.push_back({"pack/c/large.tga", picture(23u << 20, 5), "Defl:N"});
+    files.push_back({"pack/c/noise.tga", noise(21u << 20, 6), "Stored"});
+    files.push_back({"pack/c/small.tga", text(3), "Defl:N"});
+
+    Game game;
+    for (const auto& file : files)
+        game.dir.write(file.name, file.bytes);
+    const auto result = game.wzzip({"-rP", "all.pk3", "@zipfilelist"}, "pack\n");
+    ASSERT_EQ(result.status, 0) << result.output;
+    EXPECT_TRUE(game.intact("all.pk3"));
+    std::string names = "pack/\n";
+    std::string folder;
+    for (const auto& file : files) {
+        const std::string parent = file.name.substr(0, file.name.rfind('/') + 1);
+        if (parent != folder)
+            names += parent + "\n";
+        folder = parent;
+        names += file.name + "\n";
+    }
+    EXPECT_EQ(game.names("all.pk3"), names);
+    const std::string verbose = game.unzip("-v all.pk3").output;
+    for (const auto& file : files) {
+        EXPECT_EQ(method(verbose, file.name), file.method) << file.name;
+        EXPECT_TRUE(game.entry("all.pk3", file.name) == file.bytes) << file.name;
+    }
+
+    // An update: the replaced entries are written first, where they stand, then the new one.
+    game.dir.write("pack/d/new.tga", picture(300000, 7));
+    game.dir.write("pack/b/f155.tga", text(4000));
+    game.dir.write("pack/a/f001.tga", picture(50000, 8));
+    const auto update =
+        game.wzzip({"-arP", "all.pk3", "@zipfilelist"}, "pack/d/new.tga\npack/b/f155.tga\npack/a/f001.tga\n");
+    ASSERT_EQ(update.status, 0) << update.output;
+    EXPECT_TRUE(game.intact("all.pk3"));
+    EXPECT_EQ(game.names("all.pk3"), names + "pack/d/\npack/d/new.tga\n");
+    for (const char* name : {"pack/d/new.tga", "pack/b/f155.tga", "pack/a/f001.tga", "pack/a/f002.tga", "pack/c/large.tga"})
+        EXPECT_TRUE(game.entry("all.pk3", name) == slurp(game.path(name))) << name;
+}
+
+// The files are deflated while the archive is written, a bounded amount ahead of it: packing far
+// more than the bound holds neither all the deflated data in memory nor all the files open.
+TEST(Wzzip, HoldsABoundedPartOfTheFiles)
+{
+    Game game;
+    constexpr int kFiles = 80;
+    constexpr std::size_t kSize = 2u << 20;
+    for (int i = 0; i < kFiles; ++i) {
+        // Deflates to about half: noise between runs of zeros.
+        std::string bytes = noise(kSize, static_cast<unsigned>(100 + i));
+        for (std::size_t at = 0; at < kSize; at += 1024)
+            bytes.replace(at, 512, 512, '\0');
+        game.dir.write("big/n" + std::to_string(i) + ".tga", bytes);
+    }
+    game.dir.write("zipfilelist", "big\n");
+    // GNU time counts the peak resident memory of wzzip alone. Freed memory goes back at once rather
+    // than into the address sanitizer's quarantine, so that the figure is what the program holds.
+    ASSERT_TRUE(fs::exists("/usr/bin/time")) << "missing package: time (scripts/test.sh installs it)";
+    const auto measured = run(game.dir.path(), "ASAN_OPTIONS=quarantine_size_mb=0:${ASAN_OPTIONS:-} /usr/bin/time -f %M -o peak " +
+                                                   quote(WZZIP_PROGRAM) + " -rP big.pk3 @zipfilelist");
+    ASSERT_EQ(measured.status, 0) << measured.output;
+    EXPECT_TRUE(game.intact("big.pk3"));
+    const auto deflated = fs::file_size(game.path("big.pk3"));
+    EXPECT_LT(deflated, kFiles * kSize * 6 / 10);
+    const std::size_t peakKiB = std::stoul(slurp(game.path("peak")));
+    EXPECT_LT(peakKiB * 1024, deflated) << "peak " << peakKiB << " KiB";
+
+    // Far fewer descriptors than files.
+    for (int i = 0; i < 300; ++i)
+        game.dir.write("many/f" + std::to_string(i) + ".txt", text(static_cast<std::size_t>(i % 7 + 1)));
+    const auto few = game.wzzip({"-rP", "many.pk3", "@zipfilelist"}, "many\n");
+    ASSERT_EQ(few.status, 0) << few.output;
+    const auto limited = run(game.dir.path(), "ulimit -n 40 && " + quote(WZZIP_PROGRAM) + " -rP many2.pk3 @zipfilelist");
+    EXPECT_EQ(limited.status, 0) << limited.output;
+    EXPECT_TRUE(game.intact("many2.pk3"));
+    EXPECT_EQ(game.names("many2.pk3"), game.names("many.pk3"));
 }

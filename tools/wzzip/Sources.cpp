@@ -13,7 +13,8 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
-#include <zlib.h>
+
+#include <libdeflate.h>
 
 namespace wzzip {
 
@@ -266,21 +267,29 @@ zip_int64_t Archive::handle(void* data, zip_uint64_t length, zip_source_cmd_t co
     case ZIP_SOURCE_BEGIN_WRITE:
         return beginWrite() ? 0 : -1;
     case ZIP_SOURCE_WRITE: {
-        // libzip writes headers in many small pieces; they go out in large blocks.
-        const char* bytes = static_cast<const char*>(data);
-        pending_.insert(pending_.end(), bytes, bytes + length);
+        // libzip writes headers and small files in many small pieces, and goes back to each
+        // entry's header once its data is written: all that is gathered and goes out in large
+        // blocks, the header rewritten in memory while it is still there.
+        const std::uint64_t pendingEnd = pendingStart_ + pending_.size();
+        if (writeOffset_ < pendingStart_ || writeOffset_ > pendingEnd) {
+            if (!flush())
+                return -1;
+            pendingStart_ = writeOffset_;
+        }
+        const auto at = static_cast<std::size_t>(writeOffset_ - pendingStart_);
+        if (at + length > pending_.size())
+            pending_.resize(at + length);
+        std::memcpy(pending_.data() + at, data, length);
         writeOffset_ += length;
+        end_ = std::max(end_, writeOffset_);
         if (pending_.size() >= kWriteBlock && !flush())
             return -1;
         return static_cast<zip_int64_t>(length);
     }
     case ZIP_SOURCE_SEEK_WRITE: {
-        const auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, length, &error_);
-        if (!args || !flush())
-            return -1;
-        const off_t offset = ::lseek(tempFd_, static_cast<off_t>(args->offset), args->whence);
+        const zip_int64_t offset = zip_source_seek_compute_offset(writeOffset_, end_, data, length, &error_);
         if (offset < 0)
-            return fail(ZIP_ER_SEEK, errno, {});
+            return -1;
         writeOffset_ = static_cast<std::uint64_t>(offset);
         return 0;
     }
@@ -324,6 +333,8 @@ bool Archive::beginWrite()
     tempFd_ = fd;
     tempPath_ = pattern;
     writeOffset_ = 0;
+    end_ = 0;
+    pendingStart_ = 0;
     pending_.clear();
     // The new archive gets the old one's permissions, or those of any new file.
     mode_t mode = 0;
@@ -342,7 +353,8 @@ bool Archive::flush()
 {
     std::size_t done = 0;
     while (done < pending_.size()) {
-        const ssize_t n = ::write(tempFd_, pending_.data() + done, pending_.size() - done);
+        const ssize_t n = ::pwrite(tempFd_, pending_.data() + done, pending_.size() - done,
+                                   static_cast<off_t>(pendingStart_ + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -351,6 +363,7 @@ bool Archive::flush()
         }
         done += static_cast<std::size_t>(n);
     }
+    pendingStart_ += pending_.size();
     pending_.clear();
     return true;
 }
@@ -405,26 +418,111 @@ void Archive::dropTemporary()
 
 namespace {
 
+// What a listed file was when it was listed.
+struct Seen {
+    off_t size;
+    struct timespec mtime;
+    mode_t mode;
+};
+
+// One per entry, so kept small: tens of thousands of them live until the archive is written.
 struct ListedFile {
     std::string path;
-    struct stat seen;
+    Seen seen;
     Failure* failure;
-    std::optional<Deflated> deflated;
-    int fd = -1;
+    Deflater* deflater;
+    Job* job;
+    int fd = -1; // read from while stored data is copied; the job's, or opened here
     std::uint64_t offset = 0;
+    // The entry as written, known once the job's outcome is taken.
+    bool taken = false;
+    bool deflated = false;
+    std::uint32_t crc = 0;
     zip_error_t error{};
 
-    std::uint64_t size() const { return static_cast<std::uint64_t>(seen.st_size); }
+    std::uint64_t size() const { return static_cast<std::uint64_t>(seen.size); }
 
     zip_int64_t fail(int zipError, int systemError, const std::string& reason)
     {
         zip_error_set(&error, zipError, systemError);
         if (failure->reason.empty())
-            *failure = {path, reason};
+            *failure = {job ? job->path : path, reason};
         return -1;
     }
 
     zip_int64_t changed() { return fail(ZIP_ER_CHANGED, 0, "changed while the archive was written"); }
+
+    bool unchanged(const struct stat& now) const
+    {
+        return S_ISREG(now.st_mode) && now.st_size == seen.size && sameTime(now.st_mtim, seen.mtime);
+    }
+
+    zip_int64_t open()
+    {
+        offset = 0;
+        crc = 0;
+        if (!job) {
+            // Not blocking: a FIFO put in the file's place must not hang the run.
+            fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            if (fd < 0)
+                return fail(ZIP_ER_OPEN, errno, fl::systemReason(errno));
+            struct stat now {};
+            if (::fstat(fd, &now) != 0 || !unchanged(now))
+                return changed();
+            return 0;
+        }
+        const Job& done = deflater->take(job);
+        if (!done.error.empty())
+            return fail(ZIP_ER_READ, 0, done.error);
+        // The file was read ahead of the writer: it must still be there, as it was listed.
+        struct stat now {};
+        if (::fstat(done.fd, &now) != 0 || now.st_nlink == 0)
+            return fail(ZIP_ER_OPEN, ENOENT, fl::systemReason(ENOENT));
+        if (!unchanged(now))
+            return changed();
+        taken = true;
+        deflated = done.deflated;
+        crc = done.crc;
+        fd = done.fd;
+        return 0;
+    }
+
+    zip_int64_t read(void* data, zip_uint64_t length)
+    {
+        if (job && job->bytes) {
+            const std::uint64_t left = job->entrySize - offset;
+            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(length, left));
+            std::memcpy(data, job->bytes.get() + offset, n);
+            offset += n;
+            return static_cast<zip_int64_t>(n);
+        }
+        const bool spilled = job && job->spill >= 0;
+        const std::uint64_t total = spilled ? job->entrySize : size();
+        const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>({length, total - offset, SSIZE_MAX}));
+        if (wanted == 0)
+            return 0;
+        ssize_t n;
+        do
+            n = ::pread(spilled ? job->spill : fd, data, wanted, static_cast<off_t>(offset));
+        while (n < 0 && errno == EINTR);
+        if (n < 0)
+            return fail(ZIP_ER_READ, errno, fl::systemReason(errno));
+        if (n == 0)
+            return changed(); // shorter than when it was listed
+        if (job && !spilled)
+            crc = libdeflate_crc32(crc, data, static_cast<std::size_t>(n));
+        offset += static_cast<std::uint64_t>(n);
+        return n;
+    }
+
+    void close()
+    {
+        if (job)
+            deflater->release(job); // its memory is free for the files after it
+        else
+            closeQuietly(fd);
+        fd = -1;
+    }
 
     zip_int64_t handle(void* data, zip_uint64_t length, zip_source_cmd_t command)
     {
@@ -433,42 +531,12 @@ struct ListedFile {
             return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
                                                   ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SUPPORTS,
                                                   ZIP_SOURCE_GET_FILE_ATTRIBUTES, -1);
-        case ZIP_SOURCE_OPEN: {
-            // Not blocking: a FIFO put in the file's place must not hang the run.
-            fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-            if (fd < 0)
-                return fail(ZIP_ER_OPEN, errno, fl::systemReason(errno));
-            struct stat now {};
-            if (::fstat(fd, &now) != 0 || !S_ISREG(now.st_mode) || now.st_size != seen.st_size ||
-                !sameTime(now.st_mtim, seen.st_mtim))
-                return changed();
-            offset = 0;
-            return 0;
-        }
-        case ZIP_SOURCE_READ: {
-            if (deflated) {
-                const std::size_t left = deflated->size - static_cast<std::size_t>(offset);
-                const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(length, left));
-                std::memcpy(data, deflated->bytes.get() + offset, n);
-                offset += n;
-                return static_cast<zip_int64_t>(n);
-            }
-            const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(length, size() - offset));
-            if (wanted == 0)
-                return 0;
-            ssize_t n;
-            do
-                n = ::read(fd, data, wanted);
-            while (n < 0 && errno == EINTR);
-            if (n < 0)
-                return fail(ZIP_ER_READ, errno, fl::systemReason(errno));
-            if (n == 0)
-                return changed(); // shorter than when it was listed
-            offset += static_cast<std::uint64_t>(n);
-            return n;
-        }
+        case ZIP_SOURCE_OPEN:
+            return open();
+        case ZIP_SOURCE_READ:
+            return read(data, length);
         case ZIP_SOURCE_CLOSE:
-            closeQuietly(fd);
+            close();
             return 0;
         case ZIP_SOURCE_STAT: {
             auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &error);
@@ -476,14 +544,17 @@ struct ListedFile {
                 return -1;
             zip_stat_init(st);
             st->size = size();
-            st->mtime = seen.st_mtime;
+            st->mtime = seen.mtime.tv_sec;
             st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
-            if (deflated) {
-                // Compressed data with its sizes and CRC: libzip copies it as it is.
-                st->comp_method = ZIP_CM_DEFLATE;
-                st->comp_size = deflated->size;
-                st->crc = deflated->crc;
-                st->valid |= ZIP_STAT_COMP_METHOD | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC;
+            if (job) {
+                // Before the copy: data that libzip takes as it is. After it: what that data was,
+                // which libzip writes into the entry's headers.
+                st->comp_method = !taken || deflated ? ZIP_CM_DEFLATE : ZIP_CM_STORE;
+                st->valid |= ZIP_STAT_COMP_METHOD;
+                if (taken) {
+                    st->crc = crc;
+                    st->valid |= ZIP_STAT_CRC;
+                }
             }
             return static_cast<zip_int64_t>(sizeof(zip_stat_t));
         }
@@ -495,13 +566,13 @@ struct ListedFile {
             attributes->valid = ZIP_FILE_ATTRIBUTES_HOST_SYSTEM | ZIP_FILE_ATTRIBUTES_EXTERNAL_FILE_ATTRIBUTES;
             attributes->host_system = ZIP_OPSYS_UNIX;
             attributes->external_file_attributes =
-                (static_cast<zip_uint32_t>(seen.st_mode) << 16) | ((seen.st_mode & S_IWUSR) ? 0u : 1u);
+                (static_cast<zip_uint32_t>(seen.mode) << 16) | ((seen.mode & S_IWUSR) ? 0u : 1u);
             return static_cast<zip_int64_t>(sizeof(zip_file_attributes_t));
         }
         case ZIP_SOURCE_ERROR:
             return zip_error_to_data(&error, data, length);
         case ZIP_SOURCE_FREE:
-            closeQuietly(fd);
+            close();
             zip_error_fini(&error);
             delete this;
             return 0;
@@ -519,75 +590,12 @@ struct ListedFile {
 
 } // namespace
 
-std::optional<Deflated> deflateFile(const std::string& path, const struct stat& seen, int level)
-{
-    constexpr std::size_t kBlock = 1u << 20;
-    const char* const operation = "Deflating a listed file";
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        throw fl::Error(operation, path, "cannot be read: " + fl::systemReason(errno));
-    struct Closer {
-        int& fd;
-        ~Closer() { closeQuietly(fd); }
-    } closer{fd};
-    struct stat now {};
-    if (::fstat(fd, &now) != 0 || !S_ISREG(now.st_mode) || now.st_size != seen.st_size ||
-        !sameTime(now.st_mtim, seen.st_mtim))
-        throw fl::Error(operation, path, "changed while the archive was written");
-
-    // The same stream libzip makes: raw deflate, the largest memory level.
-    z_stream stream{};
-    if (deflateInit2(&stream, level, Z_DEFLATED, -MAX_WBITS, MAX_MEM_LEVEL, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw fl::Error(operation, path, "the compressor cannot start");
-    struct Ender {
-        z_stream& stream;
-        ~Ender() { deflateEnd(&stream); }
-    } ender{stream};
-
-    const auto size = static_cast<std::size_t>(seen.st_size);
-    Deflated deflated;
-    deflated.crc = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
-    // Output as large as the file: deflate that does not end before it fills it is no gain. One
-    // allocation without zeroing, and never a copy of what is written.
-    deflated.bytes.reset(new unsigned char[size]);
-    stream.next_out = deflated.bytes.get();
-    stream.avail_out = static_cast<uInt>(size);
-    const std::size_t block = std::min(kBlock, size);
-    std::vector<unsigned char> input(block);
-    std::size_t read = 0;
-    int result = Z_OK;
-    while (result == Z_OK) {
-        const std::size_t wanted = std::min(block, size - read);
-        ssize_t n = 0;
-        if (wanted > 0) {
-            do
-                n = ::read(fd, input.data(), wanted);
-            while (n < 0 && errno == EINTR);
-            if (n < 0)
-                throw fl::Error(operation, path, "cannot be read: " + fl::systemReason(errno));
-            if (n == 0)
-                throw fl::Error(operation, path, "changed while the archive was written"); // shorter now
-        }
-        const auto got = static_cast<std::size_t>(n);
-        read += got;
-        deflated.crc = static_cast<std::uint32_t>(crc32(deflated.crc, input.data(), static_cast<uInt>(got)));
-        stream.next_in = input.data();
-        stream.avail_in = static_cast<uInt>(got);
-        result = deflate(&stream, read == size ? Z_FINISH : Z_NO_FLUSH);
-        // The output is full: as large as the file already, so storing it is better.
-        if (result != Z_STREAM_END && stream.avail_out == 0)
-            return std::nullopt;
-    }
-    if (result != Z_STREAM_END)
-        throw fl::Error(operation, path, "the compressor failed");
-    deflated.size = size - stream.avail_out;
-    return deflated;
-}
-
 zip_source_t* fileSource(zip_t* zip, const std::string& path, const struct stat& seen, Failure& failure,
-                         std::optional<Deflated> deflated)
+                         Deflater* deflater, Job* job)
 {
-    auto* file = new ListedFile{path, seen, &failure, std::move(deflated)};
+    // A job names the file itself.
+    auto* file = new ListedFile{job ? std::string() : path, {seen.st_size, seen.st_mtim, seen.st_mode}, &failure,
+                                deflater, job};
     zip_error_init(&file->error);
     zip_source_t* source = zip_source_function(zip, &ListedFile::callback, file);
     if (!source) {

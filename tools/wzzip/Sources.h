@@ -3,11 +3,12 @@
 // The files wzzip reads and writes, handed to libzip as its own sources so that wzzip decides
 // how they are opened, locked, bounded, synced and named in messages.
 
+#include "Deflater.h"
+
 #include <zip.h>
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@ public:
     Archive& operator=(const Archive&) = delete;
 
     bool exists() const { return fd_ >= 0; }
+    const std::string& folder() const { return folder_; }
     std::uint64_t size() const;
     // True when the file at path is the archive itself.
     bool isSelf(const struct stat& file) const;
@@ -60,31 +62,21 @@ private:
     std::uint64_t readOffset_ = 0;
     int tempFd_ = -1;
     std::string tempPath_;
-    std::vector<char> pending_; // written, not yet in the file
+    std::vector<char> pending_; // written at pendingStart_ on, not yet in the file
+    std::uint64_t pendingStart_ = 0;
     std::uint64_t writeOffset_ = 0;
+    std::uint64_t end_ = 0; // of what is written
     zip_error_t error_{};
     zip_source_t* source_ = nullptr;
     Failure failure_;
 };
 
-// A listed file deflated before the archive is written: the raw deflate stream and the CRC of
-// the file's bytes.
-struct Deflated {
-    std::unique_ptr<unsigned char[]> bytes; // as many as the file has, of which size are used
-    std::size_t size = 0;
-    std::uint32_t crc = 0;
-};
-
-// Deflates the file at level (1..9) into memory, which holds as many bytes as the file; empty
-// when deflating would not make it smaller, so that it is better stored. Throws fl::Error (the reason for the user) when the file cannot be
-// read or is not the one seen.
-std::optional<Deflated> deflateFile(const std::string& path, const struct stat& seen, int level);
-
 // A listed file, opened only while libzip copies it, so that thousands of files need no more than
 // one descriptor. The file must still be the one seen when it was listed (same size and time);
-// anything else stops the update naming the file. With deflated data, libzip copies that as the
-// entry's compressed data instead of reading and compressing the file.
+// anything else stops the update naming the file. With a job, the file is deflated by deflater,
+// and libzip copies the outcome as the entry's data: deflated, or stored when deflate would not
+// make it smaller (libzip learns which after the copy, as from its own compressing source).
 zip_source_t* fileSource(zip_t* zip, const std::string& path, const struct stat& seen, Failure& failure,
-                         std::optional<Deflated> deflated = std::nullopt);
+                         Deflater* deflater = nullptr, Job* job = nullptr);
 
 } // namespace wzzip

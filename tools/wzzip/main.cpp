@@ -19,7 +19,6 @@
 #include <utility>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,10 +36,6 @@ constexpr std::uint64_t kMaxBytes = 0xFFFF0000u;
 constexpr std::uint64_t kEntryOverhead = 30 + 46 + 24;
 // A list of 65535 long paths stays far below this.
 constexpr std::size_t kMaxListBytes = 16u << 20;
-// Files are deflated before the archive is written, to store those that deflate would not shrink.
-// The deflated data waits in memory (a buffer the size of each file) up to this much; libzip
-// deflates the files beyond it.
-constexpr std::uint64_t kMaxHeldBytes = 256u << 20;
 
 const char* const kUsage =
     "usage: wzzip [options] [--] ARCHIVE @LISTFILE\n"
@@ -124,13 +119,16 @@ std::string printable(const std::string& text)
     return shown;
 }
 
-// The entries of a folder, sorted by name; the error is set when it cannot be read whole.
-std::vector<fs::path> folderEntries(const fs::path& folder, std::error_code& ec)
+// The entries of a folder, sorted by name; the error is set when it cannot be read whole. Each
+// knows its type from the folder listing, so that telling files from folders costs no stat.
+std::vector<fs::directory_entry> folderEntries(const fs::path& folder, std::error_code& ec)
 {
-    std::vector<fs::path> entries;
+    std::vector<fs::directory_entry> entries;
     for (fs::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end; it.increment(ec))
-        entries.push_back(it->path().filename());
-    std::sort(entries.begin(), entries.end());
+        entries.push_back(*it);
+    std::sort(entries.begin(), entries.end(), [](const fs::directory_entry& a, const fs::directory_entry& b) {
+        return a.path().filename() < b.path().filename();
+    });
     return entries;
 }
 
@@ -164,10 +162,23 @@ int compressionLevel(const fs::path& file)
     return ext == ".jpg" || ext == ".jpeg" ? kJpegLevel : kDeflateLevel;
 }
 
+// Whether the file can be opened for reading; errno says why not. The owner's read bit and root
+// decide without asking the kernel again: no access list overrides them.
+bool readable(const fs::path& file, const struct stat& st)
+{
+    static const uid_t user = ::geteuid();
+    if (user == 0 || st.st_uid == user) {
+        errno = EACCES;
+        return user == 0 || (st.st_mode & S_IRUSR) != 0;
+    }
+    return ::access(file.c_str(), R_OK) == 0;
+}
+
 class Archiver {
 public:
-    Archiver(const Options& options, zip_t* zip, const wzzip::Archive& archive, wzzip::Failure& failure)
-        : options_(options), zip_(zip), archive_(archive), failure_(failure)
+    Archiver(const Options& options, zip_t* zip, const wzzip::Archive& archive, wzzip::Deflater& deflater,
+             wzzip::Failure& failure)
+        : options_(options), zip_(zip), archive_(archive), deflater_(deflater), failure_(failure)
     {
         // The game matches names ignoring case: an entry in other letter case is the same file.
         // One index of the folded names keeps every look-up constant, however large the archive.
@@ -182,6 +193,17 @@ public:
 
     bool changed() const { return changed_; }
     bool problems() const { return problems_; }
+
+    // The files to deflate, in the order libzip writes them: that of their entries.
+    std::vector<wzzip::Job*> jobsInArchiveOrder() const
+    {
+        std::vector<wzzip::Job*> order;
+        for (wzzip::Job* job : jobs_) {
+            if (job)
+                order.push_back(job);
+        }
+        return order;
+    }
 
     void addListEntry(const std::string& entry)
     {
@@ -206,11 +228,12 @@ public:
         if (folderPath && (folder.empty() || isFolder(*folderPath))) {
             std::error_code ec;
             for (const auto& child : folderEntries(*folderPath, ec)) {
-                const std::string childName = child.string();
+                const std::string childName = child.path().filename().string();
                 if (!fl::matchesWildcard(last, childName))
                     continue;
-                const fs::path path = *folderPath / child;
-                if (isFolder(path) && !options_.recurse)
+                const fs::path path = *folderPath / childName;
+                std::error_code typeError;
+                if (child.is_directory(typeError) && !options_.recurse)
                     continue;
                 matched = true;
                 addPath(path, folder.empty() ? childName : folder + "/" + childName, entry);
@@ -231,38 +254,36 @@ private:
 
     void addPath(const fs::path& path, const std::string& name, const std::string& entry)
     {
-        std::error_code ec;
-        const auto status = fs::status(path, ec);
-        if (fs::is_regular_file(status))
-            return addFile(path, name);
-        if (!fs::is_directory(status))
+        struct stat st {};
+        const bool known = ::stat(path.c_str(), &st) == 0;
+        if (known && S_ISREG(st.st_mode))
+            return addFile(path, name, &st);
+        if (!known || !S_ISDIR(st.st_mode))
             return report(entry, "not a regular file or folder");
         if (!options_.recurse)
             return report(entry, "is a folder (the option r adds its tree)");
         if (options_.paths && !addDirectories(name + "/"))
             return;
-        std::vector<std::pair<fs::path, std::string>> files;
-        collectTree(path, name, files);
-        for (const auto& [file, fileName] : files)
-            addFile(file, fileName);
+        addTree(path, name);
     }
 
-    // The regular files below folder, in name order. A folder that cannot be read is reported and
-    // the rest still taken; links to folders are not followed, so no tree is taken twice.
-    void collectTree(const fs::path& folder, const std::string& name, std::vector<std::pair<fs::path, std::string>>& files)
+    // Adds the regular files below folder, in name order, one folder listing held at a time. A
+    // folder that cannot be read is reported and the rest still taken; links to folders are not
+    // followed, so no tree is taken twice.
+    void addTree(const fs::path& folder, const std::string& name)
     {
         std::error_code ec;
         const auto children = folderEntries(folder, ec);
         if (ec)
             report(folder.string(), "the folder cannot be read: " + ec.message());
         for (const auto& child : children) {
-            const fs::path path = folder / child;
-            const std::string childName = name + "/" + child.string();
+            const fs::path& path = child.path();
+            const std::string childName = name + "/" + path.filename().string();
             std::error_code statusError;
-            if (fs::is_directory(fs::symlink_status(path, statusError)))
-                collectTree(path, childName, files);
-            else if (fs::is_regular_file(fs::status(path, statusError)))
-                files.emplace_back(path, childName);
+            if (!child.is_symlink(statusError) && child.is_directory(statusError))
+                addTree(path, childName);
+            else if (child.is_regular_file(statusError))
+                addFile(path, childName);
         }
     }
 
@@ -278,6 +299,10 @@ private:
     std::vector<std::string> missingDirectories(const std::string& name) const
     {
         std::vector<std::string> missing;
+        // Files come folder by folder: the last folder made sure of needs no look-ups.
+        const auto last = name.rfind('/');
+        if (last != std::string::npos && last + 1 == knownFolder_.size() && name.compare(0, last + 1, knownFolder_) == 0)
+            return missing;
         for (auto slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1)) {
             std::string dir = name.substr(0, slash + 1);
             if (!find(dir))
@@ -313,13 +338,17 @@ private:
             bytes_ += kEntryOverhead + 2 * dir.size();
             changed_ = true;
         }
+        knownFolder_ = name.substr(0, name.rfind('/') + 1);
         return true;
     }
 
-    void addFile(const fs::path& file, std::string name)
+    // Adds the file as entry name; known is its stat when the caller has it already.
+    void addFile(const fs::path& file, std::string name, const struct stat* known = nullptr)
     {
         struct stat st {};
-        if (::stat(file.c_str(), &st) != 0)
+        if (known)
+            st = *known;
+        else if (::stat(file.c_str(), &st) != 0)
             return report(file.string(), fl::systemReason(errno));
         if (!S_ISREG(st.st_mode))
             return report(file.string(), "not a regular file");
@@ -327,24 +356,11 @@ private:
             return; // the archive never holds itself
         if (!options_.paths)
             name = file.filename().string();
+        // A file that cannot be read is left out now, not found only while the archive is written.
+        if (!readable(file, st))
+            return report(file.string(), "cannot be read: " + fl::systemReason(errno));
         // An empty file has nothing to deflate; zip stores it too.
         const int level = st.st_size == 0 ? 0 : compressionLevel(file);
-        std::optional<wzzip::Deflated> deflated;
-        bool store = level == 0;
-        const auto fileSize = static_cast<std::uint64_t>(st.st_size);
-        if (level > 0 && held_ + fileSize <= kMaxHeldBytes) {
-            try {
-                deflated = wzzip::deflateFile(file.string(), st, level);
-            } catch (const fl::Error& e) {
-                return report(file.string(), e.reason());
-            }
-            store = !deflated;
-        } else {
-            const int probe = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-            if (probe < 0)
-                return report(file.string(), "cannot be read: " + fl::systemReason(errno));
-            ::close(probe);
-        }
 
         const auto existing = find(name);
         const auto size = static_cast<std::uint64_t>(st.st_size);
@@ -363,8 +379,9 @@ private:
         if (options_.paths && !addDirectories(name))
             return;
 
-        const std::uint64_t held = deflated ? fileSize : 0;
-        zip_source_t* source = wzzip::fileSource(zip_, file.string(), st, failure_, std::move(deflated));
+        // Deflated by the workers while the archive is written; stored when that does not shrink it.
+        wzzip::Job* job = level > 0 ? deflater_.add(file.string(), size, level) : nullptr;
+        zip_source_t* source = wzzip::fileSource(zip_, file.string(), st, failure_, &deflater_, job);
         if (!source)
             return report(file.string(), zip_strerror(zip_));
         zip_uint64_t index = 0;
@@ -385,10 +402,11 @@ private:
             index_.emplace(fl::foldCase(name), index);
             ++entries_;
         }
-        // Deflated data is copied as it is; past the memory bound libzip deflates the file itself.
-        zip_set_file_compression(zip_, index, store ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
-                                 static_cast<zip_uint32_t>(store ? 0 : level));
-        held_ += held;
+        // The workers' data is copied as it is, deflated or stored.
+        zip_set_file_compression(zip_, index, job ? ZIP_CM_DEFLATE : ZIP_CM_STORE, static_cast<zip_uint32_t>(level));
+        if (jobs_.size() <= index)
+            jobs_.resize(index + 1);
+        jobs_[index] = job; // a replaced entry's old source, and its job, are gone
         bytes_ += bytes;
         changed_ = true;
     }
@@ -396,11 +414,13 @@ private:
     const Options& options_;
     zip_t* zip_;
     const wzzip::Archive& archive_;
+    wzzip::Deflater& deflater_;
     wzzip::Failure& failure_;
+    std::vector<wzzip::Job*> jobs_; // by entry index
     std::unordered_map<std::string, zip_uint64_t> index_;
+    std::string knownFolder_; // an entry folder the archive holds, with its '/' 
     std::uint64_t entries_ = 0;
     std::uint64_t bytes_ = 0;
-    std::uint64_t held_ = 0;
     bool changed_ = false;
     bool problems_ = false;
 };
@@ -409,6 +429,8 @@ int update(const Options& options, const std::string& list)
 {
     // Held from here to the end: a second wzzip on the same archive waits, so no update is lost.
     wzzip::Archive archive(resolve(options.archive).value_or(options.archive).string());
+    // Outlives the archive's sources, which hand their files back to it.
+    wzzip::Deflater deflater(archive.folder());
     zip_error_t error;
     zip_error_init(&error);
     zip_t* zip = archive.open(&error, options.fresh);
@@ -420,7 +442,7 @@ int update(const Options& options, const std::string& list)
     zip_error_fini(&error);
 
     wzzip::Failure fileFailure;
-    Archiver archiver(options, zip, archive, fileFailure);
+    Archiver archiver(options, zip, archive, deflater, fileFailure);
     for (const auto& entry : wzzip::parseListFile(list))
         archiver.addListEntry(entry);
 
@@ -437,6 +459,7 @@ int update(const Options& options, const std::string& list)
         zip_discard(zip);
         return archiver.problems() ? 1 : 0;
     }
+    deflater.start(archiver.jobsInArchiveOrder());
     if (zip_close(zip) < 0) {
         if (!fileFailure.reason.empty())
             std::cerr << "wzzip: " << fileFailure.path << ": " << fileFailure.reason << " (the archive is unchanged)\n";

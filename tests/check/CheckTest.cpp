@@ -209,6 +209,7 @@ TEST(CheckSkinName, RefusesWhatAPlayersSettingsCannotCarry)
         {"Fenner-wiz_2", ""},
         {"Night Ops", "a blank"},
         {"a;b", "a ';'"},
+        {"Fx+quit", "a '+'"},
         {"50%", "a '%'"},
         {"say\"", "a '\"'"},
         {"tab\there", "a control character"},

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <iostream>
 #include <system_error>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace fs = std::filesystem;
@@ -282,7 +283,12 @@ std::vector<std::string> GameFileSystem::listFiles(std::string_view folder, std:
     for (const auto& place : places_) {
         if (place.folder.empty()) {
             const Pk3& pk3 = pk3s_[place.pk3];
-            for (std::size_t i = 0; i < pk3.count(); ++i) {
+            // Only names that start with the folder's letters are compared: one range of the
+            // archive's sorted index, not every entry once per listing; taken in the archive's
+            // own order, as the engine lists them.
+            std::vector<std::size_t> candidates = pk3.withPrefix(folder.substr(0, pathLength));
+            std::sort(candidates.begin(), candidates.end());
+            for (const std::size_t i : candidates) {
                 const std::string_view name = pk3.name(i);
                 int depth = 0;
                 const std::size_t length = folderPart(name, depth);
@@ -309,17 +315,13 @@ std::vector<std::string> GameFileSystem::listFiles(std::string_view folder, std:
 std::vector<PlayerModel> GameFileSystem::playerModels() const
 {
     std::vector<PlayerModel> models;
-    std::vector<std::string> keys;
+    std::unordered_map<std::string, std::size_t> byKey; // folded name -> its model
     const auto add = [&](std::string_view name, const std::string& looseFolder) {
-        const std::string key = folded(name);
-        const auto found = std::find(keys.begin(), keys.end(), key);
-        if (found == keys.end()) {
-            keys.push_back(key);
+        const auto [found, added] = byKey.emplace(folded(name), models.size());
+        if (added)
             models.push_back({std::string(name), looseFolder});
-        } else if (PlayerModel& model = models[static_cast<std::size_t>(found - keys.begin())];
-                   model.looseFolder.empty()) {
+        else if (PlayerModel& model = models[found->second]; model.looseFolder.empty())
             model.looseFolder = looseFolder;
-        }
     };
     for (const auto& place : places_) {
         if (place.folder.empty()) {
@@ -339,7 +341,7 @@ std::vector<PlayerModel> GameFileSystem::playerModels() const
         }
     }
     std::sort(models.begin(), models.end(),
-              [](const PlayerModel& a, const PlayerModel& b) { return folded(a.name) < folded(b.name); });
+              [](const PlayerModel& a, const PlayerModel& b) { return compareGamePaths(a.name, b.name) < 0; });
     return models;
 }
 

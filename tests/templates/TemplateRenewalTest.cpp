@@ -64,6 +64,11 @@ TEST(TemplateRenewal, OnlyTheProgramsOwnUnchangedTemplateIsMadeAnew)
     const auto madeFrom = [](const char* game) {
         return [game](const Games& g) { return crlf(g.made(game[0] == 'a' ? g.a : g.b)); };
     };
+    const auto madeFor = [](const char* model) {
+        return [model](const Games& g) {
+            return crlf(fl::makeTemplateLines(model, fl::readModelParts(fl::GameFileSystem({g.a}), "m")));
+        };
+    };
     const auto edited = [](std::function<void(std::vector<std::string>&)> edit) {
         return [edit](const Games& g) {
             auto lines = g.made(g.a);
@@ -93,6 +98,9 @@ TEST(TemplateRenewal, OnlyTheProgramsOwnUnchangedTemplateIsMadeAnew)
         {"the mark cut off", edited([](auto& l) { l[0].resize(l[0].rfind(" [fl:")); }), "m.cfg", "b", false,
          Outcome::Kept, edited([](auto& l) { l[0].resize(l[0].rfind(" [fl:")); })},
         {"a person's template", person, "m.cfg", "b", false, Outcome::Kept, person},
+        // n's template copied to m.cfg, its mark intact: a person put it there for m.
+        {"another model's template", madeFor("n"), "m.cfg", "b", false, Outcome::Kept, madeFor("n")},
+        {"another model's template with force", madeFor("n"), "m.cfg", "b", true, Outcome::Renewed, madeFrom("b")},
         {"a person's template with force", person, "m.cfg", "b", true, Outcome::Renewed, madeFrom("b")},
         {"the program's, the model gone", madeFrom("a"), "m.cfg", "none", false, Outcome::NotAModel, madeFrom("a")},
         {"the program's, the model broken", madeFrom("a"), "m.cfg", "broken", false, Outcome::Failed, madeFrom("a")},
@@ -122,9 +130,12 @@ TEST(TemplateRenewal, TheMarkNamesTheFilesAndWhereTheGameFoundThem)
     EXPECT_EQ(lines[0].substr(0, lines[0].rfind(" [fl:")),
               "// m: made by fennerlode-templates from head_default.skin in " + fl::joinPath(g.b, "models", "players", "m")
                   + "; upper_default.skin in " + fl::joinPath(g.b, "pak0.pk3"));
-    EXPECT_TRUE(fl::isProgramMade(lines));
+    EXPECT_TRUE(fl::isProgramMade(lines, "m"));
+    EXPECT_TRUE(fl::isProgramMade(lines, "M")) << "the template of m whatever the letter case";
+    EXPECT_FALSE(fl::isProgramMade(lines, "n")) << "the template of another model";
+    EXPECT_FALSE(fl::isProgramMade(lines, "")) << "the template of another model";
     for (const auto& bad : std::vector<std::vector<std::string>>{{}, {""}, {"// m [fl:0123456789abcdef]"}})
-        EXPECT_FALSE(fl::isProgramMade(bad));
+        EXPECT_FALSE(fl::isProgramMade(bad, "m"));
 }
 
 TEST(TemplateRenewal, OnDemandReportsWhyNoTemplateCanBeMade)

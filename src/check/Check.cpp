@@ -124,8 +124,10 @@ public:
         if (!surfaces)
             return; // the model has no such part
         if (!game_.exists(skinPath)) {
+            const std::string why = game_.whyNotFound(skinPath);
             findings_.error(skinPath,
-                "the " + part + " part's .skin file is missing: the game cannot load the skin and shows another",
+                "the " + part + " part's .skin file " + (why.empty() ? "is missing" : "cannot be used (" + why + ")")
+                    + ": the game cannot load the skin and shows another",
                 "write " + skinPath);
             return;
         }

@@ -225,6 +225,33 @@ std::optional<GameFile> GameFileSystem::find(std::string_view name) const
     return std::nullopt;
 }
 
+std::string GameFileSystem::whyNotFound(std::string_view name) const
+{
+    if (!lookableGamePath(name))
+        return {};
+    const std::string relative = slashes(name);
+    for (const auto& place : places_) {
+        if (place.folder.empty())
+            continue;
+        const std::string path = joinPath(place.folder, relative);
+        std::error_code error;
+        const auto link = fs::symlink_status(path, error);
+        if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory)
+            return "it cannot be read: " + error.message();
+        if (error || link.type() == fs::file_type::not_found)
+            continue;
+        const auto target = fs::status(path, error);
+        if (error || target.type() == fs::file_type::not_found)
+            return error && error != std::errc::no_such_file_or_directory
+                ? "it cannot be read: " + error.message()
+                : "it is a link to a file that does not exist";
+        if (target.type() == fs::file_type::directory)
+            return "it is a folder, not a file";
+        return "it is not a regular file";
+    }
+    return {};
+}
+
 std::string GameFileSystem::read(std::string_view name, std::uint64_t maxBytes) const
 {
     const auto file = find(name);

@@ -103,6 +103,21 @@ ModelFile readModelFile(const GameFileSystem& game, const std::string& gamePath)
     throw Error("Reading the model", gamePath, "the game has no such file");
 }
 
+// A model folder the game lists nothing from may be one that cannot be read: say so, rather
+// than call it no model.
+void refuseUnreadableFolder(const GameFileSystem& game, const std::string& gamePath)
+{
+    for (const auto& place : game.folders()) {
+        const std::string path = joinPath(place, gamePath);
+        std::error_code error;
+        if (!std::filesystem::is_directory(path, error))
+            continue;
+        const std::filesystem::directory_iterator probe(path, error);
+        if (error)
+            throw Error("Reading the model", path, "the model's folder cannot be read: " + error.message());
+    }
+}
+
 std::vector<ModelPart> partsFromSkins(const GameFileSystem& game, const std::string& folder,
                                       const std::vector<std::string>& entries)
 {
@@ -310,6 +325,8 @@ std::vector<ModelPart> readModelParts(const GameFileSystem& game, const std::str
     auto parts = partsFromSkins(game, folder, entries);
     if (parts.empty())
         parts = partsFromModels(game, folder, entries);
+    if (parts.empty())
+        refuseUnreadableFolder(game, folder);
     return parts;
 }
 

@@ -5,10 +5,12 @@
 #include "base/Platform.h"
 #include "game/Zips.h"
 #include "support/TempDir.h"
+#include "support/Unprivileged.h"
 #include "templates/Md3Bytes.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 using fl::test::TempDir;
@@ -162,4 +164,21 @@ TEST(TemplateRenewal, OnDemandReportsWhyNoTemplateCanBeMade)
         EXPECT_EQ(result.outcome, c.outcome) << c.game;
         EXPECT_EQ(result.reason, c.reason) << c.game;
     }
+}
+
+TEST(TemplateRenewal, AModelFolderThatCannotBeReadIsSaidToBeSoNotToBeNoModel)
+{
+    TempDir dir;
+    const std::string game = dir.make("game/baseq3");
+    dir.write("game/baseq3/models/players/m/head_default.skin", "h_head,models/players/m/face.tga\r\n");
+    const std::string cfg = fl::joinPath(dir.path(), "cfgfiles");
+    fl::test::reachableForAll(dir.path());
+    const std::string folder = fl::joinPath(game, "models/players/m");
+    std::filesystem::permissions(folder, std::filesystem::perms::none);
+    const std::string line = fl::test::runUnprivileged([&] {
+        const auto result = fl::templateOnDemand(game, {dir.path(), dir.path()}, "m", cfg);
+        return std::string(result.outcome == fl::TemplateOutcome::Failed ? "failed: " : "other: ") + result.reason;
+    });
+    EXPECT_EQ(line, "failed: the model's folder cannot be read: Permission denied (" + folder + ")");
+    EXPECT_FALSE(fl::folderExists(cfg));
 }

@@ -1,6 +1,7 @@
 // Opening a stock game: every PK3 of Debian's OpenArena install read and its player models
 // listed. Also reports the memory the file system holds against the size of the archives'
-// central directories: game_bench --benchmark_counters_tabular=true
+// central directories: game_bench --benchmark_counters_tabular=true. Also lists a game folder of
+// many loose models: game_bench --benchmark_filter=Loose
 #include "game/GameFileSystem.h"
 
 #include <benchmark/benchmark.h>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include <malloc.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -75,6 +77,27 @@ void openStockOpenArena(benchmark::State& state)
     state.counters["central_directories"] = static_cast<double>(directories);
 }
 BENCHMARK(openStockOpenArena)->Unit(benchmark::kMillisecond);
+
+// Listing a game folder of many loose model folders: the time should grow with the models, not
+// with their square.
+void listLooseModels(benchmark::State& state)
+{
+    const auto count = static_cast<std::size_t>(state.range(0));
+    const fs::path root = fs::temp_directory_path() / ("fennerlode-bench-models-" + std::to_string(::getpid()));
+    const fs::path players = root / "baseq3" / "models" / "players";
+    for (std::size_t i = 0; i < count; ++i)
+        fs::create_directories(players / ("model" + std::to_string(i)));
+    std::size_t models = 0;
+    for (auto _ : state) {
+        const fl::GameFileSystem game({(root / "baseq3").string()});
+        const auto list = game.playerModels();
+        benchmark::DoNotOptimize(list.data());
+        models = list.size();
+    }
+    fs::remove_all(root);
+    state.counters["models"] = static_cast<double>(models);
+}
+BENCHMARK(listLooseModels)->Arg(1000)->Arg(10000)->Arg(60000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

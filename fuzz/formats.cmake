@@ -7,7 +7,7 @@ function(fl_add_format_fuzzer name)
   if(FENNERLODE_TESTS)
     set(corpus ${CMAKE_CURRENT_BINARY_DIR}/corpus/${name})
     file(MAKE_DIRECTORY ${corpus})
-    add_test(NAME ${name} COMMAND ${name} -max_total_time=10 -rss_limit_mb=2048 -max_len=8192 -timeout=10
+    add_test(NAME ${name} COMMAND ${name} -max_total_time=10 ${FL_FUZZ_LIMITS} -max_len=8192 -timeout=10
                                   ${corpus} ${CMAKE_CURRENT_SOURCE_DIR}/seeds/${ARGV1})
   endif()
 endfunction()

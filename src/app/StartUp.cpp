@@ -1,5 +1,6 @@
 #include "app/StartUp.h"
 
+#include "base/FileNames.h"
 #include "base/Platform.h"
 #include "settings/Settings.h"
 
@@ -7,6 +8,9 @@ namespace fl {
 
 void StartUp(WizardState& state, FirstScreens& screens)
 {
+    // Scratch homes of games tried from a wizard that was killed meanwhile; those of a game
+    // still running are held and stay.
+    removeUnheldScratchFolders(kTryScratchPrefix);
     state.StartPath = currentDirectory();
     state.ModelName.clear();
     state.SkinName.clear();

@@ -12,8 +12,9 @@ public:
     virtual void showMainform() = 0;
 };
 
-// Records the start directory, empties ModelName and SkinName, and shows Setup when no settings
-// file is found, else the model selection screen.
+// Removes the scratch homes of "Try it in the game" that nothing holds any more (see
+// removeUnheldScratchFolders), records the start directory, empties ModelName and SkinName, and
+// shows Setup when no settings file is found, else the model selection screen.
 void StartUp(WizardState& state, FirstScreens& screens);
 
 } // namespace fl

@@ -14,6 +14,8 @@ inline constexpr const char* kPlayerModelsFolder = "models/players";
 inline constexpr const char* kBotFolder = "botfiles/bots";
 // The game's bot lists: bots.txt and every *.bot file.
 inline constexpr const char* kBotListFolder = "scripts";
+// The start of the names of "Try it in the game"'s scratch home folders, in the temporary folder.
+inline constexpr const char* kTryScratchPrefix = "fennerlode-try-";
 // The archiver's list, in the game folder.
 inline constexpr const char* kZipListName = "zipfilelist";
 

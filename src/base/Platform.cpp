@@ -8,7 +8,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <limits>
 #include <random>
 #include <set>
 #include <utility>
@@ -16,6 +18,7 @@
 #include <dirent.h>
 #include <pwd.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -172,9 +175,12 @@ void syncFolder(const std::string& folder)
     ::close(fd);
 }
 
-void writeAtomically(const std::string& path, std::string_view bytes, bool replace = true)
+// Writes path through a temporary file in its folder that fill() writes, then renamed over it
+// (or, without replace, linked where no name is yet).
+template <typename Fill>
+void writeAtomicallyWith(const std::string& path, Fill fill, bool replace = true, bool resolve = true)
 {
-    const std::string target = resolvePath(path);
+    const std::string target = resolve ? resolvePath(path) : path;
     struct stat old {};
     // A new file may not take the place of anything, a link to nothing included.
     if (!replace && ::lstat(target.c_str(), &old) == 0)
@@ -202,7 +208,7 @@ void writeAtomically(const std::string& path, std::string_view bytes, bool repla
         fail("Writing the file", path, EEXIST);
 
     try {
-        writeAll(fd, bytes, path);
+        fill(fd);
         if (hadOld)
             ::fchmod(fd, old.st_mode & 07777);
         if (::fsync(fd) != 0)
@@ -235,10 +241,15 @@ void writeAtomically(const std::string& path, std::string_view bytes, bool repla
     syncFolder(folder);
 }
 
-std::string readFile(const std::string& path, std::size_t maxBytes, bool refuseLarger, const char* tooLarge)
+void writeAtomically(const std::string& path, std::string_view bytes, bool replace = true, bool resolve = true)
 {
-    const std::string resolved = resolvePath(path);
-    // Opened without blocking, so that a FIFO cannot stop the wizard before it is refused.
+    writeAtomicallyWith(path, [&](int fd) { writeAll(fd, bytes, path); }, replace, resolve);
+}
+
+// Opens a regular file to read, without blocking on a FIFO (so that one cannot stop the wizard
+// before it is refused), saying what stands there when it is not a file.
+int openRegularFile(const std::string& path, const std::string& resolved, std::uint64_t& size)
+{
     const int fd = ::open(resolved.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int err = errno;
@@ -259,11 +270,19 @@ std::string readFile(const std::string& path, std::size_t maxBytes, bool refuseL
             fail("Reading the file", path, EISDIR);
         throw Error("Reading the file", path, "it is not a regular file");
     }
-    if (refuseLarger && static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    size = static_cast<std::uint64_t>(st.st_size);
+    return fd;
+}
+
+std::string readFile(const std::string& path, std::size_t maxBytes, bool refuseLarger, const char* tooLarge)
+{
+    std::uint64_t size = 0;
+    const int fd = openRegularFile(path, resolvePath(path), size);
+    if (refuseLarger && size > maxBytes) {
         ::close(fd);
         throw Error("Reading the file", path, tooLarge);
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     std::string bytes;
     char buffer[65536];
     while (bytes.size() < maxBytes) {
@@ -503,25 +522,88 @@ bool isSymbolicLink(const std::string& path)
     return ::lstat(stripTrailingSeparators(resolvePath(path)).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-void copyFile(const std::string& source, const std::string& target)
+namespace {
+
+// Copies in pieces: a file of any size is copied in a small, fixed amount of memory. A source
+// larger than maxBytes is refused.
+void copyInPieces(const std::string& source, const std::string& target, std::uint64_t maxBytes)
 {
-    std::string bytes;
     try {
-        bytes = readBytes(source);
-        writeBytes(target, bytes);
+        std::uint64_t size = 0;
+        const int in = openRegularFile(source, resolvePath(source), size);
+        const auto tooLarge = [&] {
+            ::close(in);
+            throw Error("Reading the file", source, "the file is larger than the wizard reads (256 MB)");
+        };
+        if (size > maxBytes)
+            tooLarge();
+        try {
+            writeAtomicallyWith(target, [&](int out) {
+                std::vector<char> buffer(1 << 16);
+                std::uint64_t copied = 0;
+                for (;;) {
+                    const ssize_t n = ::read(in, buffer.data(), buffer.size());
+                    if (n < 0 && errno == EINTR)
+                        continue;
+                    if (n < 0)
+                        fail("Reading the file", source, errno);
+                    if (n == 0)
+                        break;
+                    copied += static_cast<std::uint64_t>(n);
+                    if (copied > maxBytes)
+                        throw Error("Reading the file", source, "the file grew while it was copied");
+                    writeAll(out, std::string_view(buffer.data(), static_cast<std::size_t>(n)), target);
+                }
+            });
+        } catch (...) {
+            ::close(in);
+            throw;
+        }
+        ::close(in);
     } catch (const Error& error) {
         throw Error("Copying the file", source + " to " + target, error.reason());
     }
 }
 
-void writeTextFile(const std::string& path, const std::vector<std::string>& lines)
+} // namespace
+
+void copyFile(const std::string& source, const std::string& target)
+{
+    copyInPieces(source, target, kMaxFileSize);
+}
+
+void linkOrCopyFile(const std::string& source, const std::string& target)
+{
+    const std::string from = resolvePath(source);
+    struct stat st {};
+    // Only a regular file is linked: anything else gets copyFile's refusal.
+    if (::stat(from.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::link(from.c_str(), resolvePath(target).c_str()) == 0)
+        return;
+    copyInPieces(source, target, std::numeric_limits<std::uint64_t>::max());
+}
+
+namespace {
+
+std::string textFileBytes(const std::vector<std::string>& lines)
 {
     std::string bytes;
     for (const auto& line : lines) {
         bytes += line;
         bytes += "\r\n";
     }
-    writeAtomically(path, bytes);
+    return bytes;
+}
+
+} // namespace
+
+void writeTextFile(const std::string& path, const std::vector<std::string>& lines)
+{
+    writeAtomically(path, textFileBytes(lines));
+}
+
+void writeTextFileAsStored(const std::string& path, const std::vector<std::string>& lines)
+{
+    writeAtomically(path, textFileBytes(lines), true, false);
 }
 
 void writeBytes(const std::string& path, std::string_view bytes)
@@ -656,8 +738,64 @@ struct Launch {
 
 } // namespace
 
-void startProcess(const std::string& program, const std::vector<std::string>& args,
-                  const std::string& workingDirectory)
+namespace {
+
+// Removes everything inside the folder open at fd, folders depth first. It runs in a child of
+// a process with threads, after fork: system calls only, no allocation.
+void removeFolderContents(int fd, int depth)
+{
+    alignas(dirent64) char buffer[4096];
+    // Entries are removed while the folder is read; passes start over until one removes nothing.
+    for (bool removed = true; removed;) {
+        removed = false;
+        ::lseek(fd, 0, SEEK_SET);
+        ssize_t n;
+        while ((n = ::getdents64(fd, buffer, sizeof buffer)) > 0) {
+            for (ssize_t at = 0; at < n;) {
+                const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+                at += entry->d_reclen;
+                const char* name = entry->d_name;
+                if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+                    continue;
+                if (::unlinkat(fd, name, 0) == 0) {
+                    removed = true;
+                    continue;
+                }
+                if (errno != EISDIR || depth >= 64)
+                    continue;
+                const int sub = ::openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (sub >= 0) {
+                    removeFolderContents(sub, depth + 1);
+                    ::close(sub);
+                }
+                if (::unlinkat(fd, name, AT_REMOVEDIR) == 0)
+                    removed = true;
+            }
+        }
+    }
+}
+
+// Removes the folder at path with everything in it; safe after fork, as above. A link there is
+// not followed.
+void removeFolderTree(const char* path)
+{
+    const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    removeFolderContents(fd, 0);
+    ::close(fd);
+    ::rmdir(path);
+}
+
+// Where a program runs that a watcher process removes after it: the folder, and a descriptor
+// whose lock says that it is in use.
+struct ScratchRun {
+    const char* folder;
+    int holdFd;
+};
+
+void startDetached(const std::string& program, const std::vector<std::string>& args,
+                   const std::string& workingDirectory, const ScratchRun* scratch)
 {
     // Everything the children need is made before fork: after it only async-signal-safe calls.
     Launch launch(program, args, workingDirectory);
@@ -670,7 +808,8 @@ void startProcess(const std::string& program, const std::vector<std::string>& ar
         fail("Starting the program", program, errno);
 
     // Fork twice so that the program is not our child: nobody waits for it and it leaves no
-    // zombie behind.
+    // zombie behind. With a scratch folder the second child is a watcher that forks the program,
+    // waits for it and removes the folder; it holds the folder's lock until then.
     const pid_t middle = ::fork();
     if (middle < 0) {
         const int err = errno;
@@ -687,6 +826,35 @@ void startProcess(const std::string& program, const std::vector<std::string>& ar
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
         ::setsid();
         int err = 0;
+        if (scratch) {
+            const pid_t child = ::fork();
+            if (child < 0) {
+                err = errno;
+                const ssize_t ignored = ::write(report[1], &err, sizeof err);
+                (void)ignored;
+                removeFolderTree(scratch->folder);
+                ::_exit(127);
+            }
+            if (child > 0) {
+                // The watcher: nothing of the wizard's output stays open in it.
+                ::close(report[1]);
+                const int devnull = ::open("/dev/null", O_RDWR);
+                if (devnull >= 0) {
+                    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+                        ::dup2(devnull, fd);
+                    if (devnull > STDERR_FILENO)
+                        ::close(devnull);
+                }
+                int status = 0;
+                while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+                }
+                removeFolderTree(scratch->folder);
+                ::_exit(0);
+            }
+            // The program shares the hold: the folder stays held while it runs, should the
+            // watcher be killed.
+            ::fcntl(scratch->holdFd, F_SETFD, 0);
+        }
         if (::chdir(folder.c_str()) != 0) {
             err = errno;
         } else {
@@ -714,6 +882,67 @@ void startProcess(const std::string& program, const std::vector<std::string>& ar
     ::close(report[0]);
     if (n == static_cast<ssize_t>(sizeof err))
         fail("Starting the program", program, err);
+}
+
+} // namespace
+
+void startProcess(const std::string& program, const std::vector<std::string>& args,
+                  const std::string& workingDirectory)
+{
+    startDetached(program, args, workingDirectory, nullptr);
+}
+
+ScratchFolder::ScratchFolder(const std::string& prefix) : path_(makeTemporaryFolder(prefix))
+{
+    fd_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd_ < 0 || ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        if (fd_ >= 0)
+            ::close(fd_);
+        ::rmdir(path_.c_str());
+        fail("Making a temporary folder", path_, err);
+    }
+}
+
+ScratchFolder::~ScratchFolder()
+{
+    if (!handedOver_)
+        removeFolderTree(path_.c_str());
+    ::close(fd_);
+}
+
+void ScratchFolder::startProcess(const std::string& program, const std::vector<std::string>& args)
+{
+    const ScratchRun run{path_.c_str(), fd_};
+    startDetached(program, args, path_, &run);
+    handedOver_ = true;
+}
+
+std::vector<std::string> removeUnheldScratchFolders(const std::string& prefix)
+{
+    const char* base = std::getenv("TMPDIR");
+    const std::string folder = base && *base ? base : "/tmp";
+    std::vector<std::string> removed;
+    const std::time_t now = std::time(nullptr);
+    for (const auto& name : rawEntries(folder)) {
+        if (name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::string path = joinPath(folder, name);
+        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        // Another user's folder is theirs; one made in the last minute may be one whose maker
+        // is about to hold it.
+        const bool candidate = ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && now - st.st_mtime >= 60;
+        if (candidate && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            removeFolderTree(path.c_str());
+            if (::access(path.c_str(), F_OK) != 0)
+                removed.push_back(path);
+        }
+        ::close(fd);
+    }
+    return removed;
 }
 
 std::string normalFolder(const std::string& path)

@@ -67,16 +67,53 @@ void createFolder(const std::string& path);
 // A new, empty folder of its own below the system's temporary folder, named prefix + a random
 // part; only this user may enter it.
 std::string makeTemporaryFolder(const std::string& prefix);
+// A new, empty temporary folder of its own (see makeTemporaryFolder), held by this process: a
+// lock on the folder says that it is in use, from its making until the program started in it
+// has ended. Then a watcher process of its own removes it with everything in it, whether or not
+// this process still runs. A folder in which no program was started is removed when the object
+// goes. Throws fl::Error.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const std::string& prefix);
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    ~ScratchFolder();
+
+    const std::string& path() const { return path_; }
+    // Starts the program in the folder as startProcess does; the folder is held while the
+    // program or its watcher runs and removed when the program ends.
+    void startProcess(const std::string& program, const std::vector<std::string>& args);
+
+private:
+    std::string path_;
+    int fd_ = -1; // open on the folder, holding its lock
+    bool handedOver_ = false;
+};
+
+// Removes the scratch folders whose names start with prefix, below the system's temporary
+// folder, that are this user's and that nothing holds any longer: those left when a program
+// and its watcher were killed. A folder made in the last minute is left alone. Returns the
+// folders removed.
+std::vector<std::string> removeUnheldScratchFolders(const std::string& prefix);
 // Makes path a symbolic link to target; a file or link already at path is replaced atomically.
 void linkFile(const std::string& target, const std::string& path);
 // True when path itself is a symbolic link (whether or not what it names exists).
 bool isSymbolicLink(const std::string& path);
-// The target is created or replaced (atomically).
+// The target is created or replaced (atomically), copied in pieces; a source larger than
+// kMaxFileSize is refused.
 void copyFile(const std::string& source, const std::string& target);
+// Gives target the source's content, whatever its size: a second name for the same file where
+// both are on one file system (nothing copied), else a copy made in pieces. Only for a target
+// that is read, never written.
+void linkOrCopyFile(const std::string& source, const std::string& target);
 
 // Writes the file whole, each line ending in CR LF, through a temporary file in the same folder
 // that is renamed over the target: a failed write leaves the old file as it was.
 void writeTextFile(const std::string& path, const std::vector<std::string>& lines);
+// The same for a path already as stored on disk (as resolvePath or a listing gives it): nothing
+// is matched ignoring case again, for a caller that writes many new files into one large folder
+// and knows from its own listing that no other spelling of the name is there.
+void writeTextFileAsStored(const std::string& path, const std::vector<std::string>& lines);
 void writeBytes(const std::string& path, std::string_view bytes);
 // The same for a new file only: a file (or anything else) already at path, in any letter case,
 // is never replaced; that throws fl::Error. The check and the write are one step on disk, so a

@@ -127,8 +127,10 @@ public:
         if (found)
             noteLoose(*found, {skinPath});
         if (!found) {
+            const std::string why = game_.whyNotFound(skinPath);
             findings_.error(skinPath,
-                "the " + part + " part's .skin file is missing: the game cannot load the skin and shows another",
+                "the " + part + " part's .skin file " + (why.empty() ? "is missing" : "cannot be used (" + why + ")")
+                    + ": the game cannot load the skin and shows another",
                 "write " + skinPath);
             return;
         }
@@ -365,6 +367,8 @@ std::vector<Finding> checkSkinName(std::string_view model, std::string_view skin
             "a '\"', which a player's settings cannot carry: the game shows the default model"},
         {[](unsigned char c) { return c == ' '; },
             "a blank, which splits the name in the game's commands and bot entries"},
+        {[](unsigned char c) { return c == '+'; },
+            "a '+', which the game's command line reads as the start of a new command"},
         {[](unsigned char c) { return c < ' ' || c == 0x7f; },
             "a control character, which a player's settings cannot carry"},
         {[](unsigned char c) { return c >= 0x80; },

@@ -276,9 +276,13 @@ std::vector<Finding> checkBot(const GameFileSystem& game, std::string_view model
 
     for (const BotFile file : kBotFiles) {
         const std::string path = std::string(kBotFolder) + "/" + botFileName(bot, file);
-        if (!game.exists(path))
-            findings.error(
-                path, "the bot's file is missing: the game cannot load the bot as made", "make the bot again");
+        if (!game.exists(path)) {
+            const std::string why = game.whyNotFound(path);
+            findings.error(path,
+                "the bot's file " + (why.empty() ? "is missing" : "cannot be used (" + why + ")")
+                    + ": the game cannot load the bot as made",
+                "make the bot again");
+        }
     }
     if (listFile.empty()) {
         findings.error(botList,

@@ -294,8 +294,10 @@ std::vector<Finding> checkIconFile(const GameFileSystem& game, const std::string
                 break;
             }
         }
+        const std::string why = game.whyNotFound(icon);
         findings.error(icon,
-            other.empty() ? "the icon is missing: the game drops the skin and shows the default model"
+            !why.empty()    ? "the icon cannot be used (" + why + "): the game drops the skin and shows the default model"
+            : other.empty() ? "the icon is missing: the game drops the skin and shows the default model"
                           : "the icon is missing (" + other
                     + " does not count, the game looks for the TGA only): "
                       "the game drops the skin and shows the default model",

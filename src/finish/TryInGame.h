@@ -27,8 +27,16 @@ std::optional<PlayableGame> playableGameFor(const std::string& gameFolder, const
 std::vector<std::string> tryInGameArguments(const PlayableGame& game, const std::string& scratchHome,
                                             const WizardState& state, bool withBot);
 
-// Makes the scratch home (a new temporary folder) with the PK3 in its game folder and starts the
-// client there, without waiting. Returns the scratch home. Throws fl::Error.
+// Why the client's command line cannot carry the skin's model folder name or skin name, in one
+// sentence; empty when it can. The engine joins its arguments with blanks (quoting only one
+// with a blank in it) and starts a new console command at every '+' outside quotes, and its
+// console splits commands at ';' and line ends: such a name would run as commands of its own.
+std::string tryInGameRefusal(const WizardState& state);
+
+// Makes the scratch home (a new temporary folder, kTryScratchPrefix) with the PK3 in its game
+// folder (linked, or copied when it is on another file system) and starts the client there,
+// without waiting; the scratch home is removed when the client ends. Returns the scratch home.
+// A name tryInGameRefusal refuses throws fl::Error with its reason, as does any failure.
 std::string TryInGame(const PlayableGame& game, const std::string& pk3Path, const WizardState& state, bool withBot);
 
 } // namespace fl

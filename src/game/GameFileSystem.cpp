@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <iostream>
 #include <system_error>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace fs = std::filesystem;
@@ -300,6 +301,33 @@ std::optional<GameFile> GameFileSystem::findIn(const Place& place, std::string_v
     return std::nullopt;
 }
 
+std::string GameFileSystem::whyNotFound(std::string_view name) const
+{
+    if (!lookableGamePath(name))
+        return {};
+    const std::string relative = slashes(name);
+    for (const auto& place : places_) {
+        if (place.folder.empty())
+            continue;
+        const std::string path = joinPath(place.folder, relative);
+        std::error_code error;
+        const auto link = fs::symlink_status(path, error);
+        if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory)
+            return "it cannot be read: " + error.message();
+        if (error || link.type() == fs::file_type::not_found)
+            continue;
+        const auto target = fs::status(path, error);
+        if (error || target.type() == fs::file_type::not_found)
+            return error && error != std::errc::no_such_file_or_directory
+                ? "it cannot be read: " + error.message()
+                : "it is a link to a file that does not exist";
+        if (target.type() == fs::file_type::directory)
+            return "it is a folder, not a file";
+        return "it is not a regular file";
+    }
+    return {};
+}
+
 std::string GameFileSystem::read(std::string_view name, std::uint64_t maxBytes) const
 {
     const auto file = find(name);
@@ -360,7 +388,12 @@ std::vector<std::string> GameFileSystem::listFiles(std::string_view folder, std:
             continue; // no listing looks for a skin's own files
         if (place.folder.empty()) {
             const Pk3& pk3 = pk3s_[place.pk3];
-            for (std::size_t i = 0; i < pk3.count(); ++i) {
+            // Only names that start with the folder's letters are compared: one range of the
+            // archive's sorted index, not every entry once per listing; taken in the archive's
+            // own order, as the engine lists them.
+            std::vector<std::size_t> candidates = pk3.withPrefix(folder.substr(0, pathLength));
+            std::sort(candidates.begin(), candidates.end());
+            for (const std::size_t i : candidates) {
                 const std::string_view name = pk3.name(i);
                 int depth = 0;
                 const std::size_t length = folderPart(name, depth);
@@ -387,17 +420,13 @@ std::vector<std::string> GameFileSystem::listFiles(std::string_view folder, std:
 std::vector<PlayerModel> GameFileSystem::playerModels() const
 {
     std::vector<PlayerModel> models;
-    std::vector<std::string> keys;
+    std::unordered_map<std::string, std::size_t> byKey; // folded name -> its model
     const auto add = [&](std::string_view name, const std::string& looseFolder) {
-        const std::string key = folded(name);
-        const auto found = std::find(keys.begin(), keys.end(), key);
-        if (found == keys.end()) {
-            keys.push_back(key);
+        const auto [found, added] = byKey.emplace(folded(name), models.size());
+        if (added)
             models.push_back({std::string(name), looseFolder});
-        } else if (PlayerModel& model = models[static_cast<std::size_t>(found - keys.begin())];
-                   model.looseFolder.empty()) {
+        else if (PlayerModel& model = models[found->second]; model.looseFolder.empty())
             model.looseFolder = looseFolder;
-        }
     };
     for (const auto& place : places_) {
         if (place.staged != kNoStage)
@@ -419,7 +448,7 @@ std::vector<PlayerModel> GameFileSystem::playerModels() const
         }
     }
     std::sort(models.begin(), models.end(),
-              [](const PlayerModel& a, const PlayerModel& b) { return folded(a.name) < folded(b.name); });
+              [](const PlayerModel& a, const PlayerModel& b) { return compareGamePaths(a.name, b.name) < 0; });
     return models;
 }
 

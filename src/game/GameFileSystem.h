@@ -83,6 +83,10 @@ public:
     // The file as a pure server lets the game find it: from the PK3s (and files about to be
     // packed) only.
     std::optional<GameFile> findPacked(std::string_view name) const;
+    // For a name find() does not find: what stands at it in a game folder that the game cannot
+    // read ("it is not a regular file", "it cannot be read: Permission denied", ...); empty text
+    // when nothing is there.
+    std::string whyNotFound(std::string_view name) const;
     bool exists(std::string_view name) const { return find(name).has_value(); }
     // The whole file. Throws fl::Error when it is missing, cannot be read or is larger than maxBytes.
     std::string read(std::string_view name, std::uint64_t maxBytes = kMaxGameFileSize) const;

@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <utility>
 
 namespace fl {
 
@@ -71,10 +73,27 @@ Vec3 normalised(const Vec3& v)
     return {v[0] / length, v[1] / length, v[2] / length};
 }
 
-// A frame the renderer can draw: one out of range draws frame 0, as R_AddMD3Surfaces does.
-int drawableFrame(const Md3Model& md3, int frame)
+bool hasFrame(const Md3Model& md3, int frame)
 {
-    return frame >= 0 && static_cast<std::size_t>(frame) < md3.frames.size() ? frame : 0;
+    return frame >= 0 && static_cast<std::size_t>(frame) < md3.frames.size();
+}
+
+// The frames the renderer draws a part's surfaces between: when either is not one of the model's
+// frames it draws frame 0 alone, as R_AddMD3Surfaces does.
+std::pair<int, int> drawableFrames(const Md3Model& md3, const FrameLerp& lerpFrames)
+{
+    if (!hasFrame(md3, lerpFrames.oldFrame) || !hasFrame(md3, lerpFrames.frame))
+        return {0, 0};
+    return {lerpFrames.oldFrame, lerpFrames.frame};
+}
+
+// The frame whose tags the renderer reads: one past the last is the last (R_GetTag). The engine
+// reads before the tags for a negative one; frame 0 stands for that.
+int tagFrame(const Md3Model& md3, int frame)
+{
+    if (frame < 0 || md3.frames.empty())
+        return 0;
+    return static_cast<std::size_t>(frame) < md3.frames.size() ? frame : static_cast<int>(md3.frames.size() - 1);
 }
 
 // The tag between two frames, as R_LerpTag gives it: origin and axes lerped, axes made unit
@@ -82,8 +101,8 @@ int drawableFrame(const Md3Model& md3, int frame)
 Md3Tag lerpTag(const Md3Model& md3, const FrameLerp& lerpFrames, std::string_view name)
 {
     Md3Tag result;
-    const Md3Tag* from = md3.tag(drawableFrame(md3, lerpFrames.oldFrame), name);
-    const Md3Tag* to = md3.tag(drawableFrame(md3, lerpFrames.frame), name);
+    const Md3Tag* from = md3.tag(tagFrame(md3, lerpFrames.oldFrame), name);
+    const Md3Tag* to = md3.tag(tagFrame(md3, lerpFrames.frame), name);
     if (!from || !to)
         return result;
     const float front = 1.0f - lerpFrames.backLerp;
@@ -222,22 +241,28 @@ Placement placeOnTag(const Placement& parent, const Md3Tag& tag)
 
 FrameLerp animationFrames(const Animation& anim, int timeMs)
 {
-    const auto frameAt = [&anim](int step) {
-        if (anim.numFrames <= 0)
+    // The game's own sums run in its virtual machine, where int arithmetic wraps; any numbers of
+    // an animation.cfg are summed here in 64 bits and wrapped the same way. The frame that comes
+    // out may be none of the model's: the renderer's checks (drawableFrames, tagFrame) answer for it.
+    const auto wrapped = [](long long value) { return static_cast<int>(static_cast<std::uint32_t>(value)); };
+    const auto frameAt = [&anim, &wrapped](long long step) {
+        const long long first = anim.firstFrame;
+        const long long count = anim.numFrames;
+        const long long loop = anim.loopFrames;
+        if (count <= 0)
             return anim.firstFrame;
-        if (step >= anim.numFrames) {
-            step -= anim.numFrames;
-            step = anim.loopFrames > 0 ? step % anim.loopFrames + anim.numFrames - anim.loopFrames
-                                       : anim.numFrames - 1;
+        if (step >= count) {
+            step -= count;
+            step = loop != 0 ? step % loop + count - loop : count - 1;
         }
-        return anim.reversed ? anim.firstFrame + anim.numFrames - 1 - step : anim.firstFrame + step;
+        return wrapped(anim.reversed ? first + count - 1 - step : first + step);
     };
     FrameLerp result;
     if (anim.frameLerp <= 0 || timeMs <= 0 || anim.numFrames <= 0) {
         result.oldFrame = result.frame = frameAt(0);
         return result;
     }
-    const int step = timeMs / anim.frameLerp;
+    const long long step = timeMs / anim.frameLerp;
     result.oldFrame = frameAt(step);
     result.frame = frameAt(step + 1);
     result.backLerp = 1.0f - static_cast<float>(timeMs % anim.frameLerp) / static_cast<float>(anim.frameLerp);
@@ -356,8 +381,7 @@ void PlayerAssembly::buildMesh(const Pose& pose, PlayerMesh& mesh) const
     for (const BodyPart bodyPart : kBodyParts) {
         const std::size_t p = index(bodyPart);
         const Md3Model& md3 = parts_[p];
-        const int oldFrame = drawableFrame(md3, pose.frames[p].oldFrame);
-        const int frame = drawableFrame(md3, pose.frames[p].frame);
+        const auto [oldFrame, frame] = drawableFrames(md3, pose.frames[p]);
         const float front = 1.0f - pose.frames[p].backLerp;
         const Placement& place = pose.placements[p];
         for (std::size_t s = 0; s < md3.surfaces.size(); ++s) {

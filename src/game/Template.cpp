@@ -104,6 +104,21 @@ ModelFile readModelFile(const GameFileSystem& game, const std::string& gamePath)
     throw Error("Reading the model", gamePath, "the game has no such file");
 }
 
+// A model folder the game lists nothing from may be one that cannot be read: say so, rather
+// than call it no model.
+void refuseUnreadableFolder(const GameFileSystem& game, const std::string& gamePath)
+{
+    for (const auto& place : game.folders()) {
+        const std::string path = joinPath(place, gamePath);
+        std::error_code error;
+        if (!std::filesystem::is_directory(path, error))
+            continue;
+        const std::filesystem::directory_iterator probe(path, error);
+        if (error)
+            throw Error("Reading the model", path, "the model's folder cannot be read: " + error.message());
+    }
+}
+
 std::vector<ModelPart> partsFromSkins(const GameFileSystem& game, const std::string& folder,
                                       const std::vector<std::string>& entries)
 {
@@ -277,6 +292,7 @@ std::string sourceText(const std::vector<ModelPart>& parts)
 // The mark that ends the first line of a template the program made: a checksum (64-bit FNV-1a)
 // of all lines, the first one without its mark, each ended by a line feed.
 const std::string kMarkStart = " [fl:";
+const std::string kMadeBy = ": made by fennerlode-templates from ";
 constexpr std::size_t kChecksumDigits = 16;
 
 std::string checksumText(const std::vector<std::string>& lines)
@@ -310,6 +326,8 @@ std::vector<ModelPart> readModelParts(const GameFileSystem& game, const std::str
     auto parts = partsFromSkins(game, folder, entries);
     if (parts.empty())
         parts = partsFromModels(game, folder, entries);
+    if (parts.empty())
+        refuseUnreadableFolder(game, folder);
     return parts;
 }
 
@@ -358,7 +376,7 @@ std::vector<std::string> makeTemplateLines(const std::string& model, const std::
     }
 
     std::vector<std::string> lines;
-    lines.push_back("// " + model + ": made by fennerlode-templates from " + sourceText(parts));
+    lines.push_back("// " + model + kMadeBy + sourceText(parts));
     for (std::size_t k = 0; k < parts.size(); ++k)
         lines.push_back(":" + codes[k] + parts[k].name);
     for (const auto& image : images)
@@ -386,7 +404,7 @@ std::vector<std::string> makeTemplateLines(const std::string& model, const std::
     return lines;
 }
 
-bool isProgramMade(const std::vector<std::string>& lines)
+bool isProgramMade(const std::vector<std::string>& lines, const std::string& model)
 {
     if (lines.empty())
         return false;
@@ -395,16 +413,57 @@ bool isProgramMade(const std::vector<std::string>& lines)
     if (first.size() < size + 2 || first.compare(0, 2, "//") != 0 || first.back() != ']'
         || first.compare(first.size() - size, kMarkStart.size(), kMarkStart) != 0)
         return false;
+    // The checksum holds for a copy too: the model it was made for must be this one.
+    const std::string named = "// " + model + kMadeBy;
+    if (first.size() < named.size() || !equalsIgnoringCase(std::string_view(first).substr(0, named.size()), named))
+        return false;
     std::vector<std::string> unmarked = lines;
     unmarked[0].resize(first.size() - size);
     return checksumText(unmarked) == first.substr(first.size() - 1 - kChecksumDigits, kChecksumDigits);
 }
 
+TemplateFolder::TemplateFolder(std::string folder) : folder_(std::move(folder))
+{
+    if (!folderExists(folder_))
+        return;
+    try {
+        // Sorted ignoring case, each spelling in byte order: the first of a folded name is the
+        // one the platform layer's case-blind match takes.
+        for (auto& name : listFolder(folder_, false))
+            add(name);
+    } catch (const Error&) {
+        // An unreadable folder shows when a template is read or written there.
+    }
+}
+
+std::string TemplateFolder::find(const std::string& model) const
+{
+    const std::string name = model + ".cfg";
+    if (names_.count(name))
+        return name;
+    const auto found = byFoldedName_.find(foldCase(name));
+    return found == byFoldedName_.end() ? std::string() : found->second;
+}
+
+void TemplateFolder::add(const std::string& name)
+{
+    names_.insert(name);
+    byFoldedName_.emplace(foldCase(name), name);
+}
+
 TemplateResult makeModelTemplate(const GameFileSystem& game, const std::string& model,
                                  const std::string& cfgFolder, bool force)
 {
+    TemplateFolder templates(cfgFolder);
+    return makeModelTemplate(game, model, templates, force);
+}
+
+TemplateResult makeModelTemplate(const GameFileSystem& game, const std::string& model, TemplateFolder& templates,
+                                 bool force)
+{
     TemplateResult result;
-    const std::string existing = findFile(joinPath(cfgFolder, model + ".cfg"));
+    const std::string& cfgFolder = templates.path();
+    const std::string existing = templates.find(model);
     const std::string target = joinPath(cfgFolder, existing.empty() ? model + ".cfg" : existing);
     std::vector<std::string> old;
     if (!existing.empty()) {
@@ -414,7 +473,7 @@ TemplateResult makeModelTemplate(const GameFileSystem& game, const std::string& 
         } catch (const Error&) {
             // Unreadable: whoever put it there decides about it.
         }
-        if (!force && !isProgramMade(old)) {
+        if (!force && !isProgramMade(old, model)) {
             result.outcome = TemplateOutcome::Kept;
             result.line = outcomeLine(model, "kept " + target);
             return result;
@@ -440,7 +499,10 @@ TemplateResult makeModelTemplate(const GameFileSystem& game, const std::string& 
         }
         if (!folderExists(cfgFolder))
             createFolder(cfgFolder);
-        writeTextFile(target, lines);
+        // The listing says which spelling is there: the folder is not read again for it.
+        writeTextFileAsStored(joinPath(resolvePath(cfgFolder), existing.empty() ? model + ".cfg" : existing), lines);
+        if (existing.empty())
+            templates.add(model + ".cfg");
         result.outcome = existing.empty() ? TemplateOutcome::Written : TemplateOutcome::Renewed;
         result.path = target;
         result.line = outcomeLine(model, (existing.empty() ? "written " : "made anew ") + target + what);

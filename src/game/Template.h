@@ -13,6 +13,8 @@
 #include "game/formats/Skin.h"
 
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace fl {
@@ -42,8 +44,9 @@ std::vector<ModelPart> readModelParts(const GameFileSystem& game, const std::str
 // throws fl::Error.
 std::vector<std::string> makeTemplateLines(const std::string& model, const std::vector<ModelPart>& parts);
 
-// True when lines are a template the program made and nobody changed since.
-bool isProgramMade(const std::vector<std::string>& lines);
+// True when lines are a template the program made for model (named in its first line, in any
+// letter case) and nobody changed since. A copy of another model's template is a person's.
+bool isProgramMade(const std::vector<std::string>& lines, const std::string& model);
 
 enum class TemplateOutcome {
     Written,   // there was none
@@ -60,9 +63,33 @@ struct TemplateResult {
     std::string line;   // what fennerlode-templates prints for the model
 };
 
-// Makes cfgFolder/<model>.cfg (created with its folder when missing) from the model's files. An
+// The templates of a cfg folder, listed once: a run over every model of a game looks each
+// model's template up here, where a case-blind look-up of its own would read the whole folder
+// once per model.
+class TemplateFolder {
+public:
+    // Lists folder when it exists; a folder not made yet holds no template.
+    explicit TemplateFolder(std::string folder);
+
+    const std::string& path() const { return folder_; }
+    // The stored name of the template for model, <model>.cfg in any letter case (an exact match
+    // first, else the first in name order, as the platform layer matches), or empty text.
+    std::string find(const std::string& model) const;
+    // A template written under its stored name.
+    void add(const std::string& name);
+
+private:
+    std::string folder_;
+    std::unordered_set<std::string> names_;
+    std::unordered_map<std::string, std::string> byFoldedName_;
+};
+
+// Makes <model>.cfg in the template folder (created when missing) from the model's files. An
 // existing template (of any letter case) is kept when a person wrote or changed it, unless force
 // is set; the program's own is made anew when the model's files give another one.
+TemplateResult makeModelTemplate(const GameFileSystem& game, const std::string& model, TemplateFolder& templates,
+                                 bool force);
+// The same for one model, the folder listed for it.
 TemplateResult makeModelTemplate(const GameFileSystem& game, const std::string& model,
                                  const std::string& cfgFolder, bool force);
 

@@ -67,6 +67,10 @@ void Summary::openGameFolder()
 
 void Summary::tryInGame()
 {
+    if (const std::string refusal = tryInGameRefusal(state()); !refusal.empty()) {
+        messages().warn(this, QString::fromStdString(refusal), QStringLiteral("Try it in the game"));
+        return;
+    }
     guarded([&] { TryInGame(*game_, finished_.pk3, state(), finished_.withBot); });
 }
 

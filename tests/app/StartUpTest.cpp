@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+
 using fl::test::TempDir;
 
 namespace {
@@ -44,4 +48,25 @@ TEST(StartUp, ASettingsFileInAnyLetterCaseOpensModelSelection)
         fl::WizardState state;
         EXPECT_EQ(startIn(dir, state), std::vector<std::string>{"Mainform"}) << name;
     }
+}
+
+TEST(StartUp, ScratchHomesLeftByAGameTriedBeforeAKillGo)
+{
+    TempDir tmp;
+    const char* old = std::getenv("TMPDIR");
+    const std::string previous = old ? old : "";
+    ::setenv("TMPDIR", tmp.path().c_str(), 1);
+    const std::string left = tmp.write("fennerlode-try-abc123/baseoa/q3config.cfg", "seta name x");
+    const std::string folder = fl::parentFolder(fl::parentFolder(left));
+    std::filesystem::last_write_time(folder, std::filesystem::last_write_time(folder) - std::chrono::hours(1));
+    {
+        TempDir dir(true);
+        fl::WizardState state;
+        startIn(dir, state);
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    if (old)
+        ::setenv("TMPDIR", previous.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
 }

@@ -8,10 +8,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <sstream>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -109,6 +112,13 @@ TEST(CheckSkin, TeamVariantsAreNamedAsTheGameLooksForThemAndChecked)
     EXPECT_TRUE(has(findings, Severity::Error, kFolder + "/head_blue.tga", "no image is found"));
 }
 
+// Puts a FIFO where the fixture's file at the game path was.
+void makeFifo(const GameFixture& game, const std::string& gamePath)
+{
+    game.remove(gamePath);
+    ASSERT_EQ(::mkfifo((game.folder() + "/" + gamePath).c_str(), 0600), 0) << gamePath;
+}
+
 struct BrokenSkin {
     const char* name;
     std::function<void(const GameFixture&)> breakIt;
@@ -129,6 +139,16 @@ TEST(CheckSkin, EachFaultIsFoundWithItsFileAndSeverity)
         {"missing texture", [&](const GameFixture& g) { g.remove(torso); }, Severity::Error, torso,
             "no image is found"},
         {"missing icon", [&](const GameFixture& g) { g.remove(icon); }, Severity::Error, icon, "the icon is missing"},
+        // Named for what they are: the game cannot read them, but they are there.
+        {"part that is a FIFO", [&](const GameFixture& g) { makeFifo(g, kFolder + "/lower_good.skin"); },
+            Severity::Error, kFolder + "/lower_good.skin", "cannot be used (it is not a regular file)"},
+        {"icon that is a FIFO", [&](const GameFixture& g) { makeFifo(g, icon); }, Severity::Error, icon,
+            "the icon cannot be used (it is not a regular file)"},
+        {"icon that is a folder", [&](const GameFixture& g) {
+             g.remove(icon);
+             std::filesystem::create_directory(g.folder() + "/" + icon);
+         },
+            Severity::Error, icon, "the icon cannot be used (it is a folder, not a file)"},
         {"icon only as PNG",
             [&](const GameFixture& g) {
                 g.remove(icon);
@@ -270,6 +290,7 @@ TEST(CheckSkinName, RefusesWhatAPlayersSettingsCannotCarry)
         {"Fenner-wiz_2", ""},
         {"Night Ops", "a blank"},
         {"a;b", "a ';'"},
+        {"Fx+quit", "a '+'"},
         {"50%", "a '%'"},
         {"say\"", "a '\"'"},
         {"tab\there", "a control character"},

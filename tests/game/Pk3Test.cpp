@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 using fl::Pk3;
@@ -134,6 +136,20 @@ TEST(Pk3, ArchivesTheEngineSkipsAreRefusedWithTheirPath)
         }
     }
     EXPECT_THROW(Pk3(dir.path() + "/missing.pk3"), fl::Error);
+
+    // What is no file says so, not what the zip library makes of it.
+    const std::string fifo = dir.path() + "/fifo.pk3";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const auto& [path, reason] : {std::pair{fifo, "it is not a regular file"},
+                                       std::pair{dir.make("folder.pk3"), "Is a directory"}}) {
+        try {
+            Pk3 pk3(path);
+            ADD_FAILURE() << path << " was read";
+        } catch (const fl::Error& e) {
+            EXPECT_EQ(e.path(), path);
+            EXPECT_EQ(e.reason(), reason);
+        }
+    }
 
     // An archive without entries is still an archive (only the end record): the engine loads it.
     const std::string endRecord = std::string("PK\x05\x06", 4) + std::string(18, '\0');

@@ -217,6 +217,46 @@ TEST(PlayerAssembly, PartsStandOnTheirTagsFrameByFrame)
     EXPECT_FLOAT_EQ(heights[2].first, 42.5f);
 }
 
+TEST(PlayerAssembly, FramesTheModelDoesNotHaveAreDrawnAsTheRendererDrawsThem)
+{
+    // Two frames of the legs: the legs rise by 100 and their tag_torso by 10 from frame 0 to 1.
+    // The renderer draws a part's surfaces at frame 0 when either frame is not the model's, and
+    // reads the tags of the last frame for one past it. 20 fps: 25 ms is half way to the next.
+    struct Case {
+        const char* line;
+        int timeMs;
+        float legs;  // the legs' lowest point: which frame their surfaces show
+        float torso; // the torso's: which frame the tag shows
+    };
+    const Case cases[] = {
+        {"1 1 0 20", 0, 100, 30},              // a frame the model has
+        {"1 2 0 20", 25, 0, 30},               // on to one it has not: the surfaces fall back
+        {"5 2 0 20", 0, 0, 30},                // past the last: its tag is the last one's
+        {"-3 2 0 20", 0, 0, 20},               // before the first
+        {"2147483647 -2 0 20", 0, 0, 20},      // the sum wraps below zero, as in the game's VM
+        {"2147483647 -2 0 20", 25, 0, 25},     // ... and then up to the largest frame
+        {"2147483647 2 0 20", 25, 0, 25},      // forward over the top
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.line) + " at " + std::to_string(c.timeMs) + " ms");
+        TempDir game;
+        fl::test::writeColourModel(game, "cube");
+        game.write("models/players/cube/lower.md3",
+                   fl::test::boxMd3({{"l_legs", {-10, -10, 0}, {10, 10, 20}}}, {{"tag_torso", {0, 0, 20}, 10}}, 2, 100));
+        // The first line starts with a digit, or the game would take it for a setting.
+        std::string cfg = "0 1 0 20\n";
+        for (int i = 1; i < 31; ++i)
+            cfg += std::string(c.line) + "\n";
+        game.write("models/players/cube/animation.cfg", cfg);
+        const auto assembly = load(game, "cube");
+        fl::PlayerMesh mesh;
+        assembly.buildMesh(assembly.pose(fl::PreviewAnimation::Idle, c.timeMs), mesh);
+        const auto heights = partHeights(mesh);
+        EXPECT_FLOAT_EQ(heights[0].first, c.legs);
+        EXPECT_FLOAT_EQ(heights[1].first, c.torso);
+    }
+}
+
 TEST(PlayerAssembly, AnimationFramesStepLoopAndHoldAsTheClientGameDoes)
 {
     struct Case {

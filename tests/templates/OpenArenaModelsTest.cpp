@@ -139,7 +139,7 @@ TEST(OpenArenaModels, TemplatesMadeOnDemandFromThePk3sEqualTheProgramsForEverySt
         const std::string text = fl::readBytes(result.path);
         EXPECT_EQ(text, fl::readBytes(fl::joinPath(programCfg, programs))) << model.name;
         const auto lines = fl::splitLines(text);
-        EXPECT_TRUE(fl::isProgramMade(lines)) << model.name;
+        EXPECT_TRUE(fl::isProgramMade(lines, model.name)) << model.name;
         EXPECT_NE(lines[0].find(".pk3"), std::string::npos) << lines[0];
         ++made;
     }

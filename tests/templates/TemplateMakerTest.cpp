@@ -54,10 +54,10 @@ fl::ModelPart skinPart(const std::string& name, const std::string& text)
 }
 
 // The lines with the program's mark cut from the first one; a template without an intact mark
-// fails the test.
-std::vector<std::string> unmarked(std::vector<std::string> lines)
+// for model fails the test.
+std::vector<std::string> unmarked(std::vector<std::string> lines, const std::string& model)
 {
-    EXPECT_TRUE(fl::isProgramMade(lines)) << (lines.empty() ? "" : lines[0]);
+    EXPECT_TRUE(fl::isProgramMade(lines, model)) << (lines.empty() ? "" : lines[0]);
     if (!lines.empty()) {
         const auto mark = lines[0].rfind(" [fl:");
         if (mark != std::string::npos)
@@ -111,7 +111,7 @@ TEST(TemplateMaker, ReadsLooseSkinsIntoATemplate)
         "lo--tag_torso,",
     };
     const auto lines = fl::makeTemplateLines("walker", parts);
-    EXPECT_EQ(unmarked(lines), expected);
+    EXPECT_EQ(unmarked(lines, "walker"), expected);
 
     std::string out;
     ASSERT_EQ(g.run({g.game, g.cfg}, out), 0) << out;
@@ -145,7 +145,7 @@ TEST(TemplateMaker, FallsBackToTheSurfacesOfTheModelFiles)
         "lo03l_legs,models/players/drow/",
         "lo--tag_torso,",
     };
-    EXPECT_EQ(unmarked(fl::makeTemplateLines("drow", fl::readModelParts(g.files(), "drow"))), expected);
+    EXPECT_EQ(unmarked(fl::makeTemplateLines("drow", fl::readModelParts(g.files(), "drow")), "drow"), expected);
     std::string out;
     ASSERT_EQ(g.run({g.game, g.cfg}, out), 0) << out;
     EXPECT_EQ(fl::test::checkTemplate(g.model("drow"), "drow", fl::joinPath(g.cfg, "drow.cfg")),

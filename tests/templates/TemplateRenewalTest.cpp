@@ -5,10 +5,12 @@
 #include "base/Platform.h"
 #include "game/Zips.h"
 #include "support/TempDir.h"
+#include "support/Unprivileged.h"
 #include "templates/Md3Bytes.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 using fl::test::TempDir;
@@ -64,6 +66,11 @@ TEST(TemplateRenewal, OnlyTheProgramsOwnUnchangedTemplateIsMadeAnew)
     const auto madeFrom = [](const char* game) {
         return [game](const Games& g) { return crlf(g.made(game[0] == 'a' ? g.a : g.b)); };
     };
+    const auto madeFor = [](const char* model) {
+        return [model](const Games& g) {
+            return crlf(fl::makeTemplateLines(model, fl::readModelParts(fl::GameFileSystem({g.a}), "m")));
+        };
+    };
     const auto edited = [](std::function<void(std::vector<std::string>&)> edit) {
         return [edit](const Games& g) {
             auto lines = g.made(g.a);
@@ -93,6 +100,9 @@ TEST(TemplateRenewal, OnlyTheProgramsOwnUnchangedTemplateIsMadeAnew)
         {"the mark cut off", edited([](auto& l) { l[0].resize(l[0].rfind(" [fl:")); }), "m.cfg", "b", false,
          Outcome::Kept, edited([](auto& l) { l[0].resize(l[0].rfind(" [fl:")); })},
         {"a person's template", person, "m.cfg", "b", false, Outcome::Kept, person},
+        // n's template copied to m.cfg, its mark intact: a person put it there for m.
+        {"another model's template", madeFor("n"), "m.cfg", "b", false, Outcome::Kept, madeFor("n")},
+        {"another model's template with force", madeFor("n"), "m.cfg", "b", true, Outcome::Renewed, madeFrom("b")},
         {"a person's template with force", person, "m.cfg", "b", true, Outcome::Renewed, madeFrom("b")},
         {"the program's, the model gone", madeFrom("a"), "m.cfg", "none", false, Outcome::NotAModel, madeFrom("a")},
         {"the program's, the model broken", madeFrom("a"), "m.cfg", "broken", false, Outcome::Failed, madeFrom("a")},
@@ -122,9 +132,12 @@ TEST(TemplateRenewal, TheMarkNamesTheFilesAndWhereTheGameFoundThem)
     EXPECT_EQ(lines[0].substr(0, lines[0].rfind(" [fl:")),
               "// m: made by fennerlode-templates from head_default.skin in " + fl::joinPath(g.b, "models", "players", "m")
                   + "; upper_default.skin in " + fl::joinPath(g.b, "pak0.pk3"));
-    EXPECT_TRUE(fl::isProgramMade(lines));
+    EXPECT_TRUE(fl::isProgramMade(lines, "m"));
+    EXPECT_TRUE(fl::isProgramMade(lines, "M")) << "the template of m whatever the letter case";
+    EXPECT_FALSE(fl::isProgramMade(lines, "n")) << "the template of another model";
+    EXPECT_FALSE(fl::isProgramMade(lines, "")) << "the template of another model";
     for (const auto& bad : std::vector<std::vector<std::string>>{{}, {""}, {"// m [fl:0123456789abcdef]"}})
-        EXPECT_FALSE(fl::isProgramMade(bad));
+        EXPECT_FALSE(fl::isProgramMade(bad, "m"));
 }
 
 TEST(TemplateRenewal, OnDemandReportsWhyNoTemplateCanBeMade)
@@ -151,4 +164,21 @@ TEST(TemplateRenewal, OnDemandReportsWhyNoTemplateCanBeMade)
         EXPECT_EQ(result.outcome, c.outcome) << c.game;
         EXPECT_EQ(result.reason, c.reason) << c.game;
     }
+}
+
+TEST(TemplateRenewal, AModelFolderThatCannotBeReadIsSaidToBeSoNotToBeNoModel)
+{
+    TempDir dir;
+    const std::string game = dir.make("game/baseq3");
+    dir.write("game/baseq3/models/players/m/head_default.skin", "h_head,models/players/m/face.tga\r\n");
+    const std::string cfg = fl::joinPath(dir.path(), "cfgfiles");
+    fl::test::reachableForAll(dir.path());
+    const std::string folder = fl::joinPath(game, "models/players/m");
+    std::filesystem::permissions(folder, std::filesystem::perms::none);
+    const std::string line = fl::test::runUnprivileged([&] {
+        const auto result = fl::templateOnDemand(game, {dir.path(), dir.path()}, "m", cfg);
+        return std::string(result.outcome == fl::TemplateOutcome::Failed ? "failed: " : "other: ") + result.reason;
+    });
+    EXPECT_EQ(line, "failed: the model's folder cannot be read: Permission denied (" + folder + ")");
+    EXPECT_FALSE(fl::folderExists(cfg));
 }

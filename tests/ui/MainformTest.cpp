@@ -168,6 +168,9 @@ TEST_F(ModelSelection, SkinNamesTheGameCannotCarryAreRefusedNamingTheRule)
         {"a;b", semicolon + "\n" + anyOther},
         {"50%", "The skin name holds a '%', which a player's settings turn into '.': the game looks for another "
                 "skin.\n" + anyOther},
+        // Started with it on its command line, the game would quit at once.
+        {"Fx+quit", "The skin name holds a '+', which the game's command line reads as the start of a new command.\n"
+                    + anyOther},
         {"caf\xc3\xa9", "The skin name holds a letter outside ASCII, which a player's settings damage: the game "
                         "shows the default model.\n" + anyOther},
         {"a;b c", semicolon + "\n" + blank + "\n" + anyOther},

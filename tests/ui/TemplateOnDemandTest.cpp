@@ -53,7 +53,7 @@ TEST_F(TemplateOnDemand, APk3OnlyModelWithoutTemplateGoesOnToItsImages)
 
     const auto lines = readLines(joinPath(start.path(), "cfgfiles", "pk3man.cfg"));
     ASSERT_FALSE(lines.empty());
-    EXPECT_TRUE(isProgramMade(lines));
+    EXPECT_TRUE(isProgramMade(lines, "pk3man"));
     EXPECT_NE(lines[0].find("in " + joinPath(game, "zz-pk3man.pk3")), std::string::npos) << lines[0];
 }
 

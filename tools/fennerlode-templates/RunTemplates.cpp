@@ -85,8 +85,9 @@ int runTemplates(const std::vector<std::string>& args, const std::string& defaul
     }
 
     int status = 0;
+    TemplateFolder templates(cfgFolder);
     for (const auto& model : models) {
-        const TemplateResult result = makeModelTemplate(*game, model.name, cfgFolder, force);
+        const TemplateResult result = makeModelTemplate(*game, model.name, templates, force);
         out << result.line << "\n";
         if (result.outcome == TemplateOutcome::Failed)
             status = 1;

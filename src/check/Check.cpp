@@ -185,13 +185,13 @@ public:
         // The scripts are read only for a name that no image answers, which keeps a check fast.
         if (!game_.findImage(path) && shaders().defines(path)) {
             if (const auto image = shaders().findImage(path))
-                findings_.add(checkImage(game_, image->map));
+                findings_.add(checkImage(game_, image->map, cache_.images));
             return;
         }
-        findings_.add(checkImage(game_, path));
+        findings_.add(checkImage(game_, path, cache_.images));
     }
 
-    void checkIcon(const std::string& icon) { findings_.add(checkIconFile(game_, icon)); }
+    void checkIcon(const std::string& icon) { findings_.add(checkIconFile(game_, icon, cache_.images)); }
 
     bool hasModel()
     {

@@ -3,7 +3,10 @@
 // Shared by the checker's parts; not for its users.
 
 #include "check/Check.h"
+#include "game/formats/Image.h"
 #include "game/formats/Shader.h"
+
+#include <utility>
 
 #include <map>
 #include <memory>
@@ -32,8 +35,27 @@ struct Findings {
     void add(const std::vector<Finding>& more) { list.insert(list.end(), more.begin(), more.end()); }
 };
 
+// Decoding work one check may do on pictures: 256 textures of the largest side, or 25 passes
+// over each of ten. A legitimate skin needs a few percent of it.
+inline constexpr std::uint64_t kCheckDecodeWork = 256ULL * kMaxTextureSide * kMaxTextureSide;
+
+// What the image checks of one check share: the decoding work left, and each file's outcome, so
+// that a picture named by many .skin lines (and by both team variants) is read and decoded once.
+struct ImageChecks {
+    struct Outcome {
+        std::vector<Finding> findings;
+        std::optional<std::pair<int, int>> size;
+    };
+    DecodeBudget budget{kCheckDecodeWork};
+    std::map<std::string, Outcome> files; // by the PK3 or loose file and the game path
+};
+
+std::vector<Finding> checkImage(const GameFileSystem& game, std::string_view path, ImageChecks& checks);
+std::vector<Finding> checkIconFile(const GameFileSystem& game, const std::string& icon, ImageChecks& checks);
+
 // What one run of the checker reads once for all the skins it checks: each model part's surfaces
-// (nothing when the part is missing), the default skins' surfaces and the shader index.
+// (nothing when the part is missing), the default skins' surfaces, the shader index and the
+// pictures' outcomes.
 struct CheckCache {
     struct Part {
         std::optional<std::set<std::string>> surfaces;
@@ -42,6 +64,7 @@ struct CheckCache {
     std::map<std::string, Part> parts; // by game path
     std::map<std::string, std::optional<std::set<std::string>>> defaultSkins; // by game path
     std::unique_ptr<ShaderIndex> shaders;
+    ImageChecks images;
 };
 
 // checkSkin() with what earlier skins of the same run have read.

@@ -9,14 +9,16 @@
 #include "game/formats/Png.h"
 #include "game/formats/Tga.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace fl {
 
 namespace {
 
-// The engine's largest texture side after it rounds a size down to a power of two.
-constexpr int kMaxTextureSide = 2048;
+// Thrown when a decode stops for want of work, which says nothing against the picture.
+struct OutOfWork { };
+
 // Image files larger than this are not read: no texture the engine takes comes near it.
 constexpr std::uint64_t kMaxImageBytes = 64u << 20;
 
@@ -62,9 +64,36 @@ void checkSize(const std::string& file, int width, int height, Findings& finding
     }
 }
 
+// Decodes a picture the engine would load, to find damage in its data: shrunk to the largest
+// texture side as it is decoded, within what is left of the check's work and at most one
+// picture's share of it.
+template <typename Decode>
+void decodeWithin(ImageChecks& checks, std::uint64_t pixels, Decode decode)
+{
+    DecodeBudget budget(std::min(checks.budget.left(), decodeWorkFor(pixels)));
+    DecodeLimits limits;
+    limits.maxSide = kMaxTextureSide;
+    limits.budget = &budget;
+    const std::uint64_t before = budget.left();
+    try {
+        decode(limits);
+    } catch (const Error&) {
+        checks.budget.spend(before - budget.left());
+        if (budget.exhausted())
+            throw OutOfWork{};
+        throw;
+    }
+    checks.budget.spend(before - budget.left());
+}
+
+std::uint64_t pixelsOf(int width, int height)
+{
+    return static_cast<std::uint64_t>(std::max(width, 0)) * static_cast<std::uint64_t>(std::max(height, 0));
+}
+
 // Checks the content of a found image; returns its size when it could be read.
 std::optional<std::pair<int, int>> checkContent(
-    const std::string& file, std::string_view bytes, Findings& findings, bool decode)
+    const std::string& file, std::string_view bytes, Findings& findings, bool decode, ImageChecks& checks)
 {
     const ImageKind kind = sniffImage(bytes);
     const auto expected = kindForExtension(file);
@@ -78,10 +107,13 @@ std::optional<std::pair<int, int>> checkContent(
             std::string("save the picture as a real ") + imageKindName(*expected) + " file");
         return std::nullopt;
     }
+    // What the header says, for a picture whose decoding stops for want of work.
+    std::pair<int, int> headerSize;
     try {
         switch (kind) {
         case ImageKind::Tga: {
             const TgaInfo info = readTgaInfo(bytes, file);
+            headerSize = {info.width, info.height};
             if (const auto refusal = tgaRefusal(info)) {
                 findings.error(file, "the engine refuses this TGA (" + *refusal + "): the level stops loading",
                     "save it as an uncompressed or RLE true-colour TGA of 24 or 32 bits");
@@ -93,31 +125,43 @@ std::optional<std::pair<int, int>> checkContent(
                     "save it with the origin at the bottom left (most painting programs' default)");
             if (decode && roundDownToPowerOfTwo(info.width) <= kMaxTextureSide
                 && roundDownToPowerOfTwo(info.height) <= kMaxTextureSide)
-                decodeTga(bytes, file);
+                decodeWithin(checks, pixelsOf(info.width, info.height),
+                    [&](const DecodeLimits& limits) { decodeTga(bytes, file, TgaRows::Game, limits); });
             return std::make_pair(info.width, info.height);
         }
         case ImageKind::Jpeg: {
             const JpegInfo info = readJpegInfo(bytes, file);
+            headerSize = {info.width, info.height};
             if (info.progressive)
                 findings.warning(file, "a progressive JPEG: the original Quake III cannot read it",
                     "save it as a baseline (not progressive) JPEG");
             if (roundDownToPowerOfTwo(info.width) <= kMaxTextureSide
                 && roundDownToPowerOfTwo(info.height) <= kMaxTextureSide)
-                decodeJpeg(bytes, file);
+                decodeWithin(checks, pixelsOf(info.width, info.height),
+                    [&](const DecodeLimits& limits) { decodeJpeg(bytes, file, limits); });
             return std::make_pair(info.width, info.height);
         }
         case ImageKind::Png: {
             const PngInfo info = readPngInfo(bytes, file);
+            headerSize = {info.width, info.height};
             findings.warning(file, "a PNG: ioquake3 and OpenArena read it, the original Quake III does not",
                 "save it as TGA for players of the original game");
             if (roundDownToPowerOfTwo(info.width) <= kMaxTextureSide
                 && roundDownToPowerOfTwo(info.height) <= kMaxTextureSide)
-                decodePng(bytes, file);
+                decodeWithin(checks, pixelsOf(info.width, info.height),
+                    [&](const DecodeLimits& limits) { decodePng(bytes, file, limits); });
             return std::make_pair(info.width, info.height);
         }
         case ImageKind::Other:
             break;
         }
+    } catch (const OutOfWork&) {
+        findings.warning(file,
+            "the picture was not decoded to its end: it takes more work than this check gives a picture (a "
+            "JPEG of very many scans, or the check's share for pictures used up), so damage in its data is "
+            "not looked for",
+            "save it again as a baseline JPEG or a TGA and check it on its own");
+        return headerSize;
     } catch (const Error& e) {
         findings.error(file, "the engine cannot read this picture: " + e.reason(), "save the picture again");
     }
@@ -128,7 +172,8 @@ std::optional<std::pair<int, int>> checkContent(
 // the header is read then, so that a check does not unpack megabytes of pixels from a PK3.
 constexpr std::size_t kTgaHeaderBytes = 18 + 255;
 
-std::optional<std::pair<int, int>> checkFile(const GameFileSystem& game, const GameFile& found, Findings& findings)
+std::optional<std::pair<int, int>> readAndCheckFile(
+    const GameFileSystem& game, const GameFile& found, Findings& findings, ImageChecks& checks)
 {
     try {
         std::string head = game.readPrefix(found.name, kTgaHeaderBytes);
@@ -146,7 +191,7 @@ std::optional<std::pair<int, int>> checkFile(const GameFileSystem& game, const G
                         "save the picture again");
                     return std::nullopt;
                 }
-                return checkContent(found.name, head, findings, false);
+                return checkContent(found.name, head, findings, false, checks);
             }
         }
         if (found.size > kMaxImageBytes) {
@@ -154,17 +199,38 @@ std::optional<std::pair<int, int>> checkFile(const GameFileSystem& game, const G
                 "make it smaller");
             return std::nullopt;
         }
-        return checkContent(
-            found.name, found.size > head.size() ? game.read(found.name, kMaxImageBytes) : head, findings, true);
+        return checkContent(found.name, found.size > head.size() ? game.read(found.name, kMaxImageBytes) : head,
+            findings, true, checks);
     } catch (const Error& e) {
         findings.error(found.name, "the image cannot be read: " + e.reason(), "replace the file");
         return std::nullopt;
     }
 }
 
+// The file's findings and size, from the check's record when it was checked before.
+std::optional<std::pair<int, int>> checkFile(
+    const GameFileSystem& game, const GameFile& found, Findings& findings, ImageChecks& checks)
+{
+    const std::string key = (found.inPk3() ? found.pk3 + "|" + found.entry : found.looseFile) + "|" + found.name;
+    auto known = checks.files.find(key);
+    if (known == checks.files.end()) {
+        Findings own;
+        const auto size = readAndCheckFile(game, found, own, checks);
+        known = checks.files.emplace(key, ImageChecks::Outcome{std::move(own.list), size}).first;
+    }
+    findings.add(known->second.findings);
+    return known->second.size;
+}
+
 } // namespace
 
 std::vector<Finding> checkImage(const GameFileSystem& game, std::string_view path)
+{
+    ImageChecks checks;
+    return checkImage(game, path, checks);
+}
+
+std::vector<Finding> checkImage(const GameFileSystem& game, std::string_view path, ImageChecks& checks)
 {
     Findings findings;
     const std::string file(path);
@@ -183,7 +249,7 @@ std::vector<Finding> checkImage(const GameFileSystem& game, std::string_view pat
             "put the image at this path, or correct the path in the .skin file");
         return findings.list;
     }
-    if (const auto size = checkFile(game, *found, findings))
+    if (const auto size = checkFile(game, *found, findings, checks))
         checkSize(found->name, size->first, size->second, findings);
     return findings.list;
 }
@@ -194,6 +260,12 @@ std::vector<Finding> checkIcon(const GameFileSystem& game, std::string_view mode
 }
 
 std::vector<Finding> checkIconFile(const GameFileSystem& game, const std::string& icon)
+{
+    ImageChecks checks;
+    return checkIconFile(game, icon, checks);
+}
+
+std::vector<Finding> checkIconFile(const GameFileSystem& game, const std::string& icon, ImageChecks& checks)
 {
     Findings findings;
     // Only the literal name counts: the engine's icon check does no extension substitution.
@@ -215,7 +287,7 @@ std::vector<Finding> checkIconFile(const GameFileSystem& game, const std::string
             "save the icon as a TGA of 64x64 at this path");
         return findings.list;
     }
-    if (const auto size = checkFile(game, *found, findings)) {
+    if (const auto size = checkFile(game, *found, findings, checks)) {
         checkSize(icon, size->first, size->second, findings);
         if (size->first != size->second)
             findings.warning(icon,

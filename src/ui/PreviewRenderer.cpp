@@ -124,7 +124,7 @@ bool PreviewRenderer::initialise(QString& why)
     return true;
 }
 
-void PreviewRenderer::setImages(const std::vector<Image>& images)
+void PreviewRenderer::setImages(const std::vector<std::shared_ptr<const Image>>& images)
 {
     if (!textures_.empty())
         glDeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
@@ -136,8 +136,8 @@ void PreviewRenderer::setImages(const std::vector<Image>& images)
         glBindTexture(GL_TEXTURE_2D, textures_[i]);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         // Row 0 first: a texture coordinate t of 0 samples it, as in the game.
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, images[i].width, images[i].height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     images[i].rgba.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, images[i]->width, images[i]->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     images[i]->rgba.data());
         glGenerateMipmap(GL_TEXTURE_2D);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);

@@ -16,6 +16,7 @@
 #include <QSize>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 namespace fl::ui {
@@ -30,7 +31,7 @@ public:
     // In the current context. False, with why, when the shaders do not build.
     bool initialise(QString& why);
     // Uploads the model's images; the current context must be the one initialised.
-    void setImages(const std::vector<Image>& images);
+    void setImages(const std::vector<std::shared_ptr<const Image>>& images);
     // Draws into the bound framebuffer of width by height pixels, cleared with background.
     void draw(const PlayerMesh& mesh, const PreviewCamera& camera, int width, int height, const QColor& background);
     // Frees what the context holds; the context must be current.

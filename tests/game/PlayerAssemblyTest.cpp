@@ -99,10 +99,10 @@ TEST(PlayerAssembly, ResolvesEachSurfaceAsTheRendererDoes)
         EXPECT_EQ(textures[i].source, cases[i].source);
     }
     const auto& images = assembly.images();
-    EXPECT_EQ(images[textures[0].image].rgba, fl::test::plainImage(8, 8, 255, 0, 0).rgba);
+    EXPECT_EQ(images[textures[0].image]->rgba, fl::test::plainImage(8, 8, 255, 0, 0).rgba);
     EXPECT_EQ(textures[0].image, textures[1].image) << "one picture loaded once";
-    EXPECT_EQ(images[textures[3].image].rgba, fl::engineDefaultImage().rgba);
-    EXPECT_EQ(images[textures[5].image].rgba, fl::test::plainImage(4, 4, 1, 2, 3).rgba);
+    EXPECT_EQ(images[textures[3].image]->rgba, fl::engineDefaultImage().rgba);
+    EXPECT_EQ(images[textures[5].image]->rgba, fl::test::plainImage(4, 4, 1, 2, 3).rgba);
 
     // Surfaces that draw nothing are not in the mesh: 6 of the head's 7 boxes, legs and torso.
     fl::PlayerMesh mesh;
@@ -124,7 +124,7 @@ TEST(PlayerAssembly, ResolvesEachSurfaceAsTheRendererDoes)
         SCOPED_TRACE(cases[i].surface);
         EXPECT_EQ(after[i].source, picked[i]);
         if (picked[i] == "picked")
-            EXPECT_EQ(repicked.images()[after[i].image].rgba, white.rgba);
+            EXPECT_EQ(repicked.images()[after[i].image]->rgba, white.rgba);
     }
     EXPECT_EQ(assembly.textures(fl::BodyPart::Head)[0].source, folder + "red.tga") << "the loaded model is unchanged";
 }
@@ -153,7 +153,7 @@ TEST(PlayerAssembly, TopLeftTgaIsHeldUpsideDownAsTheGameHoldsIt)
     bytes[17] = static_cast<char>(bytes[17] | 0x20);
     game.write("models/players/cube/red.tga", bytes);
     const auto assembly = load(game, "cube");
-    const auto& image = assembly.images()[assembly.textures(fl::BodyPart::Head)[0].image];
+    const auto& image = *assembly.images()[assembly.textures(fl::BodyPart::Head)[0].image];
     // The game ignores the flag: the file's first row stays the bottom one, red comes out on top.
     EXPECT_EQ(image.pixel(0, 0)[0], 255);
     EXPECT_EQ(image.pixel(0, 1)[2], 255);

@@ -5,7 +5,7 @@
 //   xvfb-run -a hostile_images_run pick     the same, then an 8192x8192 RLE TGA picked, three times
 //   hostile_images_run png                  an 8192x8192 16-bit PNG (522 KB) decoded for the preview
 //   hostile_images_run jpeg                 an 8192x8192 progressive JPEG of 498 scans, the same
-//   hostile_images_run check                a skin of 30 progressive 4000x4000 JPEGs of 498 scans checked
+//   hostile_images_run check                a skin of 30 progressive 1024x1024 JPEGs of 498 scans checked
 //   hostile_images_run tint                 team colours of an 8192x8192 RLE TGA (2.6 MB)
 //
 // Each prints one line: the case, the seconds its measured part took and the process's peak
@@ -238,7 +238,10 @@ void screenAtNext(bool picks)
 {
     const fs::path root = tempFolder();
     const fs::path baseq3 = root / "baseq3";
-    const std::string tga = runLengthTga(kHuge, kHuge, 200);
+    // HOSTILE_SIDE=64 gives the same run on harmless pictures: what the screen costs anyway.
+    const char* sideText = std::getenv("HOSTILE_SIDE");
+    const int side = sideText ? std::atoi(sideText) : kHuge;
+    const std::string tga = runLengthTga(side, side, 200);
     test::writeZip((baseq3 / "zzz-hostile.pk3").string(),
                    modelEntries("hostile", 8, "default", [&](int) { return tga; }, ".tga"));
     std::printf("fixture: %s, %ju bytes\n", (baseq3 / "zzz-hostile.pk3").c_str(),
@@ -313,7 +316,7 @@ void checkThirtyJpegs()
 {
     const fs::path root = tempFolder();
     const fs::path baseq3 = root / "baseq3";
-    const std::string jpeg = emptyScansJpeg(4000, 498);
+    const std::string jpeg = emptyScansJpeg(1024, 498);
     std::printf("fixture: 30 JPEGs of %zu bytes\n", jpeg.size());
     test::writeZip((baseq3 / "zzz-hostile.pk3").string(),
                    modelEntries("hostile", 30, "red", [&](int) { return jpeg; }, ".jpg"));

@@ -84,6 +84,11 @@ public:
     ShrinkingImage(int width, int height, int halvings);
     // row: width RGBA pixels, the picture's row y (0 is the first row in memory).
     void putRow(int y, const std::uint8_t* row);
+    // Whether row y is one that a reader may give alone for its block: the block's first. A
+    // reader that can pass over rows cheaply gives only those, each output pixel then the average
+    // of its block's first row; the rows of the last block past the picture's shrunk size are not
+    // wanted.
+    bool sampledRow(int y) const { return factor_ == 1 || (y % factor_ == 0 && y / factor_ < out_.height); }
     // The picture; every row must have been put.
     Image finish();
 

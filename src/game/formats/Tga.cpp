@@ -118,8 +118,9 @@ void TgaRowReader::putPixels(std::size_t count, std::uint8_t* rgba)
         const std::size_t now = std::min<std::size_t>(count, position_.left);
         if (position_.run) {
             put(bytes_.data() + position_.at, rgba);
-            for (std::size_t i = 1; i < now; ++i)
-                std::copy(rgba, rgba + 4, rgba + i * 4);
+            // The run's pixel copied over the run, doubling the copied part each time.
+            for (std::size_t done = 1; done < now; done *= 2)
+                std::copy(rgba, rgba + std::min(done, now - done) * 4, rgba + done * 4);
         } else {
             for (std::size_t i = 0; i < now; ++i, position_.at += bytesPerPixel_)
                 put(bytes_.data() + position_.at, rgba + i * 4);
@@ -175,6 +176,12 @@ void TgaRowReader::readRow(int row, std::uint8_t* rgba)
     nextRow_ = row + 1;
 }
 
+void TgaRowReader::skipRow()
+{
+    skipPixels(static_cast<std::size_t>(info_.width));
+    ++nextRow_;
+}
+
 Image decodeTga(std::string_view bytes, const std::string& path, TgaRows rows, const DecodeLimits& limits)
 {
     const TgaInfo info = readTgaInfo(bytes, path);
@@ -194,9 +201,16 @@ Image decodeTga(std::string_view bytes, const std::string& path, TgaRows rows, c
     const bool firstRowOnTop = rows == TgaRows::Declared && info.topLeft;
     ShrinkingImage image(info.width, info.height, halvingsToFit(info.width, info.height, limits.maxSide));
     std::vector<std::uint8_t> row(static_cast<std::size_t>(info.width) * 4);
+    // When shrinking, only one row of each block is decoded: passing over a row costs a step a
+    // packet, decoding it a step a pixel.
     for (int y = 0; y < info.height; ++y) {
+        const int target = firstRowOnTop ? y : info.height - 1 - y;
+        if (!image.sampledRow(target)) {
+            reader.skipRow();
+            continue;
+        }
         reader.readRow(y, row.data());
-        image.putRow(firstRowOnTop ? y : info.height - 1 - y, row.data());
+        image.putRow(target, row.data());
     }
     return image.finish();
 }

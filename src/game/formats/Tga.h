@@ -56,6 +56,8 @@ public:
     // The file's row `row` (0 is the first one stored) as width RGBA pixels. Rows in the file's
     // order cost nothing extra; a run-length file read in another order is indexed once.
     void readRow(int row, std::uint8_t* rgba);
+    // Passes over the file's next row, checking its packets as readRow does, without its pixels.
+    void skipRow();
 
 private:
     struct Position {

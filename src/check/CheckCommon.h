@@ -6,14 +6,13 @@
 #include "game/formats/Image.h"
 #include "game/formats/Shader.h"
 
-#include <utility>
-
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace fl {

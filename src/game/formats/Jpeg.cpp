@@ -66,7 +66,7 @@ extern "C" void onProgress(j_common_ptr info)
         const auto inScan = static_cast<std::uint64_t>(std::clamp(decompress->comps_in_scan, 1, decompress->num_components));
         if (!limit->budget->spend(pixels * inScan / components)) {
             std::snprintf(limit->errors->message, sizeof limit->errors->message,
-                          "decoding it takes more work than is left for this check (scan %d)", limit->scansPaid);
+                          "decoding it takes more work than is left for it (scan %d)", limit->scansPaid);
             std::longjmp(limit->errors->jump, 1);
         }
     }

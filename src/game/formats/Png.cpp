@@ -461,7 +461,7 @@ Image decodePng(std::string_view bytes, const std::string& path, const DecodeLim
         refuse("its image data is cut short");
 
     if (limits.budget ? !limits.budget->spend(pixels) : pixels > decodeWorkFor(pixels))
-        refuse("decoding it takes more work than is left for this check");
+        refuse("decoding it takes more work than is left for it");
 
     // Rows are unpacked, unfiltered and converted one at a time. A non-interlaced picture is
     // shrunk by averaging; an interlaced one's passes are scattered over the picture, so a shrunk

@@ -194,7 +194,7 @@ Image decodeTga(std::string_view bytes, const std::string& path, TgaRows rows, c
                         ", larger than this program decodes");
     TgaRowReader reader(bytes, path);
     if (limits.budget ? !limits.budget->spend(pixels) : pixels > decodeWorkFor(pixels))
-        throw Error(kOperation, path, "decoding it takes more work than is left for this check");
+        throw Error(kOperation, path, "decoding it takes more work than is left for it");
 
     // The game takes the file's first row as the bottom one (the last in memory); as declared, a
     // top-left file's first row is the top one.

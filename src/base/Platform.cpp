@@ -1232,4 +1232,18 @@ std::uint64_t fileSize(const std::string& path)
     return static_cast<std::uint64_t>(st.st_size);
 }
 
+FileStamp fileStamp(const std::string& path)
+{
+    struct stat st {};
+    const std::string stored = resolvePath(path);
+    if (::stat(stored.c_str(), &st) != 0)
+        throw Error("Reading the file's size", path, systemReason(errno));
+    if (!S_ISREG(st.st_mode))
+        throw Error("Reading the file's size", path, "it is not a regular file");
+    FileStamp stamp;
+    stamp.size = static_cast<std::uint64_t>(st.st_size);
+    stamp.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return stamp;
+}
+
 } // namespace fl

@@ -125,6 +125,13 @@ inline constexpr std::size_t kMaxFileSize = 256u << 20;
 std::string readBytes(const std::string& path);
 // The size in bytes of the regular file at path.
 std::uint64_t fileSize(const std::string& path);
+// The regular file's size and last change (in nanoseconds), which together tell that it changed.
+struct FileStamp {
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;
+    bool operator==(const FileStamp& other) const { return size == other.size && modified == other.modified; }
+};
+FileStamp fileStamp(const std::string& path);
 // The same with a smaller bound, checked before anything is read.
 std::string readBytesAtMost(const std::string& path, std::size_t maxBytes);
 // At most maxBytes from the start of the file.

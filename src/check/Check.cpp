@@ -193,20 +193,20 @@ public:
             if (const auto image = shaders().findImage(path)) {
                 if (const auto map = game_.findImage(image->map))
                     noteLoose(*map, imageCandidates(image->map));
-                findings_.add(checkImage(game_, image->map));
+                findings_.add(checkImage(game_, image->map, cache_.images));
             }
             return;
         }
         if (found)
             noteLoose(*found, imageCandidates(path));
-        findings_.add(checkImage(game_, path));
+        findings_.add(checkImage(game_, path, cache_.images));
     }
 
     void checkIcon(const std::string& icon)
     {
         if (const auto found = game_.find(icon))
             noteLoose(*found, {icon});
-        findings_.add(checkIconFile(game_, icon));
+        findings_.add(checkIconFile(game_, icon, cache_.images));
     }
 
     // The skin's files that lie loose in a game folder, the first of them named.

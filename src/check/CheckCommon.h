@@ -3,6 +3,7 @@
 // Shared by the checker's parts; not for its users.
 
 #include "check/Check.h"
+#include "game/formats/Image.h"
 #include "game/formats/Shader.h"
 
 #include <map>
@@ -11,6 +12,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace fl {
@@ -32,8 +34,34 @@ struct Findings {
     void add(const std::vector<Finding>& more) { list.insert(list.end(), more.begin(), more.end()); }
 };
 
+// Decoding work one check may do on pictures: 256 textures of the largest side, or 25 passes
+// over each of ten. A legitimate skin needs a few percent of it.
+inline constexpr std::uint64_t kCheckDecodeWork = 256ULL * kMaxTextureSide * kMaxTextureSide;
+
+// A picture's size and the zone memory its loader takes at once.
+struct PictureSize {
+    int width = 0;
+    int height = 0;
+    std::uint64_t zoneBytes = 0;
+};
+
+// What the image checks of one check share: the decoding work left, and each file's outcome, so
+// that a picture named by many .skin lines (and by both team variants) is read and decoded once.
+struct ImageChecks {
+    struct Outcome {
+        std::vector<Finding> findings;
+        std::optional<PictureSize> size;
+    };
+    DecodeBudget budget{kCheckDecodeWork};
+    std::map<std::string, Outcome> files; // by the PK3 or loose file and the game path
+};
+
+std::vector<Finding> checkImage(const GameFileSystem& game, std::string_view path, ImageChecks& checks);
+std::vector<Finding> checkIconFile(const GameFileSystem& game, const std::string& icon, ImageChecks& checks);
+
 // What one run of the checker reads once for all the skins it checks: each model part's surfaces
-// (nothing when the part is missing), the default skins' surfaces and the shader index.
+// (nothing when the part is missing), the default skins' surfaces, the shader index and the
+// pictures' outcomes.
 struct CheckCache {
     struct Part {
         std::optional<std::set<std::string>> surfaces;
@@ -42,6 +70,7 @@ struct CheckCache {
     std::map<std::string, Part> parts; // by game path
     std::map<std::string, std::optional<std::set<std::string>>> defaultSkins; // by game path
     std::unique_ptr<ShaderIndex> shaders;
+    ImageChecks images;
 };
 
 // checkSkin() with what earlier skins of the same run have read.

@@ -9,14 +9,16 @@
 #include "game/formats/Png.h"
 #include "game/formats/Tga.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace fl {
 
 namespace {
 
-// The widest picture the engine resamples to a power of two (ResampleTexture: "max width").
-constexpr int kMaxTextureSide = 2048;
+// Thrown when a decode stops for want of work, which says nothing against the picture.
+struct OutOfWork { };
+
 // Image files larger than this are not read: no texture the engine takes comes near it.
 constexpr std::uint64_t kMaxImageBytes = 64u << 20;
 // The image loaders unpack a picture into the engine's memory zone, and a zone allocation that
@@ -50,13 +52,6 @@ std::optional<ImageKind> kindForExtension(std::string_view name)
 }
 
 std::string sizeText(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
-
-// A picture's size and the zone memory its loader takes at once.
-struct PictureSize {
-    int width = 0;
-    int height = 0;
-    std::uint64_t zoneBytes = 0;
-};
 
 // Every loader unpacks to 4 bytes a pixel.
 std::uint64_t unpackedBytes(int width, int height)
@@ -118,9 +113,36 @@ void checkSize(const std::string& file, const PictureSize& size, Findings& findi
     }
 }
 
+// Decodes a picture the engine would load, to find damage in its data: shrunk to the largest
+// texture side as it is decoded, within what is left of the check's work and at most one
+// picture's share of it.
+template <typename Decode>
+void decodeWithin(ImageChecks& checks, std::uint64_t pixels, Decode decode)
+{
+    DecodeBudget budget(std::min(checks.budget.left(), decodeWorkFor(pixels)));
+    DecodeLimits limits;
+    limits.maxSide = kMaxTextureSide;
+    limits.budget = &budget;
+    const std::uint64_t before = budget.left();
+    try {
+        decode(limits);
+    } catch (const Error&) {
+        checks.budget.spend(before - budget.left());
+        if (budget.exhausted())
+            throw OutOfWork{};
+        throw;
+    }
+    checks.budget.spend(before - budget.left());
+}
+
+std::uint64_t pixelsOf(int width, int height)
+{
+    return static_cast<std::uint64_t>(std::max(width, 0)) * static_cast<std::uint64_t>(std::max(height, 0));
+}
+
 // Checks the content of a found image; returns its size when it could be read.
 std::optional<PictureSize> checkContent(
-    const std::string& file, std::string_view bytes, Findings& findings, bool decode)
+    const std::string& file, std::string_view bytes, Findings& findings, bool decode, ImageChecks& checks)
 {
     const ImageKind kind = sniffImage(bytes);
     const auto expected = kindForExtension(file);
@@ -134,10 +156,13 @@ std::optional<PictureSize> checkContent(
             std::string("save the picture as a real ") + imageKindName(*expected) + " file");
         return std::nullopt;
     }
+    // What the header says, for a picture whose decoding stops for want of work.
+    PictureSize headerSize;
     try {
         switch (kind) {
         case ImageKind::Tga: {
             const TgaInfo info = readTgaInfo(bytes, file);
+            headerSize = {info.width, info.height, unpackedBytes(info.width, info.height)};
             if (const auto refusal = tgaRefusal(info)) {
                 findings.error(file, "the engine refuses this TGA (" + *refusal + "): the level stops loading",
                     "save it as an uncompressed or RLE true-colour TGA of 24 or 32 bits");
@@ -152,31 +177,43 @@ std::optional<PictureSize> checkContent(
                     "save it again with the origin at the bottom left (the TGA export's origin option)");
             const std::uint64_t zoneBytes = unpackedBytes(info.width, info.height);
             if (decode && fitsTheZone(zoneBytes))
-                decodeTga(bytes, file);
-            return PictureSize {info.width, info.height, zoneBytes};
+                decodeWithin(checks, pixelsOf(info.width, info.height),
+                    [&](const DecodeLimits& limits) { decodeTga(bytes, file, TgaRows::Game, limits); });
+            return PictureSize{info.width, info.height, zoneBytes};
         }
         case ImageKind::Jpeg: {
             const JpegInfo info = readJpegInfo(bytes, file);
+            headerSize = {info.width, info.height, unpackedBytes(info.width, info.height)};
             if (info.progressive)
                 findings.warning(file, "a progressive JPEG: the original Quake III cannot read it",
                     "save it as a baseline (not progressive) JPEG");
             const std::uint64_t zoneBytes = unpackedBytes(info.width, info.height);
             if (fitsTheZone(zoneBytes))
-                decodeJpeg(bytes, file);
-            return PictureSize {info.width, info.height, zoneBytes};
+                decodeWithin(checks, pixelsOf(info.width, info.height),
+                    [&](const DecodeLimits& limits) { decodeJpeg(bytes, file, limits); });
+            return PictureSize{info.width, info.height, zoneBytes};
         }
         case ImageKind::Png: {
             const PngInfo info = readPngInfo(bytes, file);
+            headerSize = {info.width, info.height, pngZoneBytes(info)};
             findings.warning(file, "a PNG: ioquake3 and OpenArena read it, the original Quake III does not",
                 "save it as TGA for players of the original game");
             const std::uint64_t zoneBytes = pngZoneBytes(info);
             if (fitsTheZone(zoneBytes))
-                decodePng(bytes, file);
-            return PictureSize {info.width, info.height, zoneBytes};
+                decodeWithin(checks, pixelsOf(info.width, info.height),
+                    [&](const DecodeLimits& limits) { decodePng(bytes, file, limits); });
+            return PictureSize{info.width, info.height, zoneBytes};
         }
         case ImageKind::Other:
             break;
         }
+    } catch (const OutOfWork&) {
+        findings.warning(file,
+            "the picture was not decoded to its end: it takes more work than this check gives a picture (a "
+            "JPEG of very many scans, or the check's share for pictures used up), so damage in its data is "
+            "not looked for",
+            "save it again as a baseline JPEG or a TGA and check it on its own");
+        return headerSize;
     } catch (const Error& e) {
         findings.error(file, "the engine cannot read this picture: " + e.reason(), "save the picture again");
     }
@@ -187,7 +224,8 @@ std::optional<PictureSize> checkContent(
 // the header is read then, so that a check does not unpack megabytes of pixels from a PK3.
 constexpr std::size_t kTgaHeaderBytes = 18 + 255;
 
-std::optional<PictureSize> checkFile(const GameFileSystem& game, const GameFile& found, Findings& findings)
+std::optional<PictureSize> readAndCheckFile(
+    const GameFileSystem& game, const GameFile& found, Findings& findings, ImageChecks& checks)
 {
     try {
         std::string head = game.readPrefix(found.name, kTgaHeaderBytes);
@@ -205,7 +243,7 @@ std::optional<PictureSize> checkFile(const GameFileSystem& game, const GameFile&
                         "save the picture again");
                     return std::nullopt;
                 }
-                return checkContent(found.name, head, findings, false);
+                return checkContent(found.name, head, findings, false, checks);
             }
         }
         if (found.size > kMaxImageBytes) {
@@ -213,12 +251,27 @@ std::optional<PictureSize> checkFile(const GameFileSystem& game, const GameFile&
                 "make it smaller");
             return std::nullopt;
         }
-        return checkContent(
-            found.name, found.size > head.size() ? game.read(found.name, kMaxImageBytes) : head, findings, true);
+        return checkContent(found.name, found.size > head.size() ? game.read(found.name, kMaxImageBytes) : head,
+            findings, true, checks);
     } catch (const Error& e) {
         findings.error(found.name, "the image cannot be read: " + e.reason(), "replace the file");
         return std::nullopt;
     }
+}
+
+// The file's findings and size, from the check's record when it was checked before.
+std::optional<PictureSize> checkFile(
+    const GameFileSystem& game, const GameFile& found, Findings& findings, ImageChecks& checks)
+{
+    const std::string key = (found.inPk3() ? found.pk3 + "|" + found.entry : found.looseFile) + "|" + found.name;
+    auto known = checks.files.find(key);
+    if (known == checks.files.end()) {
+        Findings own;
+        const auto size = readAndCheckFile(game, found, own, checks);
+        known = checks.files.emplace(key, ImageChecks::Outcome{std::move(own.list), size}).first;
+    }
+    findings.add(known->second.findings);
+    return known->second.size;
 }
 
 std::string kilobytes(std::uint64_t bytes) { return std::to_string((bytes + 512) / 1024) + " KB"; }
@@ -226,7 +279,7 @@ std::string kilobytes(std::uint64_t bytes) { return std::to_string((bytes + 512)
 // An icon larger than the model's own icon in the game draws no better in the menus, and every
 // player who gets the PK3 carries its bytes.
 void checkIconCost(const GameFileSystem& game, const std::string& icon, const GameFile& found,
-                   const PictureSize& size, Findings& findings)
+                   const PictureSize& size, Findings& findings, ImageChecks& checks)
 {
     const std::string prefix = std::string(kPlayerModelsFolder) + "/";
     if (icon.compare(0, prefix.size(), prefix) != 0)
@@ -239,7 +292,7 @@ void checkIconCost(const GameFileSystem& game, const std::string& icon, const Ga
     if (!own)
         return;
     Findings ignored;
-    const auto ownSize = checkFile(game, *own, ignored);
+    const auto ownSize = checkFile(game, *own, ignored, checks);
     if (!ownSize || (size.width <= ownSize->width && size.height <= ownSize->height))
         return;
     findings.warning(icon,
@@ -252,6 +305,12 @@ void checkIconCost(const GameFileSystem& game, const std::string& icon, const Ga
 } // namespace
 
 std::vector<Finding> checkImage(const GameFileSystem& game, std::string_view path)
+{
+    ImageChecks checks;
+    return checkImage(game, path, checks);
+}
+
+std::vector<Finding> checkImage(const GameFileSystem& game, std::string_view path, ImageChecks& checks)
 {
     Findings findings;
     const std::string file(path);
@@ -270,7 +329,7 @@ std::vector<Finding> checkImage(const GameFileSystem& game, std::string_view pat
             "put the image at this path, or correct the path in the .skin file");
         return findings.list;
     }
-    if (const auto size = checkFile(game, *found, findings))
+    if (const auto size = checkFile(game, *found, findings, checks))
         checkSize(found->name, *size, findings);
     return findings.list;
 }
@@ -281,6 +340,12 @@ std::vector<Finding> checkIcon(const GameFileSystem& game, std::string_view mode
 }
 
 std::vector<Finding> checkIconFile(const GameFileSystem& game, const std::string& icon)
+{
+    ImageChecks checks;
+    return checkIconFile(game, icon, checks);
+}
+
+std::vector<Finding> checkIconFile(const GameFileSystem& game, const std::string& icon, ImageChecks& checks)
 {
     Findings findings;
     // Only the literal name counts: the engine's icon check does no extension substitution.
@@ -304,7 +369,7 @@ std::vector<Finding> checkIconFile(const GameFileSystem& game, const std::string
             "save the icon as a TGA of 64x64 at this path");
         return findings.list;
     }
-    if (const auto size = checkFile(game, *found, findings)) {
+    if (const auto size = checkFile(game, *found, findings, checks)) {
         checkSize(icon, *size, findings);
         if (size->width != size->height)
             findings.warning(icon,
@@ -316,7 +381,7 @@ std::vector<Finding> checkIconFile(const GameFileSystem& game, const std::string
                 "the icon is " + sizeText(size->width, size->height)
                     + ", smaller than the 64x64 the menu draws: it looks blurred",
                 "make it 64x64 (or 128x128)");
-        checkIconCost(game, icon, *found, *size, findings);
+        checkIconCost(game, icon, *found, *size, findings, checks);
     }
     return findings.list;
 }

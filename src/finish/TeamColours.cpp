@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace fl {
 
@@ -73,15 +74,51 @@ void ensureFolderOf(const std::string& path)
         createFolder(folder);
 }
 
+// Tints count RGBA pixels in place. A pixel like the one before it takes its result: painted
+// areas of one colour and run-length pictures cost one conversion a run.
+void tintPixels(std::uint8_t* rgba, std::size_t count, double hue)
+{
+    std::uint8_t before[4] = {};
+    std::uint8_t after[4] = {};
+    bool known = false;
+    for (std::size_t i = 0; i < count; ++i, rgba += 4) {
+        if (known && std::equal(rgba, rgba + 3, before)) {
+            std::copy(after, after + 3, rgba);
+            continue;
+        }
+        std::copy(rgba, rgba + 3, before);
+        tintPixel(rgba, hue);
+        std::copy(rgba, rgba + 3, after);
+        known = true;
+    }
+}
+
+// A TGA tinted a row at a time, never held whole, written as the source is: run-length stays
+// run-length and 24 bits stay 24 bits (8-bit grey, which cannot hold a colour, becomes 24-bit
+// colour). Top row first, as painted: the copy is written the way up the game reads every TGA.
+std::string tintedTga(std::string_view bytes, const std::string& path, Team team)
+{
+    TgaRowReader reader(bytes, path);
+    const TgaInfo& info = reader.info();
+    const int bits = info.bits == 32 ? 32 : 24;
+    TgaWriter writer(info.width, info.height, bits, info.runLength());
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(info.width) * 4);
+    const double hue = teamHue(team);
+    for (int y = 0; y < info.height; ++y) {
+        // The written file's first row is its bottom one: a top-left source is read from its end.
+        reader.readRow(info.topLeft ? info.height - 1 - y : y, row.data());
+        tintPixels(row.data(), static_cast<std::size_t>(info.width), hue);
+        writer.putRow(row.data());
+    }
+    return writer.take();
+}
+
 } // namespace
 
-Image tintImage(const Image& image, Team team)
+Image tintImage(Image image, Team team)
 {
-    Image tinted = image;
-    const double hue = teamHue(team);
-    for (std::size_t i = 0; i + 3 < tinted.rgba.size(); i += 4)
-        tintPixel(tinted.rgba.data() + i, hue);
-    return tinted;
+    tintPixels(image.rgba.data(), image.rgba.size() / 4, teamHue(team));
+    return image;
 }
 
 std::string tintedImageBytes(std::string_view bytes, const std::string& path, Team team)
@@ -91,8 +128,7 @@ std::string tintedImageBytes(std::string_view bytes, const std::string& path, Te
         const TgaInfo info = readTgaInfo(bytes, path);
         if (const auto refusal = tgaRefusal(info))
             throw Error("Tinting the image", path, *refusal);
-        // Top row first, as painted: the copy is written the way up the game reads every TGA.
-        return encodeTga(tintImage(decodeTga(bytes, path, TgaRows::Declared), team));
+        return tintedTga(bytes, path, team);
     }
     case ImageKind::Jpeg:
         return encodeJpeg(tintImage(decodeJpeg(bytes, path), team));

@@ -13,9 +13,10 @@ namespace fl {
 // The picture with every pixel's hue moved to the team's colour. Brightness (the shading the
 // author painted) and alpha stay as they are; grey and white parts take some of the colour too,
 // more the more colourful they were.
-Image tintImage(const Image& image, Team team);
+Image tintImage(Image image, Team team);
 
-// A tinted copy of an image file's bytes in the same format (TGA, JPEG or PNG) and size. Bytes the
+// A tinted copy of an image file's bytes in the same format (TGA, JPEG or PNG) and size; a TGA
+// keeps its encoding (run-length or not, 24 or 32 bits) and is tinted a row at a time. Bytes the
 // game cannot read throw fl::Error naming path.
 std::string tintedImageBytes(std::string_view bytes, const std::string& path, Team team);
 

@@ -4,6 +4,7 @@
 #include "base/FileNames.h"
 #include "base/Platform.h"
 #include "game/formats/Skin.h"
+#include "game/ImageCache.h"
 #include "game/formats/Jpeg.h"
 #include "game/formats/Png.h"
 #include "game/formats/Tga.h"
@@ -43,21 +44,44 @@ std::string extensionOf(std::string_view path)
     return dot == std::string_view::npos ? std::string() : lowerAscii(path.substr(dot + 1));
 }
 
-// The renderer picks the decoder by the name found, not by what the bytes are.
+// The renderer picks the decoder by the name found, not by what the bytes are. The picture is
+// held at most at the engine's largest texture side, shrunk as it is decoded.
 std::optional<Image> decodeAsGame(const GameFileSystem& game, const GameFile& file)
 {
     try {
         const std::string bytes = game.read(file.name);
         const std::string ext = extensionOf(file.name);
+        DecodeLimits limits;
+        limits.maxSide = kMaxTextureSide;
         if (ext == "tga")
-            return decodeTga(bytes, file.name, TgaRows::Game);
+            return decodeTga(bytes, file.name, TgaRows::Game, limits);
         if (ext == "jpg" || ext == "jpeg")
-            return decodeJpeg(bytes, file.name);
+            return decodeJpeg(bytes, file.name, limits);
         if (ext == "png")
-            return decodePng(bytes, file.name);
+            return decodePng(bytes, file.name, limits);
     } catch (const Error&) {
     }
     return std::nullopt; // pcx and bmp are not read here; the game has none for player models
+}
+
+// The same through the cache, keyed by the file that holds the picture (the PK3 or the loose file).
+std::shared_ptr<const Image> decodeCached(const GameFileSystem& game, const GameFile& file, ImageCache* cache)
+{
+    if (!cache) {
+        auto image = decodeAsGame(game, file);
+        return image ? std::make_shared<const Image>(std::move(*image)) : nullptr;
+    }
+    try {
+        const std::string holder = file.inPk3() ? file.pk3 : file.looseFile;
+        return cache->get(holder + "|" + file.entry + "|" + file.name, fileStamp(holder), [&] {
+            auto image = decodeAsGame(game, file);
+            if (!image)
+                throw Error("Decoding the image", file.name, "the game cannot read it");
+            return std::move(*image);
+        });
+    } catch (const Error&) {
+        return nullptr;
+    }
 }
 
 Vec3 lerp(const Vec3& from, const Vec3& to, float t)
@@ -136,9 +160,11 @@ PartFiles partFiles(const std::string& model, BodyPart part, const PlayerOptions
 class TextureResolver {
 public:
     TextureResolver(const GameFileSystem& game, const ShaderIndex& shaders, const PlayerOptions& options,
-                    std::vector<Image>& images)
-        : game_(game), shaders_(shaders), images_(images)
+                    std::vector<std::shared_ptr<const Image>>& images)
+        : game_(game), shaders_(shaders), images_(images), cache_(options.cache)
     {
+        for (const auto& image : images_)
+            bytes_ += image->rgba.size();
         for (const auto& [path, image] : options.pickedImages)
             picked_.emplace(pathKey(path), &image);
     }
@@ -158,7 +184,7 @@ public:
         if (const auto p = picked_.find(pathKey(imagePath)); p != picked_.end()) {
             texture.kind = SurfaceTexture::Kind::Image;
             texture.source = "picked";
-            texture.image = add("picked:" + p->first, *p->second);
+            texture.image = add("picked:" + p->first, std::make_shared<const Image>(*p->second));
             return texture;
         }
         // As R_LoadImage: a file that is there but does not decode gives way to the next name.
@@ -173,10 +199,10 @@ public:
                 texture.image = known->second;
                 return texture;
             }
-            if (auto image = decodeAsGame(game_, *file)) {
+            if (auto image = decodeCached(game_, *file, cache_)) {
                 texture.kind = SurfaceTexture::Kind::Image;
                 texture.source = file->name;
-                texture.image = add(key, std::move(*image));
+                texture.image = add(key, std::move(image));
                 return texture;
             }
         }
@@ -184,10 +210,18 @@ public:
     }
 
 private:
-    std::size_t add(const std::string& key, Image image)
+    std::size_t add(const std::string& key, std::shared_ptr<const Image> image)
     {
         if (const auto known = loaded_.find(key); known != loaded_.end())
             return known->second;
+        // Past the model's budget a texture is halved until it fits in what is left.
+        int times = 0;
+        while (bytes_ + (image->rgba.size() >> (2 * times)) > kModelImageBytes && (image->width >> times) > 1 &&
+               (image->height >> times) > 1)
+            ++times;
+        if (times > 0)
+            image = std::make_shared<const Image>(halved(*image, times));
+        bytes_ += image->rgba.size();
         images_.push_back(std::move(image));
         loaded_.emplace(key, images_.size() - 1);
         return images_.size() - 1;
@@ -195,7 +229,9 @@ private:
 
     const GameFileSystem& game_;
     const ShaderIndex& shaders_;
-    std::vector<Image>& images_;
+    std::vector<std::shared_ptr<const Image>>& images_;
+    ImageCache* cache_;
+    std::size_t bytes_ = 0;
     std::map<std::string, const Image*> picked_;
     std::map<std::string, std::size_t> loaded_;
 };
@@ -290,7 +326,7 @@ PlayerAssembly PlayerAssembly::load(const GameFileSystem& game, const ShaderInde
 {
     PlayerAssembly assembly;
     assembly.model_ = model;
-    assembly.images_.push_back(engineDefaultImage());
+    assembly.images_.push_back(std::make_shared<const Image>(engineDefaultImage()));
     const std::string cfg = "models/players/" + model + "/animation.cfg";
     assembly.animations_ = readAnimationConfig(game.read(cfg), cfg);
 
@@ -321,9 +357,21 @@ PlayerAssembly PlayerAssembly::load(const GameFileSystem& game, const ShaderInde
 
 PlayerAssembly PlayerAssembly::withPicked(const ShaderIndex& shaders, const std::map<std::string, Image>& picked) const
 {
+    std::map<std::string, std::shared_ptr<const Image>> shared;
+    for (const auto& [path, image] : picked)
+        shared.emplace(path, std::make_shared<const Image>(image));
+    return withPicked(shaders, shared);
+}
+
+PlayerAssembly PlayerAssembly::withPicked(const ShaderIndex& shaders,
+                                          const std::map<std::string, std::shared_ptr<const Image>>& picked) const
+{
+    // The model's own textures are shared with this assembly, not copied.
     PlayerAssembly assembly = *this;
     std::map<std::string, std::size_t> added;
     for (const auto& [path, image] : picked) {
+        if (!image)
+            continue;
         added.emplace(pathKey(path), assembly.images_.size());
         assembly.images_.push_back(image);
     }
@@ -419,8 +467,8 @@ void PlayerAssembly::buildMesh(const Pose& pose, PlayerMesh& mesh) const
 std::size_t PlayerAssembly::bytesHeld() const
 {
     std::size_t bytes = sizeof(*this) + model_.size();
-    for (const Image& image : images_)
-        bytes += image.rgba.capacity();
+    for (const auto& image : images_)
+        bytes += image->rgba.capacity();
     for (std::size_t p = 0; p < 3; ++p) {
         const Md3Model& md3 = parts_[p];
         bytes += md3.frames.capacity() * sizeof(Md3Frame) + md3.tags.capacity() * sizeof(Md3Tag);

@@ -14,10 +14,13 @@
 #include <array>
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace fl {
+
+class ImageCache;
 
 enum class BodyPart { Lower, Upper, Head };
 inline constexpr std::array<BodyPart, 3> kBodyParts{BodyPart::Lower, BodyPart::Upper, BodyPart::Head};
@@ -48,7 +51,13 @@ struct PlayerOptions {
     // surface whose .skin value (or shader's first stage) names that path, with or without its
     // extension, letter case ignored, whether the game has that file yet or not.
     std::map<std::string, Image> pickedImages;
+    // Where the game's pictures are decoded once per file for the whole run; none: decoded here.
+    ImageCache* cache = nullptr;
 };
+
+// The pixels (in bytes) a loaded model holds at most for its textures: each is held at most at
+// the engine's largest side, and one that would go over is halved until it fits.
+inline constexpr std::size_t kModelImageBytes = 128u << 20;
 
 // A position and three axes (forward, left, up) in the game's coordinates: x forward, y left, z up.
 struct Placement {
@@ -111,7 +120,8 @@ public:
     const Md3Model& part(BodyPart part) const { return parts_[index(part)]; }
     // One per surface of the part, in the md3's order.
     const std::vector<SurfaceTexture>& textures(BodyPart part) const { return textures_[index(part)]; }
-    const std::vector<Image>& images() const { return images_; }
+    // Shared with the cache and with the assemblies made by withPicked: a picture is never copied.
+    const std::vector<std::shared_ptr<const Image>>& images() const { return images_; }
     const AnimationConfig& animations() const { return animations_; }
     // The .skin file read for each part.
     const std::string& skinFile(BodyPart part) const { return skinFiles_[index(part)]; }
@@ -120,6 +130,8 @@ public:
     // name them, and this assembly's own textures on the rest: re-textures a loaded model as the
     // user picks images, without reading the game again.
     PlayerAssembly withPicked(const ShaderIndex& shaders, const std::map<std::string, Image>& picked) const;
+    PlayerAssembly withPicked(const ShaderIndex& shaders,
+                              const std::map<std::string, std::shared_ptr<const Image>>& picked) const;
 
     Pose pose(PreviewAnimation animation, int timeMs) const;
     // The drawn surfaces in that pose; surfaces that draw nothing are left out.
@@ -135,7 +147,7 @@ private:
     std::array<Md3Model, 3> parts_;
     std::array<std::vector<SurfaceTexture>, 3> textures_;
     std::array<std::string, 3> skinFiles_;
-    std::vector<Image> images_; // images_[0] is the engine's default texture
+    std::vector<std::shared_ptr<const Image>> images_; // images_[0] is the engine's default texture
     AnimationConfig animations_;
 };
 

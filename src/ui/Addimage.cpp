@@ -292,8 +292,10 @@ void Addimage::loadPreview()
         return;
     }
     try {
+        PlayerOptions options;
+        options.cache = &previewImages();
         model_ = std::make_shared<const PlayerAssembly>(
-            PlayerAssembly::load(*game_, shaderIndexFor(*game_, s.Baseq3Path), s.ModelName));
+            PlayerAssembly::load(*game_, shaderIndexFor(*game_, s.Baseq3Path), s.ModelName, options));
     } catch (const fl::Error& error) {
         // The example game has no md3: the screen works on without the preview.
         preview_->showUnavailable(qstr(previewLine(error)));
@@ -307,9 +309,10 @@ void Addimage::updatePreview()
     if (!model_ || !game_ || isUnloaded())
         return;
     const WizardState& s = state();
-    std::map<std::string, Image> picked;
+    std::map<std::string, std::shared_ptr<const Image>> picked;
     // An entry's picture goes where the model's own texture for it was; one that cannot be read
-    // or found leaves the model's own texture showing.
+    // or found leaves the model's own texture showing. Each file is decoded once (see
+    // previewImages), not at every change of the selection.
     const auto pick = [&](std::size_t entry, const std::string& file) {
         if (file.empty())
             return;

@@ -520,6 +520,7 @@ void Final::loadPreview()
             const GameFileSystem& game = *game_;
             PlayerOptions options;
             options.skin = s.SkinName;
+            options.cache = &previewImages();
             plainModel_ = std::make_shared<const PlayerAssembly>(
                 PlayerAssembly::load(game, shaderIndexFor(game, s.Baseq3Path), s.ModelName, options));
         } catch (const fl::Error& error) {
@@ -564,6 +565,7 @@ void Final::showPreviewTeam()
         PlayerOptions options;
         options.skin = s.SkinName;
         options.team = kPreviewTeams[choice];
+        options.cache = &previewImages();
         preview_->showModel(std::make_shared<const PlayerAssembly>(
             PlayerAssembly::load(game, shaderIndexFor(game, s.Baseq3Path), s.ModelName, options)));
     } catch (const fl::Error& error) {

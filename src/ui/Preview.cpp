@@ -99,7 +99,7 @@ void PreviewView::paintGL()
     if (!ready_)
         return;
     if (imagesStale_) {
-        renderer_.setImages(assembly_ ? assembly_->images() : std::vector<Image>{});
+        renderer_.setImages(assembly_ ? assembly_->images() : std::vector<std::shared_ptr<const Image>>{});
         imagesStale_ = false;
     }
     if (assembly_)

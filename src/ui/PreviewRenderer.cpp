@@ -124,20 +124,33 @@ bool PreviewRenderer::initialise(QString& why)
     return true;
 }
 
-void PreviewRenderer::setImages(const std::vector<Image>& images)
+void PreviewRenderer::setImages(const std::vector<std::shared_ptr<const Image>>& images)
 {
-    if (!textures_.empty())
-        glDeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
-    textures_.assign(images.size(), 0);
-    if (textures_.empty())
-        return;
-    glGenTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
+    std::vector<GLuint> textures(images.size(), 0);
     for (std::size_t i = 0; i < images.size(); ++i) {
+        for (std::size_t k = 0; k < uploaded_.size(); ++k) {
+            if (uploaded_[k] == images[i] && textures_[k] != 0) {
+                textures[i] = textures_[k];
+                textures_[k] = 0; // taken over
+                break;
+            }
+        }
+    }
+    for (const GLuint unused : textures_) {
+        if (unused != 0)
+            glDeleteTextures(1, &unused);
+    }
+    textures_ = std::move(textures);
+    uploaded_ = images;
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        if (textures_[i] != 0)
+            continue;
+        glGenTextures(1, &textures_[i]);
         glBindTexture(GL_TEXTURE_2D, textures_[i]);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         // Row 0 first: a texture coordinate t of 0 samples it, as in the game.
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, images[i].width, images[i].height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     images[i].rgba.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, images[i]->width, images[i]->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     images[i]->rgba.data());
         glGenerateMipmap(GL_TEXTURE_2D);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -197,6 +210,7 @@ void PreviewRenderer::release()
     if (!textures_.empty())
         glDeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
     textures_.clear();
+    uploaded_.clear();
     buffer_.destroy();
     program_.removeAllShaders();
 }

@@ -16,6 +16,7 @@
 #include <QSize>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 namespace fl::ui {
@@ -29,8 +30,10 @@ public:
 
     // In the current context. False, with why, when the shaders do not build.
     bool initialise(QString& why);
-    // Uploads the model's images; the current context must be the one initialised.
-    void setImages(const std::vector<Image>& images);
+    // Uploads the model's images; the current context must be the one initialised. A picture
+    // uploaded for the images before (the same shared picture) keeps its texture: picking an image
+    // uploads that one alone.
+    void setImages(const std::vector<std::shared_ptr<const Image>>& images);
     // Draws into the bound framebuffer of width by height pixels, cleared with background.
     void draw(const PlayerMesh& mesh, const PreviewCamera& camera, int width, int height, const QColor& background);
     // Frees what the context holds; the context must be current.
@@ -40,6 +43,7 @@ private:
     QOpenGLShaderProgram program_;
     QOpenGLBuffer buffer_{QOpenGLBuffer::VertexBuffer};
     std::vector<GLuint> textures_;
+    std::vector<std::shared_ptr<const Image>> uploaded_; // the picture of each texture
 };
 
 // Why no OpenGL context can be made here (for the one line the preview shows instead), or an empty

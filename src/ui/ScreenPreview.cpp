@@ -36,20 +36,31 @@ std::string previewLine(std::string text)
     return text;
 }
 
-Image readPickedImage(const std::string& path)
+ImageCache& previewImages()
+{
+    // Two models' worth: the model's own textures and the pictures picked for it.
+    static ImageCache cache(2 * kModelImageBytes);
+    return cache;
+}
+
+std::shared_ptr<const Image> readPickedImage(const std::string& path)
 {
     std::string ext = path.substr(path.find_last_of('.') + 1);
     for (char& c : ext)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
-    const std::string bytes = readBytes(path);
-    if (ext == "tga")
-        return decodeTga(bytes, path, TgaRows::Game);
-    if (ext == "jpg" || ext == "jpeg")
-        return decodeJpeg(bytes, path);
-    if (ext == "png")
-        return decodePng(bytes, path);
-    throw Error("Reading the image", path, "the game reads only TGA, JPEG and PNG images for a skin");
+    if (ext != "tga" && ext != "jpg" && ext != "jpeg" && ext != "png")
+        throw Error("Reading the image", path, "the game reads only TGA, JPEG and PNG images for a skin");
+    return previewImages().get(path, fileStamp(path), [&] {
+        const std::string bytes = readBytes(path);
+        DecodeLimits limits;
+        limits.maxSide = kMaxTextureSide;
+        if (ext == "tga")
+            return decodeTga(bytes, path, TgaRows::Game, limits);
+        if (ext == "png")
+            return decodePng(bytes, path, limits);
+        return decodeJpeg(bytes, path, limits);
+    });
 }
 
 } // namespace fl::ui

@@ -745,3 +745,37 @@ TEST(CheckTool, PrintsOneLinePerFindingASummaryAndItsStatus)
 }
 
 } // namespace
+
+TEST(CheckSkin, HostilePicturesCostABoundedDecodeAndKeepTheirSizeFindings)
+{
+    // Each texture found as a JPEG (the engine's other extension for a .tga path) whose last scan
+    // is repeated 480 times: every repeat a pass over the picture, as in the engine.
+    const std::string good = fl::test::jpegBytes(1024, 1024, true);
+    const std::size_t lastScan = good.rfind("\xFF\xDA");
+    const std::size_t end = good.rfind("\xFF\xD9");
+    std::string endless = good.substr(0, end);
+    for (int i = 0; i < 480; ++i)
+        endless += good.substr(lastScan, end - lastScan);
+    endless += "\xFF\xD9";
+    std::string huge = endless;
+    const std::size_t frame = huge.find("\xFF\xC2");
+    ASSERT_NE(frame, std::string::npos);
+    huge.replace(frame + 5, 4, "\x10\x00\x10\x00"); // claims 4096x4096
+
+    GameFixture game;
+    for (const char* name : {"legs", "torso", "head"})
+        game.remove(kFolder + "/" + name + ".tga");
+    game.write(kFolder + "/legs.jpg", endless);
+    game.write(kFolder + "/torso.jpg", endless);
+    game.write(kFolder + "/head.jpg", huge);
+    const auto findings = beyondTeams(checkGood(game));
+    SCOPED_TRACE(describe(findings));
+    for (const char* name : {"legs", "torso"}) {
+        const std::string file = kFolder + "/" + name + ".jpg";
+        EXPECT_TRUE(has(findings, Severity::Warning, file, "not decoded to its end"));
+        EXPECT_FALSE(has(findings, Severity::Error, file, "cannot read"));
+    }
+    // Judged by its header, not decoded at all.
+    EXPECT_TRUE(has(findings, Severity::Error, kFolder + "/head.jpg", "over 2048"));
+    EXPECT_FALSE(has(findings, Severity::Warning, kFolder + "/head.jpg", "not decoded"));
+}

@@ -155,3 +155,84 @@ TEST(TeamColours, VariantsAreWrittenWhereTheGameLooksAndTheAuthorsOwnImagesAreKe
                                "models\\players\\walker\\lower_ember_red.skin"})
         EXPECT_NE(std::find(lines.begin(), lines.end(), packed), lines.end()) << packed;
 }
+
+namespace {
+
+// A TGA of sample() in the given encoding, rows bottom first unless topLeft.
+std::string sampleTga(int type, int bits, bool topLeft)
+{
+    const fl::Image image = sample();
+    std::string bytes(18, '\0');
+    bytes[2] = static_cast<char>(type);
+    bytes[12] = static_cast<char>(image.width);
+    bytes[14] = static_cast<char>(image.height);
+    bytes[16] = static_cast<char>(bits);
+    bytes[17] = static_cast<char>(topLeft ? 0x20 : 0);
+    for (int r = 0; r < image.height; ++r) {
+        const int y = topLeft ? r : image.height - 1 - r;
+        // One run-length packet of raw pixels a row, or the pixels as they are.
+        if (type == 10)
+            bytes += static_cast<char>(image.width - 1);
+        for (int x = 0; x < image.width; ++x) {
+            const std::uint8_t* p = image.pixel(x, y);
+            if (bits == 8) {
+                bytes += static_cast<char>(p[1]);
+                continue;
+            }
+            bytes += {static_cast<char>(p[2]), static_cast<char>(p[1]), static_cast<char>(p[0])};
+            if (bits == 32)
+                bytes += static_cast<char>(p[3]);
+        }
+    }
+    return bytes;
+}
+
+} // namespace
+
+TEST(TeamColours, ATintedTgaKeepsItsEncodingAndIsWrittenTheWayUpTheGameReadsIt)
+{
+    const struct {
+        const char* name;
+        std::string source;
+        int type, bits; // of the copy
+    } cases[] = {
+        {"run-length, 32 bits", sampleTga(10, 32, false), 10, 32},
+        {"run-length, 24 bits", sampleTga(10, 24, false), 10, 24},
+        {"run-length, top-left", sampleTga(10, 32, true), 10, 32},
+        {"uncompressed, 24 bits", sampleTga(2, 24, false), 2, 24},
+        {"uncompressed, 32 bits, top-left", sampleTga(2, 32, true), 2, 32},
+        {"8-bit grey becomes 24-bit colour", sampleTga(3, 8, false), 2, 24},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string copy = fl::tintedImageBytes(c.source, "skin.tga", fl::Team::Blue);
+        const fl::TgaInfo info = fl::readTgaInfo(copy, "copy.tga");
+        EXPECT_EQ(info.imageType, c.type);
+        EXPECT_EQ(info.bits, c.bits);
+        EXPECT_FALSE(info.topLeft) << "the game ignores the flag: the copy's first row is its bottom one";
+        fl::Image expected = fl::tintImage(fl::decodeTga(c.source, "skin.tga", fl::TgaRows::Declared), fl::Team::Blue);
+        if (c.bits == 24)
+            for (std::size_t i = 3; i < expected.rgba.size(); i += 4)
+                expected.rgba[i] = 255;
+        EXPECT_EQ(fl::decodeTga(copy, "copy.tga", fl::TgaRows::Game).rgba, expected.rgba);
+    }
+}
+
+TEST(TeamColours, AHugeRunLengthTgaIsTintedIntoARunLengthCopyOfItsOwnSize)
+{
+    // 2048x2048 in 128-pixel runs: 160 KB whose uncompressed copy would be 16 MB.
+    std::string source(18, '\0');
+    source[2] = 10;
+    source[13] = source[15] = 0x08;
+    source[16] = 32;
+    source[17] = 8;
+    const std::string run{static_cast<char>(0xFF), 20, 120, static_cast<char>(230), static_cast<char>(255)};
+    for (int i = 0; i < 2048 * 2048 / 128; ++i)
+        source += run;
+    const std::string copy = fl::tintedImageBytes(source, "huge.tga", fl::Team::Red);
+    EXPECT_EQ(fl::readTgaInfo(copy, "copy.tga").imageType, 10);
+    EXPECT_LE(copy.size(), source.size());
+    const fl::Image tinted = fl::decodeTga(copy, "copy.tga");
+    ASSERT_EQ(tinted.width, 2048);
+    EXPECT_LT(hueDistance(hueOf(tinted.pixel(2047, 2047)), 0.0), 10.0);
+}

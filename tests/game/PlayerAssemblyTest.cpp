@@ -3,6 +3,7 @@
 #include "game/PlayerAssembly.h"
 
 #include "base/Error.h"
+#include "game/ImageCache.h"
 #include "game/ModelFixture.h"
 #include "game/formats/Tga.h"
 #include "support/TempDir.h"
@@ -99,10 +100,10 @@ TEST(PlayerAssembly, ResolvesEachSurfaceAsTheRendererDoes)
         EXPECT_EQ(textures[i].source, cases[i].source);
     }
     const auto& images = assembly.images();
-    EXPECT_EQ(images[textures[0].image].rgba, fl::test::plainImage(8, 8, 255, 0, 0).rgba);
+    EXPECT_EQ(images[textures[0].image]->rgba, fl::test::plainImage(8, 8, 255, 0, 0).rgba);
     EXPECT_EQ(textures[0].image, textures[1].image) << "one picture loaded once";
-    EXPECT_EQ(images[textures[3].image].rgba, fl::engineDefaultImage().rgba);
-    EXPECT_EQ(images[textures[5].image].rgba, fl::test::plainImage(4, 4, 1, 2, 3).rgba);
+    EXPECT_EQ(images[textures[3].image]->rgba, fl::engineDefaultImage().rgba);
+    EXPECT_EQ(images[textures[5].image]->rgba, fl::test::plainImage(4, 4, 1, 2, 3).rgba);
 
     // Surfaces that draw nothing are not in the mesh: 6 of the head's 7 boxes, legs and torso.
     fl::PlayerMesh mesh;
@@ -124,7 +125,7 @@ TEST(PlayerAssembly, ResolvesEachSurfaceAsTheRendererDoes)
         SCOPED_TRACE(cases[i].surface);
         EXPECT_EQ(after[i].source, picked[i]);
         if (picked[i] == "picked")
-            EXPECT_EQ(repicked.images()[after[i].image].rgba, white.rgba);
+            EXPECT_EQ(repicked.images()[after[i].image]->rgba, white.rgba);
     }
     EXPECT_EQ(assembly.textures(fl::BodyPart::Head)[0].source, folder + "red.tga") << "the loaded model is unchanged";
 }
@@ -153,7 +154,7 @@ TEST(PlayerAssembly, TopLeftTgaIsHeldUpsideDownAsTheGameHoldsIt)
     bytes[17] = static_cast<char>(bytes[17] | 0x20);
     game.write("models/players/cube/red.tga", bytes);
     const auto assembly = load(game, "cube");
-    const auto& image = assembly.images()[assembly.textures(fl::BodyPart::Head)[0].image];
+    const auto& image = *assembly.images()[assembly.textures(fl::BodyPart::Head)[0].image];
     // The game ignores the flag: the file's first row stays the bottom one, red comes out on top.
     EXPECT_EQ(image.pixel(0, 0)[0], 255);
     EXPECT_EQ(image.pixel(0, 1)[2], 255);
@@ -327,4 +328,76 @@ TEST(PlayerAssembly, MermansShadersWithLeadingSlashesFindTheirImages)
         }
     }
     EXPECT_GE(surfaces, 5u);
+}
+
+namespace {
+
+// A 32-bit run-length TGA of one colour in 128-pixel runs: a few kilobytes for a huge picture.
+std::string hugeTga(int side, std::uint8_t shade)
+{
+    std::string bytes(18, '\0');
+    bytes[2] = 10;
+    bytes[12] = bytes[14] = static_cast<char>(side & 0xff);
+    bytes[13] = bytes[15] = static_cast<char>(side >> 8);
+    bytes[16] = 32;
+    const std::string run{static_cast<char>(0xFF), static_cast<char>(shade), 0, 0, static_cast<char>(255)};
+    for (int i = 0; i < side / 128 * side; ++i)
+        bytes += run;
+    return bytes;
+}
+
+} // namespace
+
+TEST(PlayerAssembly, HugeTexturesAreHeldAtTheLargestSideWithinTheModelsBudgetAndDecodedOncePerFile)
+{
+    // Nine surfaces, each its own picture: eight 2048x2048 and one 4096x4096, 144 MB when each is
+    // held at 2048x2048, over the budget.
+    TempDir game;
+    const std::string folder = "models/players/huge/";
+    std::vector<fl::test::BoxSurface> boxes;
+    std::string skin;
+    for (int i = 0; i < 9; ++i) {
+        const std::string name = std::string("head") + static_cast<char>('a' + i);
+        const float z = static_cast<float>(i);
+        boxes.push_back({name, {-5, -5, z}, {5, 5, z + 1}});
+        skin += name + "," + folder + "h_" + std::to_string(i) + ".tga\n";
+        game.write(folder + "h_" + std::to_string(i) + ".tga", hugeTga(i == 0 ? 4096 : 2048, static_cast<std::uint8_t>(10 * i)));
+    }
+    game.write(folder + "lower.md3", fl::test::boxMd3({{"l_legs", {-10, -10, 0}, {10, 10, 20}}}, {{"tag_torso", {0, 0, 20}}}));
+    game.write(folder + "upper.md3", fl::test::boxMd3({{"u_torso", {-10, -10, 0}, {10, 10, 20}}}, {{"tag_head", {0, 0, 20}}}));
+    game.write(folder + "head.md3", fl::test::boxMd3(boxes, {}));
+    game.write(folder + "animation.cfg", fl::test::animationConfig(0, 1, 0, 20));
+    game.write(folder + "lower_default.skin", "l_legs," + folder + "h_0.tga\n");
+    game.write(folder + "upper_default.skin", "u_torso," + folder + "h_1.tga\n");
+    game.write(folder + "head_default.skin", skin);
+
+    fl::ImageCache cache(512u << 20);
+    fl::PlayerOptions options;
+    options.cache = &cache;
+    const auto assembly = load(game, "huge", options);
+    std::size_t held = 0;
+    for (const auto& image : assembly.images()) {
+        EXPECT_LE(image->width, fl::kMaxTextureSide);
+        EXPECT_LE(image->height, fl::kMaxTextureSide);
+        held += image->rgba.size();
+    }
+    EXPECT_LE(held, fl::kModelImageBytes);
+    const auto& head = assembly.textures(fl::BodyPart::Head);
+    ASSERT_EQ(head.size(), 9u);
+    EXPECT_EQ(assembly.images()[head[0].image]->width, 2048);
+    EXPECT_LT(assembly.images()[head[8].image]->width, 2048) << "halved to fit the budget";
+    EXPECT_EQ(assembly.images()[head[8].image]->pixel(0, 0)[2], 80) << "a halved picture keeps its colours";
+    EXPECT_EQ(cache.decodes(), 9u);
+
+    // Loaded again (the Finish screen after the image screen): nothing is decoded again, and the
+    // pictures are the same ones, not copies.
+    const auto again = load(game, "huge", options);
+    EXPECT_EQ(cache.decodes(), 9u);
+    EXPECT_EQ(again.images()[again.textures(fl::BodyPart::Head)[3].image],
+              assembly.images()[head[3].image]);
+    // A file changed on disk is decoded again.
+    game.write(folder + "h_3.tga", hugeTga(256, 7));
+    const auto changed = load(game, "huge", options);
+    EXPECT_EQ(cache.decodes(), 10u);
+    EXPECT_EQ(changed.images()[changed.textures(fl::BodyPart::Head)[3].image]->width, 256);
 }

@@ -5,6 +5,7 @@
 #include "check/CheckFixture.h"
 #include "game/Zips.h"
 #include "ui/Preview.h"
+#include "ui/ScreenPreview.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -437,4 +438,31 @@ TEST_F(ImageSelection, ThePreviewSaysWhyItIsEmptyAndTheScreenWorksOn)
     choose("red_body.tga");
     EXPECT_EQ(open(), QStringList{"Final"});
     EXPECT_TRUE(messages().empty());
+}
+
+TEST(PickedImages, EachFileIsDecodedOnceAtTheLargestTextureSideAndAgainWhenItChanges)
+{
+    // A 4096x4096 run-length TGA of 128-pixel runs, picked again and again as the selection moves.
+    fl::test::TempDir folder;
+    const auto hugeTga = [](int side) {
+        std::string bytes(18, '\0');
+        bytes[2] = 10;
+        bytes[12] = bytes[14] = static_cast<char>(side & 0xff);
+        bytes[13] = bytes[15] = static_cast<char>(side >> 8);
+        bytes[16] = 24;
+        for (int i = 0; i < side / 128 * side; ++i)
+            bytes += std::string{static_cast<char>(0xFF), 1, 2, 3};
+        return bytes;
+    };
+    const std::string path = folder.write("paint.tga", hugeTga(4096));
+    fl::ImageCache& cache = fl::ui::previewImages();
+    const std::size_t before = cache.decodes();
+    const auto first = fl::ui::readPickedImage(path);
+    EXPECT_EQ(first->width, fl::kMaxTextureSide);
+    EXPECT_EQ(first->height, fl::kMaxTextureSide);
+    EXPECT_EQ(fl::ui::readPickedImage(path), first) << "the same picture, not decoded again";
+    EXPECT_EQ(cache.decodes(), before + 1);
+    folder.write("paint.tga", hugeTga(256));
+    EXPECT_EQ(fl::ui::readPickedImage(path)->width, 256) << "a changed file is decoded again";
+    EXPECT_EQ(cache.decodes(), before + 2);
 }

@@ -2,10 +2,12 @@
 
 #include "base/Error.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <jpeglib.h>
@@ -43,8 +45,12 @@ extern "C" void onMessage(j_common_ptr) { }
 struct ScanLimit {
     jpeg_progress_mgr pub;
     ErrorManager* errors;
+    DecodeBudget* budget;
+    int scansPaid;
 };
 
+// Each scan is paid for as it starts: a pass over the picture's pixels, in the share of the
+// components it carries.
 extern "C" void onProgress(j_common_ptr info)
 {
     auto* limit = reinterpret_cast<ScanLimit*>(info->progress);
@@ -53,12 +59,31 @@ extern "C" void onProgress(j_common_ptr info)
         std::snprintf(limit->errors->message, sizeof limit->errors->message, "it has more than %ld scans", kMaxScans);
         std::longjmp(limit->errors->jump, 1);
     }
+    while (limit->scansPaid < decompress->input_scan_number) {
+        ++limit->scansPaid;
+        const std::uint64_t pixels = std::uint64_t{decompress->image_width} * decompress->image_height;
+        const auto components = static_cast<std::uint64_t>(std::max(decompress->num_components, 1));
+        const auto inScan = static_cast<std::uint64_t>(std::clamp(decompress->comps_in_scan, 1, decompress->num_components));
+        if (!limit->budget->spend(pixels * inScan / components)) {
+            std::snprintf(limit->errors->message, sizeof limit->errors->message,
+                          "decoding it takes more work than is left for it (scan %d)", limit->scansPaid);
+            std::longjmp(limit->errors->jump, 1);
+        }
+    }
 }
 
-// Plain data in and out, so that the jumps skip nothing that needs cleaning up. Returns the RGB
-// rows in malloc'ed memory, or null with the reason in errors.message.
-unsigned char* decodeRgb(const unsigned char* data, unsigned long size, std::uint64_t maxPixels, ErrorManager& errors,
-                         unsigned& width, unsigned& height)
+// Where decoded rows go: C callbacks, so that nothing with a destructor sits between a jump and
+// its target. begin learns the size that comes out, row gets each RGB row.
+struct RowSink {
+    void* context;
+    void (*begin)(void* context, unsigned width, unsigned height);
+    void (*row)(void* context, unsigned y, const unsigned char* rgb);
+};
+
+// Plain data in and out, so that the jumps skip nothing that needs cleaning up. Hands the RGB
+// rows to sink; false with the reason in errors.message.
+bool decodeRgb(const unsigned char* data, unsigned long size, const DecodeLimits& limits, DecodeBudget& budget,
+               ErrorManager& errors, const RowSink& sink)
 {
     jpeg_decompress_struct info;
     std::memset(&info, 0, sizeof info);
@@ -69,50 +94,85 @@ unsigned char* decodeRgb(const unsigned char* data, unsigned long size, std::uin
     std::memset(&limit, 0, sizeof limit);
     limit.pub.progress_monitor = onProgress;
     limit.errors = &errors;
+    limit.budget = &budget;
     unsigned char* volatile rgb = nullptr;
 
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&info);
         std::free(rgb);
-        return nullptr;
+        return false;
     }
     jpeg_create_decompress(&info);
     info.progress = &limit.pub;
     jpeg_mem_src(&info, data, size);
     jpeg_read_header(&info, TRUE);
-    info.out_color_space = JCS_RGB;
-    jpeg_calc_output_dimensions(&info);
-    if (static_cast<std::uint64_t>(info.output_width) * info.output_height > maxPixels) {
+    if (static_cast<std::uint64_t>(info.image_width) * info.image_height > limits.maxPixels) {
         std::snprintf(errors.message, sizeof errors.message, "the picture is %ux%u, larger than this program decodes",
-                      info.output_width, info.output_height);
+                      info.image_width, info.image_height);
         jpeg_destroy_decompress(&info);
-        return nullptr;
+        return false;
     }
+    info.out_color_space = JCS_RGB;
+    // libjpeg shrinks by up to 8 itself, in its inverse DCT: the rest is done on the rows.
+    const int halvings = halvingsToFit(static_cast<int>(info.image_width), static_cast<int>(info.image_height),
+                                       limits.maxSide);
+    info.scale_num = 1;
+    info.scale_denom = 1u << std::min(halvings, 3);
+    jpeg_calc_output_dimensions(&info);
     jpeg_start_decompress(&info);
     if (info.output_components != 3) {
         std::snprintf(errors.message, sizeof errors.message,
-                      "invalid image format: %ux%u, components: %d (the game wants 3)", info.output_width,
-                      info.output_height, info.output_components);
+                      "invalid image format: %ux%u, components: %d (the game wants 3)", info.image_width,
+                      info.image_height, info.output_components);
         jpeg_destroy_decompress(&info);
-        return nullptr;
+        return false;
     }
-    const std::size_t stride = std::size_t{info.output_width} * 3;
-    rgb = static_cast<unsigned char*>(std::malloc(stride * info.output_height));
+    rgb = static_cast<unsigned char*>(std::malloc(std::size_t{info.output_width} * 3));
     if (!rgb) {
         std::snprintf(errors.message, sizeof errors.message, "out of memory");
         jpeg_destroy_decompress(&info);
-        return nullptr;
+        return false;
     }
+    sink.begin(sink.context, info.output_width, info.output_height);
     while (info.output_scanline < info.output_height) {
-        JSAMPROW row = rgb + stride * info.output_scanline;
+        const unsigned y = info.output_scanline;
+        JSAMPROW row = rgb;
         jpeg_read_scanlines(&info, &row, 1);
+        sink.row(sink.context, y, rgb);
     }
     jpeg_finish_decompress(&info);
-    width = info.output_width;
-    height = info.output_height;
     jpeg_destroy_decompress(&info);
-    return rgb;
+    std::free(rgb);
+    return true;
 }
+
+// The rows as RGBA with alpha 255, shrunk the rest of the way to maxSide.
+struct ShrinkingSink {
+    int maxSide = 0;
+    std::unique_ptr<ShrinkingImage> image;
+    std::vector<std::uint8_t> rgba;
+
+    static void begin(void* context, unsigned width, unsigned height)
+    {
+        auto* self = static_cast<ShrinkingSink*>(context);
+        const auto w = static_cast<int>(width);
+        const auto h = static_cast<int>(height);
+        self->image = std::make_unique<ShrinkingImage>(w, h, halvingsToFit(w, h, self->maxSide));
+        self->rgba.assign(std::size_t{width} * 4, 255);
+    }
+
+    static void row(void* context, unsigned y, const unsigned char* rgb)
+    {
+        auto* self = static_cast<ShrinkingSink*>(context);
+        const std::size_t pixels = self->rgba.size() / 4;
+        for (std::size_t i = 0; i < pixels; ++i) {
+            self->rgba[i * 4] = rgb[i * 3];
+            self->rgba[i * 4 + 1] = rgb[i * 3 + 1];
+            self->rgba[i * 4 + 2] = rgb[i * 3 + 2];
+        }
+        self->image->putRow(static_cast<int>(y), self->rgba.data());
+    }
+};
 
 // Compresses width x height RGB rows into *buffer (malloc'ed by libjpeg, *size bytes); false with
 // the reason in errors.message. The output lives in the caller's variables, so that the jump
@@ -195,28 +255,31 @@ JpegInfo readJpegInfo(std::string_view bytes, const std::string& path)
 
 Image decodeJpeg(std::string_view bytes, const std::string& path, std::uint64_t maxPixels)
 {
+    DecodeLimits limits;
+    limits.maxPixels = maxPixels;
+    return decodeJpeg(bytes, path, limits);
+}
+
+Image decodeJpeg(std::string_view bytes, const std::string& path, const DecodeLimits& limits)
+{
     ErrorManager errors;
     std::memset(&errors, 0, sizeof errors);
-    unsigned width = 0;
-    unsigned height = 0;
-    unsigned char* rgb = decodeRgb(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                   static_cast<unsigned long>(bytes.size()), maxPixels, errors, width, height);
-    if (!rgb)
-        throw Error(kOperation, path, errors.message);
-
-    Image image;
-    image.width = static_cast<int>(width);
-    image.height = static_cast<int>(height);
-    const std::size_t pixels = std::size_t{width} * height;
-    image.rgba.resize(pixels * 4);
-    for (std::size_t i = 0; i < pixels; ++i) {
-        image.rgba[i * 4] = rgb[i * 3];
-        image.rgba[i * 4 + 1] = rgb[i * 3 + 1];
-        image.rgba[i * 4 + 2] = rgb[i * 3 + 2];
-        image.rgba[i * 4 + 3] = 255;
+    // Without a shared budget the decode has its own, from the size its header claims.
+    std::uint64_t claimed = 0;
+    try {
+        const JpegInfo info = readJpegInfo(bytes, path);
+        claimed = static_cast<std::uint64_t>(info.width) * static_cast<std::uint64_t>(info.height);
+    } catch (const Error&) {
+        // libjpeg says why below.
     }
-    std::free(rgb);
-    return image;
+    DecodeBudget own(decodeWorkFor(claimed));
+    ShrinkingSink sink;
+    sink.maxSide = limits.maxSide;
+    const RowSink rows{&sink, &ShrinkingSink::begin, &ShrinkingSink::row};
+    if (!decodeRgb(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()),
+                   limits, limits.budget ? *limits.budget : own, errors, rows))
+        throw Error(kOperation, path, errors.message);
+    return sink.image->finish();
 }
 
 std::string encodeJpeg(const Image& image, int quality)

@@ -27,6 +27,9 @@ JpegInfo readJpegInfo(std::string_view bytes, const std::string& path);
 // three colour components) throw fl::Error naming path, as does a picture larger than maxPixels.
 // Damaged data that libjpeg only warns about decodes, as in the game.
 Image decodeJpeg(std::string_view bytes, const std::string& path, std::uint64_t maxPixels = kMaxDecodedPixels);
+// The same within limits: shrunk while decoding to limits.maxSide (libjpeg's own scaling first),
+// each scan's work taken from limits.budget as it starts.
+Image decodeJpeg(std::string_view bytes, const std::string& path, const DecodeLimits& limits);
 
 // A baseline JPEG (the original game reads no progressive ones) of image's colour, alpha dropped,
 // rows top first as decodeJpeg gives them. Sizes from 1 to 65500.

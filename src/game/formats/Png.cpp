@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -167,39 +168,34 @@ std::uint8_t paeth(std::uint8_t a, std::uint8_t b, std::uint8_t c)
     return pb <= pc ? b : c;
 }
 
-// Undoes the filters of height rows of rowBytes bytes (each after its filter type byte), in place.
-bool unfilter(std::uint8_t* data, std::size_t height, std::size_t rowBytes, unsigned bytesPerPixel)
+// Undoes the filter of one row of rowBytes bytes (after its filter type byte), in place; up is the
+// row above, already unfiltered, or null for a pass's first row.
+bool unfilterRow(std::uint8_t* row, const std::uint8_t* up, std::size_t rowBytes, unsigned bytesPerPixel)
 {
-    if (height == 0 || rowBytes == 0)
-        return true;
+    const unsigned filter = row[0];
+    ++row;
     const std::size_t usable = rowBytes / bytesPerPixel * bytesPerPixel;
-    for (std::size_t y = 0; y < height; ++y) {
-        std::uint8_t* row = data + y * (rowBytes + 1);
-        const unsigned filter = row[0];
-        ++row;
-        const std::uint8_t* up = y > 0 ? row - (rowBytes + 1) : nullptr;
-        for (std::size_t i = 0; i < usable; ++i) {
-            const std::uint8_t left = i >= bytesPerPixel ? row[i - bytesPerPixel] : 0;
-            const std::uint8_t above = up ? up[i] : 0;
-            const std::uint8_t aboveLeft = up && i >= bytesPerPixel ? up[i - bytesPerPixel] : 0;
-            switch (filter) {
-            case 0:
-                break;
-            case 1:
-                row[i] = static_cast<std::uint8_t>(row[i] + left);
-                break;
-            case 2:
-                row[i] = static_cast<std::uint8_t>(row[i] + above);
-                break;
-            case 3:
-                row[i] = static_cast<std::uint8_t>(row[i] + (left + above) / 2);
-                break;
-            case 4:
-                row[i] = static_cast<std::uint8_t>(row[i] + paeth(left, above, aboveLeft));
-                break;
-            default:
-                return false;
-            }
+    for (std::size_t i = 0; i < usable; ++i) {
+        const std::uint8_t left = i >= bytesPerPixel ? row[i - bytesPerPixel] : 0;
+        const std::uint8_t above = up ? up[i] : 0;
+        const std::uint8_t aboveLeft = up && i >= bytesPerPixel ? up[i - bytesPerPixel] : 0;
+        switch (filter) {
+        case 0:
+            break;
+        case 1:
+            row[i] = static_cast<std::uint8_t>(row[i] + left);
+            break;
+        case 2:
+            row[i] = static_cast<std::uint8_t>(row[i] + above);
+            break;
+        case 3:
+            row[i] = static_cast<std::uint8_t>(row[i] + (left + above) / 2);
+            break;
+        case 4:
+            row[i] = static_cast<std::uint8_t>(row[i] + paeth(left, above, aboveLeft));
+            break;
+        default:
+            return false;
         }
     }
     return true;
@@ -290,31 +286,67 @@ std::vector<Pass> passesOf(const PngInfo& info)
     };
 }
 
-// Inflates the raw deflate data (the zlib stream without its 2-byte header and 4-byte checksum, as
-// the game takes it) into exactly expected bytes; false when the stream is broken, ends early or
-// holds more.
-bool inflateExactly(std::string_view compressed, std::vector<std::uint8_t>& out, std::size_t expected)
-{
-    z_stream stream{};
-    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
-        return false;
-    out.assign(expected, 0);
-    std::uint8_t spare = 0;
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
-    stream.avail_in = static_cast<uInt>(compressed.size());
-    stream.next_out = out.data();
-    stream.avail_out = static_cast<uInt>(expected);
-    int result = inflate(&stream, Z_FINISH);
-    if (result == Z_BUF_ERROR && stream.avail_out == 0) {
-        // Full: one byte more tells whether the stream ends here.
-        stream.next_out = &spare;
-        stream.avail_out = 1;
-        result = inflate(&stream, Z_FINISH);
+// The raw deflate data (the zlib stream without its 2-byte header and 4-byte checksum, as the game
+// takes it) unpacked a row at a time, so that only two rows are held however large the picture.
+class Inflater {
+public:
+    explicit Inflater(std::string_view compressed)
+    {
+        ok_ = inflateInit2(&stream_, -MAX_WBITS) == Z_OK;
+        stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
+        stream_.avail_in = static_cast<uInt>(compressed.size());
     }
-    const bool exact = result == Z_STREAM_END && stream.total_out == expected;
-    inflateEnd(&stream);
-    return exact;
-}
+    ~Inflater()
+    {
+        if (ok_ || broken_)
+            inflateEnd(&stream_);
+    }
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+
+    // Exactly size bytes into out; false when the stream is broken or ends first.
+    bool read(std::uint8_t* out, std::size_t size)
+    {
+        stream_.next_out = out;
+        stream_.avail_out = static_cast<uInt>(size);
+        while (ok_ && stream_.avail_out > 0) {
+            if (ended_)
+                return fail();
+            const int result = inflate(&stream_, Z_NO_FLUSH);
+            if (result == Z_STREAM_END)
+                ended_ = true;
+            else if (result != Z_OK)
+                return fail();
+        }
+        return ok_;
+    }
+
+    // True when the stream ends where the reading stopped (no byte more).
+    bool endsHere()
+    {
+        if (!ok_)
+            return false;
+        if (ended_)
+            return true;
+        std::uint8_t spare = 0;
+        stream_.next_out = &spare;
+        stream_.avail_out = 1;
+        return inflate(&stream_, Z_FINISH) == Z_STREAM_END && stream_.avail_out == 1;
+    }
+
+private:
+    bool fail()
+    {
+        broken_ = broken_ || ok_;
+        ok_ = false;
+        return false;
+    }
+
+    z_stream stream_{};
+    bool ok_ = false;
+    bool broken_ = false;
+    bool ended_ = false;
+};
 
 } // namespace
 
@@ -337,6 +369,14 @@ PngInfo readPngInfo(std::string_view bytes, const std::string& path)
 
 Image decodePng(std::string_view bytes, const std::string& path, std::uint64_t maxPixels)
 {
+    DecodeLimits limits;
+    limits.maxPixels = maxPixels;
+    return decodePng(bytes, path, limits);
+}
+
+Image decodePng(std::string_view bytes, const std::string& path, const DecodeLimits& limits)
+{
+    const std::uint64_t maxPixels = limits.maxPixels;
     const PngInfo info = readPngInfo(bytes, path);
     const auto refuse = [&path](const std::string& reason) {
         throw Error(kOperation, path, reason);
@@ -420,56 +460,82 @@ Image decodePng(std::string_view bytes, const std::string& path, std::uint64_t m
     if (compressed.size() < 2 + 4)
         refuse("its image data is cut short");
 
-    std::size_t expected = 0;
-    std::vector<std::size_t> rowBytes;
-    const auto passes = passesOf(info);
-    for (const Pass& pass : passes) {
-        const std::size_t bytesPerRow =
-            (pass.width * layout->bytesPerPixel + layout->pixelsPerByte - 1) / layout->pixelsPerByte;
-        rowBytes.push_back(bytesPerRow);
-        if (bytesPerRow > 0)
-            expected += (bytesPerRow + 1) * pass.height;
-    }
-    std::vector<std::uint8_t> data;
-    if (!inflateExactly(std::string_view(compressed).substr(2, compressed.size() - 6), data, expected))
-        refuse("its image data does not unpack to the picture's size");
+    if (limits.budget ? !limits.budget->spend(pixels) : pixels > decodeWorkFor(pixels))
+        refuse("decoding it takes more work than is left for it");
 
-    Image image;
-    image.width = info.width;
-    image.height = info.height;
-    image.rgba.resize(static_cast<std::size_t>(pixels) * 4);
+    // Rows are unpacked, unfiltered and converted one at a time. A non-interlaced picture is
+    // shrunk by averaging; an interlaced one's passes are scattered over the picture, so a shrunk
+    // one takes the top-left pixel of each block.
+    const int halvings = halvingsToFit(info.width, info.height, limits.maxSide);
+    const std::size_t factor = std::size_t{1} << halvings;
+    ShrinkingImage shrinking(info.width, info.height, info.interlaced ? 0 : halvings);
+    Image scattered;
+    if (info.interlaced) {
+        scattered.width = std::max(1, info.width >> halvings);
+        scattered.height = std::max(1, info.height >> halvings);
+        scattered.rgba.resize(static_cast<std::size_t>(scattered.width) * static_cast<std::size_t>(scattered.height) * 4);
+    }
     const PixelConverter converter(info, palette);
     const auto width = static_cast<std::size_t>(info.width);
-    std::size_t at = 0;
-    for (std::size_t p = 0; p < passes.size(); ++p) {
-        const Pass& pass = passes[p];
-        const std::size_t bytesPerRow = rowBytes[p];
+    std::vector<std::uint8_t> converted(info.interlaced ? 0 : width * 4);
+    Inflater inflater(std::string_view(compressed).substr(2, compressed.size() - 6));
+    bool badFilter = false;
+    const auto unpacked = [&path](bool whole) {
+        if (!whole)
+            throw Error(kOperation, path, "its image data does not unpack to the picture's size");
+    };
+    for (const Pass& pass : passesOf(info)) {
+        const std::size_t bytesPerRow =
+            (pass.width * layout->bytesPerPixel + layout->pixelsPerByte - 1) / layout->pixelsPerByte;
         if (bytesPerRow == 0)
             continue;
-        if (!unfilter(data.data() + at, pass.height, bytesPerRow, layout->bytesPerPixel))
-            refuse("a row has an unknown filter type");
+        std::vector<std::uint8_t> row(bytesPerRow + 1);
+        std::vector<std::uint8_t> up(bytesPerRow + 1);
         for (std::size_t y = 0; y < pass.height; ++y) {
-            const std::uint8_t* row = data.data() + at + y * (bytesPerRow + 1) + 1;
-            const std::size_t outRow = pass.y0 + y * pass.dy;
-            for (std::size_t x = 0; x < pass.width; ++x) {
-                std::uint8_t sample[8];
-                const std::uint8_t* in;
-                if (layout->pixelsPerByte > 1) {
-                    const auto depth = static_cast<unsigned>(info.bitDepth);
-                    const std::size_t bit = x * depth;
-                    const unsigned shift = 8 - depth - static_cast<unsigned>(bit % 8);
-                    sample[0] = static_cast<std::uint8_t>((row[bit / 8] >> shift) & ((1u << depth) - 1));
-                    in = sample;
-                } else {
-                    in = row + x * layout->bytesPerPixel;
+            unpacked(inflater.read(row.data(), row.size()));
+            // A bad filter is told only once the data is known to unpack whole, as before.
+            badFilter = badFilter || !unfilterRow(row.data(), y > 0 ? up.data() + 1 : nullptr, bytesPerRow,
+                                                  layout->bytesPerPixel);
+            if (!badFilter) {
+                const std::uint8_t* samples = row.data() + 1;
+                const std::size_t outRow = pass.y0 + y * pass.dy;
+                for (std::size_t x = 0; x < pass.width; ++x) {
+                    const std::size_t outColumn = pass.x0 + x * pass.dx;
+                    std::uint8_t* target = nullptr;
+                    if (!info.interlaced)
+                        target = converted.data() + outColumn * 4;
+                    else if (outRow % factor == 0 && outColumn % factor == 0 &&
+                             outRow / factor < static_cast<std::size_t>(scattered.height) &&
+                             outColumn / factor < static_cast<std::size_t>(scattered.width))
+                        target = scattered.rgba.data() +
+                            ((outRow / factor) * static_cast<std::size_t>(scattered.width) + outColumn / factor) * 4;
+                    if (!target)
+                        continue;
+                    std::uint8_t sample[8];
+                    const std::uint8_t* in;
+                    if (layout->pixelsPerByte > 1) {
+                        const auto depth = static_cast<unsigned>(info.bitDepth);
+                        const std::size_t bit = x * depth;
+                        const unsigned shift = 8 - depth - static_cast<unsigned>(bit % 8);
+                        sample[0] = static_cast<std::uint8_t>((samples[bit / 8] >> shift) & ((1u << depth) - 1));
+                        in = sample;
+                    } else {
+                        in = samples + x * layout->bytesPerPixel;
+                    }
+                    converter.convert(in, target);
                 }
-                const std::size_t outColumn = pass.x0 + x * pass.dx;
-                converter.convert(in, image.rgba.data() + (outRow * width + outColumn) * 4);
+                if (!info.interlaced)
+                    shrinking.putRow(static_cast<int>(outRow), converted.data());
             }
+            row.swap(up);
         }
-        at += (bytesPerRow + 1) * pass.height;
     }
-    return image;
+    unpacked(inflater.endsHere());
+    if (badFilter)
+        refuse("a row has an unknown filter type");
+    if (info.interlaced)
+        return scattered;
+    return shrinking.finish();
 }
 
 namespace {

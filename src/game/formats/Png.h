@@ -25,6 +25,8 @@ PngInfo readPngInfo(std::string_view bytes, const std::string& path);
 // black, checksums are not checked. What that reader refuses (the game then has no image), and a
 // picture larger than maxPixels, throw fl::Error naming path.
 Image decodePng(std::string_view bytes, const std::string& path, std::uint64_t maxPixels = kMaxDecodedPixels);
+// The same within limits: shrunk while decoding to limits.maxSide, work taken from limits.budget.
+Image decodePng(std::string_view bytes, const std::string& path, const DecodeLimits& limits);
 
 // A PNG of image: 8-bit RGB and alpha, not interlaced, rows top first as decodePng gives them.
 std::string encodePng(const Image& image);

@@ -760,7 +760,7 @@ TEST(CheckSkin, HostilePicturesCostABoundedDecodeAndKeepTheirSizeFindings)
     std::string huge = endless;
     const std::size_t frame = huge.find("\xFF\xC2");
     ASSERT_NE(frame, std::string::npos);
-    huge.replace(frame + 5, 4, "\x10\x00\x10\x00"); // claims 4096x4096
+    huge.replace(frame + 5, 4, std::string("\x10\x00\x10\x00", 4)); // claims 4096x4096
 
     GameFixture game;
     for (const char* name : {"legs", "torso", "head"})
@@ -776,6 +776,6 @@ TEST(CheckSkin, HostilePicturesCostABoundedDecodeAndKeepTheirSizeFindings)
         EXPECT_FALSE(has(findings, Severity::Error, file, "cannot read"));
     }
     // Judged by its header, not decoded at all.
-    EXPECT_TRUE(has(findings, Severity::Error, kFolder + "/head.jpg", "over 2048"));
+    EXPECT_TRUE(has(findings, Severity::Error, kFolder + "/head.jpg", "the whole game quits"));
     EXPECT_FALSE(has(findings, Severity::Warning, kFolder + "/head.jpg", "not decoded"));
 }

@@ -22,5 +22,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
     } catch (const fl::Error&) {
     }
+
+    // As the preview and the checker decode: whatever size the header claims, no more than a
+    // texture of the largest side is ever held (the fuzzer's malloc limit catches a whole decode).
+    try {
+        fl::DecodeLimits limits;
+        limits.maxSide = fl::kMaxTextureSide;
+        // libjpeg holds a progressive file's coefficients at full size whatever the output scale:
+        // a bound on the picture keeps that under the malloc limit.
+        limits.maxPixels = 4096ULL * 4096ULL;
+        const fl::Image shrunk = fl::decodeJpeg(bytes, "fuzz.jpg", limits);
+        if (shrunk.width > fl::kMaxTextureSide || shrunk.height > fl::kMaxTextureSide ||
+            shrunk.rgba.size() != static_cast<std::size_t>(shrunk.width) * static_cast<std::size_t>(shrunk.height) * 4)
+            std::abort();
+    } catch (const fl::Error&) {
+    }
     return 0;
 }

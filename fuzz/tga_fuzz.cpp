@@ -24,5 +24,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const fl::Error&) {
         // Refusing the bytes is a fine answer.
     }
+
+    // As the preview and the checker decode: whatever size the header claims, no more than a
+    // texture of the largest side is ever held (the fuzzer's malloc limit catches a whole decode).
+    try {
+        fl::DecodeLimits limits;
+        limits.maxSide = fl::kMaxTextureSide;
+        const fl::Image shrunk = fl::decodeTga(bytes, "fuzz.tga", fl::TgaRows::Game, limits);
+        if (shrunk.width > fl::kMaxTextureSide || shrunk.height > fl::kMaxTextureSide ||
+            shrunk.rgba.size() != static_cast<std::size_t>(shrunk.width) * static_cast<std::size_t>(shrunk.height) * 4)
+            std::abort();
+    } catch (const fl::Error&) {
+    }
     return 0;
 }

@@ -468,7 +468,11 @@ Image decodePng(std::string_view bytes, const std::string& path, const DecodeLim
     // one takes the top-left pixel of each block.
     const int halvings = halvingsToFit(info.width, info.height, limits.maxSide);
     const std::size_t factor = std::size_t{1} << halvings;
-    ShrinkingImage shrinking(info.width, info.height, info.interlaced ? 0 : halvings);
+    // An interlaced picture goes straight into its scattered copy: the shrinking one is not made
+    // at full size beside it.
+    std::optional<ShrinkingImage> shrinking;
+    if (!info.interlaced)
+        shrinking.emplace(info.width, info.height, halvings);
     Image scattered;
     if (info.interlaced) {
         scattered.width = std::max(1, info.width >> halvings);
@@ -525,7 +529,7 @@ Image decodePng(std::string_view bytes, const std::string& path, const DecodeLim
                     converter.convert(in, target);
                 }
                 if (!info.interlaced)
-                    shrinking.putRow(static_cast<int>(outRow), converted.data());
+                    shrinking->putRow(static_cast<int>(outRow), converted.data());
             }
             row.swap(up);
         }
@@ -535,7 +539,7 @@ Image decodePng(std::string_view bytes, const std::string& path, const DecodeLim
         refuse("a row has an unknown filter type");
     if (info.interlaced)
         return scattered;
-    return shrinking.finish();
+    return shrinking->finish();
 }
 
 namespace {

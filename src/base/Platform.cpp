@@ -635,23 +635,7 @@ std::string readBytesPrefix(const std::string& path, std::size_t maxBytes)
 FileReader::FileReader(const std::string& path)
     : path_(path)
 {
-    const std::string resolved = resolvePath(path);
-    fd_ = ::open(resolved.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd_ < 0)
-        fail("Reading the file", path, errno);
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0) {
-        const int err = errno;
-        ::close(fd_);
-        fail("Reading the file", path, err);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd_);
-        if (S_ISDIR(st.st_mode))
-            fail("Reading the file", path, EISDIR);
-        throw Error("Reading the file", path, "it is not a regular file");
-    }
-    size_ = static_cast<std::uint64_t>(st.st_size);
+    fd_ = openRegularFile(path, resolvePath(path), size_);
 }
 
 FileReader::~FileReader() { ::close(fd_); }

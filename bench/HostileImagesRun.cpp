@@ -1,8 +1,8 @@
 // Measured runs on hostile pictures: wall time and peak memory of one case per run, so that each
 // run's peak is its own. Under Xvfb with Mesa's software OpenGL for the screens' cases:
 //
-//   xvfb-run -a hostile_images_run next     the image screen at Next, eight 8192x8192 RLE TGAs
-//   xvfb-run -a hostile_images_run pick     the same, then an 8192x8192 RLE TGA picked, three times
+//   scripts/xvfb.sh hostile_images_run next     the image screen at Next, eight 8192x8192 RLE TGAs
+//   scripts/xvfb.sh hostile_images_run pick     the same, then an 8192x8192 RLE TGA picked, three times
 //   hostile_images_run png                  an 8192x8192 16-bit PNG (522 KB) decoded for the preview
 //   hostile_images_run jpeg                 an 8192x8192 progressive JPEG of 498 scans, the same
 //   hostile_images_run check                a skin of 30 progressive 1024x1024 JPEGs of 498 scans checked

@@ -1,5 +1,5 @@
 // The 3D preview with Mesa's software OpenGL, on stock OpenArena models read from the PK3s:
-//   xvfb-run -a preview_bench --benchmark_counters_tabular=true
+//   scripts/xvfb.sh preview_bench --benchmark_counters_tabular=true
 // ChooseModel: from choosing a model to its first frame drawn at 640x480 (the game file system
 // open and the OpenGL context made, as they are before the choice; the shader scripts read with
 // it or beforehand). LoadModel: the part of it without OpenGL. DrawFrame: one animated frame at 640x480 (frames per second as a counter).
@@ -137,7 +137,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     Gl context;
     if (!std::filesystem::exists(kOpenArenaData + "/pak0.pk3") || !context.make()) {
-        std::cerr << "needs OpenArena's data and OpenGL (run under xvfb-run)\n";
+        std::cerr << "needs OpenArena's data and OpenGL (run under scripts/xvfb.sh)\n";
         return 1;
     }
     gl = &context;

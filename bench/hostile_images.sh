@@ -14,7 +14,7 @@ for case in "$@"; do
     case $case in
     next | pick)
         QT_QPA_PLATFORM=xcb LD_PRELOAD=$mesa /usr/bin/time -f '%e s wall, %U s user, %S s system, %M KB peak' \
-            xvfb-run -a -s '-screen 0 1280x1024x24' "$program" "$case" ;;
+            "$(dirname "$0")/../scripts/xvfb.sh" -s '-screen 0 1280x1024x24' "$program" "$case" ;;
     *)
         /usr/bin/time -f '%e s wall, %U s user, %S s system, %M KB peak' "$program" "$case" ;;
     esac

@@ -18,7 +18,7 @@ rm -rf "${out:?}"
 mkdir -p "$out/own"
 out=$(cd "$out" && pwd)
 folder=models/players/$model
-QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24" \
+QT_QPA_PLATFORM=xcb "$top/scripts/xvfb.sh" -s "-screen 0 1024x768x24" \
     "$shot" "$game" "$out/own" "$model" rgb "$out/preview.png" "$out/own/$folder/icon_rgb.tga"
 (cd "$out/own" && zip -qr "$out/skin_rgb.pk3" models)
 

@@ -1,5 +1,5 @@
 // Renders the preview widget on a stock OpenArena model for the README:
-//   xvfb-run -a preview_screenshot OUT.png [MODEL [SKIN]]
+//   scripts/xvfb.sh preview_screenshot OUT.png [MODEL [SKIN]]
 #include "ui/Preview.h"
 
 #include "base/Error.h"

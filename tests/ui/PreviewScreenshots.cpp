@@ -1,7 +1,7 @@
 // Renders the image and Finish screens with the preview, for the README: sarge of Debian's
 // OpenArena from its PK3s, in a fresh home, with a picture picked that is his own texture in other
 // colours. Needs OpenGL: run it under Xvfb.
-//   xvfb-run -a ui_preview_screenshots <folder>   writes addimage-preview.png and final-preview.png
+//   scripts/xvfb.sh ui_preview_screenshots <folder>   writes addimage-preview.png and final-preview.png
 
 #include "base/Platform.h"
 #include "game/GameFileSystem.h"
@@ -40,7 +40,7 @@ void save(ui::Screens& screens, const char* name, const fs::path& file)
         fail("the screen is not shown");
     auto* preview = screen->findChild<ui::Preview*>("Preview");
     if (!preview || !preview->drawing())
-        fail("the preview does not draw: run under xvfb-run");
+        fail("the preview does not draw: run under scripts/xvfb.sh");
     preview->setAnimation(PreviewAnimation::Idle);
     QTest::qWait(400);
     if (!screen->grab().save(QString::fromStdString(file.string())))

@@ -25,6 +25,7 @@
 #include "game/formats/Jpeg.h"
 #include "game/formats/Png.h"
 #include "settings/Settings.h"
+#include "support/Pictures.h"
 #include "ui/Addimage.h"
 #include "ui/Controls.h"
 #include "ui/Messages.h"
@@ -45,8 +46,6 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
-#include <zlib.h>
 
 namespace fs = std::filesystem;
 using namespace fl;
@@ -78,109 +77,21 @@ void report(const char* name, double took)
     std::printf("%s: %.2f s, peak %.0f MB\n", name, took, peakMegabytes());
 }
 
-// A 32-bit run-length TGA of one colour: runs of 128 pixels, 5 bytes each (2.6 MB at 8192x8192).
+// A 32-bit run-length TGA of one colour (2.6 MB at 8192x8192).
 std::string runLengthTga(int width, int height, std::uint8_t shade)
 {
-    std::string bytes(18, '\0');
-    bytes[2] = 10;
-    bytes[12] = static_cast<char>(width & 0xff);
-    bytes[13] = static_cast<char>(width >> 8);
-    bytes[14] = static_cast<char>(height & 0xff);
-    bytes[15] = static_cast<char>(height >> 8);
-    bytes[16] = 32;
-    bytes[17] = 8;
-    const std::string run{static_cast<char>(0xFF), static_cast<char>(shade), static_cast<char>(shade / 2),
-                          static_cast<char>(255 - shade), static_cast<char>(0xFF)};
-    const auto pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
-    bytes.reserve(18 + pixels / 128 * 5 + 5);
-    for (std::uint64_t done = 0; done < pixels; done += 128)
-        bytes += run;
-    return bytes;
+    return test::runLengthTga(width, height, 32,
+                              {shade, static_cast<std::uint8_t>(shade / 2), static_cast<std::uint8_t>(255 - shade), 255});
 }
 
-void putBig(std::string& out, std::uint32_t value)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out += static_cast<char>((value >> shift) & 0xff);
-}
-
-void putChunk(std::string& out, const char* type, const std::string& data)
-{
-    putBig(out, static_cast<std::uint32_t>(data.size()));
-    const std::string typed = std::string(type, 4) + data;
-    out += typed;
-    putBig(out, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(typed.data()),
-                                                 static_cast<uInt>(typed.size()))));
-}
-
-// A 16-bit RGBA PNG of zeros, deflated a row at a time (522 KB at 8192x8192).
-std::string sixteenBitPng(int side)
-{
-    std::string header;
-    putBig(header, static_cast<std::uint32_t>(side));
-    putBig(header, static_cast<std::uint32_t>(side));
-    header += std::string("\x10\x06\x00\x00\x00", 5);
-    z_stream stream{};
-    deflateInit(&stream, 9);
-    const std::vector<unsigned char> row(static_cast<std::size_t>(side) * 8 + 1, 0);
-    std::string packed;
-    std::vector<unsigned char> buffer(1 << 16);
-    for (int y = 0; y <= side; ++y) {
-        stream.next_in = const_cast<unsigned char*>(row.data());
-        stream.avail_in = y < side ? static_cast<uInt>(row.size()) : 0;
-        const int flush = y < side ? Z_NO_FLUSH : Z_FINISH;
-        do {
-            stream.next_out = buffer.data();
-            stream.avail_out = static_cast<uInt>(buffer.size());
-            deflate(&stream, flush);
-            packed.append(reinterpret_cast<char*>(buffer.data()), buffer.size() - stream.avail_out);
-        } while (stream.avail_out == 0);
-    }
-    deflateEnd(&stream);
-    std::string out("\x89PNG\r\n\x1a\n", 8);
-    putChunk(out, "IHDR", header);
-    putChunk(out, "IDAT", packed);
-    putChunk(out, "IEND", "");
-    return out;
-}
-
-// A progressive grey JPEG of one shade whose last scan is repeated until it has `scans` scans:
-// libjpeg only warns about each repeat and works through it, a pass over the whole picture.
+// A progressive grey JPEG whose last scan is repeated until it has `scans` scans.
 std::string emptyScansJpeg(int side, int scans)
 {
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &out, &size);
-    info.image_width = static_cast<JDIMENSION>(side);
-    info.image_height = static_cast<JDIMENSION>(side);
-    info.input_components = 1;
-    info.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&info);
-    jpeg_simple_progression(&info);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row(static_cast<std::size_t>(side), 128);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW pointer = row.data();
-        jpeg_write_scanlines(&info, &pointer, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    const std::string good(reinterpret_cast<const char*>(out), size);
-    std::free(out);
-    const std::size_t lastScan = good.rfind("\xFF\xDA");
-    const std::size_t end = good.rfind("\xFF\xD9");
-    const std::string scan = good.substr(lastScan, end - lastScan);
-    std::string bytes = good.substr(0, end);
+    const std::string good = test::greyJpeg(side, side, 128, true);
     int count = 0;
-    for (std::size_t at = bytes.find("\xFF\xDA"); at != std::string::npos; at = bytes.find("\xFF\xDA", at + 2))
+    for (std::size_t at = good.find("\xFF\xDA"); at != std::string::npos; at = good.find("\xFF\xDA", at + 2))
         ++count;
-    for (; count < scans; ++count)
-        bytes += scan;
-    return bytes + "\xFF\xD9";
+    return test::withRepeatedLastScan(good, scans - count);
 }
 
 std::string tempFolder()
@@ -351,7 +262,7 @@ int main(int argc, char** argv)
             ui::applyLook();
             screenAtNext(which == "pick");
         } else if (which == "png") {
-            decodeForPreview("an 8192x8192 16-bit PNG for the preview", sixteenBitPng(kHuge), ".png");
+            decodeForPreview("an 8192x8192 16-bit PNG for the preview", test::sixteenBitPng(kHuge, kHuge, 0), ".png");
         } else if (which == "jpeg") {
             decodeForPreview("an 8192x8192 JPEG of 498 scans for the preview", emptyScansJpeg(kHuge, 498), ".jpg");
         } else if (which == "check") {

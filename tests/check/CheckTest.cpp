@@ -3,6 +3,7 @@
 #include "check/Check.h"
 #include "fennerlode-check/CheckTool.h"
 #include "game/Zips.h"
+#include "support/Pictures.h"
 
 #include <gtest/gtest.h>
 
@@ -750,13 +751,7 @@ TEST(CheckSkin, HostilePicturesCostABoundedDecodeAndKeepTheirSizeFindings)
 {
     // Each texture found as a JPEG (the engine's other extension for a .tga path) whose last scan
     // is repeated 480 times: every repeat a pass over the picture, as in the engine.
-    const std::string good = fl::test::jpegBytes(1024, 1024, true);
-    const std::size_t lastScan = good.rfind("\xFF\xDA");
-    const std::size_t end = good.rfind("\xFF\xD9");
-    std::string endless = good.substr(0, end);
-    for (int i = 0; i < 480; ++i)
-        endless += good.substr(lastScan, end - lastScan);
-    endless += "\xFF\xD9";
+    const std::string endless = fl::test::withRepeatedLastScan(fl::test::jpegBytes(1024, 1024, true), 480);
     std::string huge = endless;
     const std::size_t frame = huge.find("\xFF\xC2");
     ASSERT_NE(frame, std::string::npos);

@@ -18,6 +18,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <optional>
 #include <cerrno>
 #include <map>
 #include <vector>
@@ -240,7 +241,14 @@ void Mainform::next()
     const bool F = P.find("players") != std::string::npos;
     if (F && L > playerPathLength_) {
         s.ModelCfgPath = templatePath(s.ModelName);
-        if (notAModel()) {
+        // The game, read once for the questions below; one that cannot be read asks none, and
+        // the next screens say why.
+        std::optional<GameFileSystem> game;
+        try {
+            game.emplace(GameFileSystem::open(s.Baseq3Path, screens().machine(), [](const std::string&) {}));
+        } catch (const fl::Error&) {
+        }
+        if (game && notAModel(*game)) {
             s.SkinName = skinName_->text().toStdString();
             return;
         }
@@ -262,7 +270,7 @@ void Mainform::next()
                             QStringLiteral("Invalid name"));
         } else if (const QString refusal = nameRefusal(s.ModelName, s.SkinName); !refusal.isEmpty()) {
             messages().warn(this, refusal, QStringLiteral("Invalid name"));
-        } else if (!useNameAgain()) {
+        } else if (game && !useNameAgain(*game)) {
             // The author chooses another name.
             skinName_->setFocus();
             skinName_->selectAll();
@@ -276,17 +284,16 @@ void Mainform::next()
     }
 }
 
-bool Mainform::useNameAgain()
+bool Mainform::useNameAgain(const GameFileSystem& game)
 {
     const WizardState& s = state();
     SkinNameUse use;
     bool pk3 = false;
     try {
-        const auto quiet = [](const std::string&) {};
-        use = skinNameUse(GameFileSystem::open(s.Baseq3Path, screens().machine(), quiet), s.ModelName, s.SkinName);
+        use = skinNameUse(game, s.ModelName, s.SkinName);
         pk3 = skinPk3Exists(s);
     } catch (const fl::Error&) {
-        // A game that cannot be read has no skins to collide with; the next screens say why.
+        // Skins that cannot be read cannot collide; the next screens say why.
         return true;
     }
     if (use.models.empty())
@@ -315,7 +322,7 @@ bool Mainform::useNameAgain()
                           {QStringLiteral("Use it again"), QStringLiteral("Choose another name")}, 1) == 0;
 }
 
-bool Mainform::notAModel()
+bool Mainform::notAModel(const GameFileSystem& game)
 {
     const WizardState& s = state();
     // A folder inside a model is told apart where its template is looked for.
@@ -323,9 +330,9 @@ bool Mainform::notAModel()
         return false;
     bool unusable = false;
     try {
-        unusable = unusableModel(GameFileSystem::open(s.Baseq3Path, screens().machine()), s.ModelName);
+        unusable = unusableModel(game, s.ModelName);
     } catch (const fl::Error&) {
-        // A game that cannot be read now is reported where the template is made from it.
+        // A model that cannot be read now is reported where the template is made from it.
         return false;
     }
     if (unusable) {

@@ -5,6 +5,10 @@
 class QLabel;
 class QLineEdit;
 
+namespace fl {
+class GameFileSystem;
+}
+
 namespace fl::ui {
 
 // The first step of every skin: the model, chosen by opening its folder, and the skin's name.
@@ -24,9 +28,9 @@ private:
     void DeriveModelName();
     void next();
     // Asks whether to use a skin name again that other models' skins have; true to go on.
-    bool useNameAgain();
+    bool useNameAgain(const GameFileSystem& game);
     // Says so at Next when the open folder is no model the wizard can make a skin for.
-    bool notAModel();
+    bool notAModel(const GameFileSystem& game);
     void runSetup();
     // The opening cannot show the model folders: Setup opens in this screen's place.
     void handToSetup();

@@ -301,6 +301,20 @@ TEST_F(EndToEnd, TwoSkinsOnTheExampleGameIntoANewPk3AndThenIntoTheSameOne)
     EXPECT_FALSE(fs::exists(joinPath(game, "skin_blue.pk3")));
 }
 
+// The same picture as a run-length TGA of its depth, rows in the file's order.
+std::string runLengthCopy(const std::string& tga, const std::string& path)
+{
+    TgaRowReader reader(tga, path);
+    const TgaInfo& info = reader.info();
+    TgaWriter writer(info.width, info.height, info.bits == 32 ? 32 : 24, true);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(info.width) * 4);
+    for (int y = 0; y < info.height; ++y) {
+        reader.readRow(y, row.data());
+        writer.putRow(row.data());
+    }
+    return writer.take();
+}
+
 // A real model of the game, so that the server can load what the wizard packed.
 TEST_F(EndToEnd, ASkinAndBotOnARealModelForTheEngineCheck)
 {
@@ -312,6 +326,10 @@ TEST_F(EndToEnd, ASkinAndBotOnARealModelForTheEngineCheck)
     for (const char* part : {"head", "torso", "lower"})
         writeBytes(joinPath(model, std::string("fl_") + part + ".tga"),
                    entryBytes(pak, std::string("models/players/major/") + part + ".tga"));
+    // The torso saved run-length, as many editors save it: its team copies stay run-length, and
+    // the real client draws them from the PK3.
+    const std::string torso = joinPath(model, "fl_torso.tga");
+    writeBytes(torso, runLengthCopy(slurp(torso), torso));
     writeBytes(joinPath(model, "icon_default.tga"), entryBytes(pak, "models/players/major/icon_default.tga"));
     fs::copy_file(fs::path(FL_SOURCE_DIR) / "tests" / "engine" / "major.cfg",
                   fs::path(start.path()) / "cfgfiles" / "major.cfg");
@@ -336,6 +354,7 @@ TEST_F(EndToEnd, ASkinAndBotOnARealModelForTheEngineCheck)
                        "scripts/Fennerwiz.bot"};
     const Names names = waitForEntries(pk3, wanted);
     ASSERT_TRUE(std::includes(names.begin(), names.end(), wanted.begin(), wanted.end()));
+    EXPECT_EQ(entryBytes(pk3, "models/players/major/fl_torso_red.tga").at(2), 10) << "a run-length TGA";
 
     const fs::path out(FL_WIZARD_OUTPUT);
     fs::remove_all(out);

@@ -258,6 +258,7 @@ TEST(Png, RefusesWhatTheGameRefuses)
         {"no width", png(ihdr(0, 1, 8, 0), "", row), "invalid image size"},
         {"too many pixels for the game", png(ihdr(30000, 30000, 8, 0), "", row), "invalid image size"},
         {"more pixels than this program decodes", png(ihdr(9000, 9000, 8, 0), "", row), "larger than"},
+        {"one row longer than this program decodes", png(ihdr(0x1000002, 2, 8, 6), "", row), "larger than"},
         {"RGB at 4 bits", png(ihdr(2, 1, 4, 2), "", row), "no PNG kind"},
         {"palette at 16 bits", png(ihdr(2, 1, 16, 3), "", row), "no PNG kind"},
         {"colour type 5", png(ihdr(2, 1, 8, 5), "", row), "no PNG kind"},

@@ -28,6 +28,10 @@ struct Image {
 // from making us allocate gigabytes.
 inline constexpr std::uint64_t kMaxDecodedPixels = 8192ULL * 8192ULL;
 
+// The longest side the readers decode, as a TGA or a JPEG can say no more: a PNG of one very long
+// row would otherwise need a row buffer of hundreds of megabytes before any shrinking.
+inline constexpr int kMaxDecodedSide = 65535;
+
 // The largest side of a texture the engine draws: it scales larger ones down to it (and stops a
 // level whose texture is larger than that after rounding to powers of two).
 inline constexpr int kMaxTextureSide = 2048;

@@ -388,7 +388,7 @@ Image decodePng(std::string_view bytes, const std::string& path, const DecodeLim
         static_cast<std::uint64_t>(info.width) > 0x1FFFFFFFu / 4 / static_cast<std::uint64_t>(info.height))
         refuse("invalid image size");
     const auto pixels = static_cast<std::uint64_t>(info.width) * static_cast<std::uint64_t>(info.height);
-    if (pixels > maxPixels)
+    if (pixels > maxPixels || info.width > kMaxDecodedSide || info.height > kMaxDecodedSide)
         refuse("the picture is " + std::to_string(info.width) + "x" + std::to_string(info.height) +
                ", larger than this program decodes");
     if (bytes[26] != 0 || bytes[27] != 0)

@@ -2,11 +2,12 @@
 
 #include "base/Error.h"
 #include "base/Platform.h"
-#include "game/formats/Skin.h"
+#include "game/EngineRules.h"
 #include "game/formats/Image.h"
 #include "game/formats/Jpeg.h"
 #include "game/formats/Md3.h"
 #include "game/formats/Png.h"
+#include "game/formats/Skin.h"
 #include "game/formats/Tga.h"
 #include "skins/ModelTemplate.h"
 
@@ -21,7 +22,7 @@ constexpr std::size_t kHeaderBytes = 64u << 10;
 
 std::string modelGamePath(const WizardState& state, const std::string& name)
 {
-    return "models/players/" + state.ModelName + "/" + name;
+    return playerModelPath(state.ModelName) + "/" + name;
 }
 
 // The surface of the first template line that puts image code `code` on a surface of a part in

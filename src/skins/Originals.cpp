@@ -51,7 +51,7 @@ bool firstSurfaceOf(const WizardState& state, const std::vector<std::string>& te
 std::string textureFromDefaultSkin(const WizardState& state, const std::string& partName,
                                    const std::string& surface, const GameFileSystem& game)
 {
-    const std::string skin = modelGamePath(state, partName + "_default.skin");
+    const std::string skin = modelGamePath(state, skinFileName(partName, "default"));
     if (!game.exists(skin))
         return {};
     for (const auto& entry : readSkinText(game.read(skin))) {

@@ -13,18 +13,17 @@
 // peak; bench/hostile_images.sh runs each case alone and with the fixture only, to tell them apart.
 
 #include "base/Platform.h"
-#include "base/WizardState.h"
 #include "check/Check.h"
 #include "finish/TeamColours.h"
-#include "game/GameFileSystem.h"
-#include "game/GameFolders.h"
-#include "game/ModelFixture.h"
-#include "game/Template.h"
-#include "game/Zips.h"
 #include "game/formats/Image.h"
 #include "game/formats/Jpeg.h"
 #include "game/formats/Png.h"
+#include "game/GameFileSystem.h"
+#include "game/GameFolders.h"
+#include "game/ModelFixture.h"
+#include "game/Zips.h"
 #include "settings/Settings.h"
+#include "skins/TemplateMaker.h"
 #include "support/Pictures.h"
 #include "ui/Addimage.h"
 #include "ui/Controls.h"
@@ -32,6 +31,7 @@
 #include "ui/Screen.h"
 #include "ui/ScreenPreview.h"
 #include "ui/Screens.h"
+#include "wizard/WizardState.h"
 
 #include <QApplication>
 

@@ -4,7 +4,7 @@
 // open and the OpenGL context made, as they are before the choice; the shader scripts read with
 // it or beforehand). LoadModel: the part of it without OpenGL. DrawFrame: one animated frame at 640x480 (frames per second as a counter).
 // Both report the bytes the model holds (models and pictures).
-#include "game/PlayerAssembly.h"
+#include "player/PlayerAssembly.h"
 #include "ui/PreviewRenderer.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // read and the template made (the game opened once, as model selection holds it), the same with
 // the file written, and everything Next does when a template is missing (opening the game too).
 #include "game/GameFileSystem.h"
-#include "game/Template.h"
+#include "skins/TemplateMaker.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,11 +2,11 @@
 // template made from the skin must give .skin files that the game reads back with the same
 // surfaces and tags, none of them without a path. (md3_fuzz covers the model reader.)
 #include "base/Error.h"
-#include "base/WizardState.h"
 #include "game/formats/Skin.h"
-#include "game/Template.h"
 #include "skins/ModelTemplate.h"
 #include "skins/SkinFiles.h"
+#include "skins/TemplateMaker.h"
+#include "wizard/WizardState.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "app/StartUp.h"
 
-#include "base/FileNames.h"
 #include "base/Platform.h"
 #include "settings/Settings.h"
+#include "wizard/WizardNames.h"
 
 namespace fl {
 

@@ -311,6 +311,11 @@ std::string readFile(const std::string& path, std::size_t maxBytes, bool refuseL
 
 } // namespace
 
+char foldCase(char c)
+{
+    return lowerAscii(c);
+}
+
 std::string foldCase(std::string_view text)
 {
     std::string folded(text);

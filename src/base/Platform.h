@@ -169,7 +169,9 @@ std::vector<std::string> readLines(const std::string& path);
 void startProcess(const std::string& program, const std::vector<std::string>& args,
                   const std::string& workingDirectory);
 
-// ASCII letters folded to lower case, for case-blind comparisons of file names.
+// ASCII letters folded to lower case, for case-blind comparisons of file names. The game
+// compares its names so too (Q_stricmp): this is the one fold for both.
+char foldCase(char c);
 std::string foldCase(std::string_view text);
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 // True when name matches pattern, "*" standing for any run of characters and "?" for one,

@@ -1,7 +1,7 @@
 #include "bots/BotEntry.h"
 
-#include "base/FileNames.h"
 #include "base/Platform.h"
+#include "wizard/WizardNames.h"
 
 namespace fl {
 

@@ -1,7 +1,7 @@
 #include "bots/BotFiles.h"
 
-#include "base/FileNames.h"
 #include "base/Platform.h"
+#include "wizard/WizardNames.h"
 
 #include <cmath>
 #include <iomanip>

@@ -2,11 +2,11 @@
 #include "check/CheckCommon.h"
 
 #include "base/Error.h"
-#include "base/FileNames.h"
 #include "base/Platform.h"
-#include "game/formats/Skin.h"
+#include "game/EngineRules.h"
 #include "game/formats/Md3.h"
 #include "game/formats/Shader.h"
+#include "game/formats/Skin.h"
 
 #include <algorithm>
 #include <array>
@@ -19,19 +19,8 @@ namespace fl {
 
 namespace {
 
-constexpr std::array<const char*, 3> kParts {"lower", "upper", "head"};
 constexpr std::uint64_t kMaxSkinBytes = 1u << 20;
 constexpr std::uint64_t kMaxModelBytes = 32u << 20;
-
-std::string lowered(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
 
 // The surfaces the engine draws for one part: named as it names them, those with vertices only;
 // nothing when the part is missing.
@@ -103,7 +92,7 @@ std::set<std::string> namedSurfaces(const std::vector<SkinEntry>& entries)
     std::set<std::string> names;
     for (const auto& entry : entries) {
         if (!entry.tag)
-            names.insert(lowered(entry.surface));
+            names.insert(foldCase(entry.surface));
     }
     return names;
 }
@@ -112,7 +101,7 @@ class SkinChecker {
 public:
     SkinChecker(const GameFileSystem& game, std::string_view model, CheckCache& cache)
         : game_(game)
-        , folder_(modelFolder(model))
+        , folder_(playerModelPath(model))
         , cache_(cache)
     {
     }
@@ -157,7 +146,7 @@ public:
         const std::set<std::string>* defaults = defaultSurfaces(part);
         const std::set<std::string> empty(skin.emptyValues.begin(), skin.emptyValues.end());
         for (const auto& surface : *surfaces) {
-            if (named.count(surface) || empty.count(lowered(surface)))
+            if (named.count(surface) || empty.count(foldCase(surface)))
                 continue;
             if (defaults && !defaults->count(surface))
                 findings_.warning(skinPath,
@@ -184,7 +173,7 @@ public:
 
     void checkImagePath(const std::string& path)
     {
-        if (!checkedImages_.insert(lowered(path)).second)
+        if (!checkedImages_.insert(foldCase(path)).second)
             return;
         // A name the shader scripts define is a shader, not an image path: its picture counts.
         // The scripts are read only for a name that no image answers, which keeps a check fast.
@@ -216,8 +205,8 @@ public:
     bool hasModel()
     {
         bool any = false;
-        for (const char* part : kParts)
-            any = partSurfaces(part).has_value() || any;
+        for (const BodyPart part : kBodyParts)
+            any = partSurfaces(bodyPartName(part)).has_value() || any;
         return any;
     }
 
@@ -317,16 +306,6 @@ void warnOfLooseFiles(SkinChecker& checker, std::string_view model, const std::s
 
 } // namespace
 
-std::string modelFolder(std::string_view model) { return std::string(kPlayerModelsFolder) + "/" + std::string(model); }
-
-std::string_view extensionOf(std::string_view path)
-{
-    const auto slash = path.find_last_of('/');
-    const auto dot = path.find_last_of('.');
-    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
-        return {};
-    return path.substr(dot + 1);
-}
 
 bool hasErrors(const std::vector<Finding>& findings)
 {
@@ -342,7 +321,7 @@ std::string findingLine(const Finding& finding)
 
 std::size_t longestSkinName(std::string_view model)
 {
-    const std::size_t fixed = modelFolder(model).size() + 1 + skinFileName("upper", "").size();
+    const std::size_t fixed = playerModelPath(model).size() + 1 + skinFileName(bodyPartName(BodyPart::Upper), "").size();
     return fixed >= kMaxGamePath ? 0 : kMaxGamePath - fixed;
 }
 
@@ -384,8 +363,8 @@ std::vector<Finding> checkSkinName(std::string_view model, std::string_view skin
     const std::size_t longest = longestSkinName(model);
     if (skin.size() > longest)
         findings.error(file,
-            "the skin name is too long for this model: " + modelFolder(model) + "/"
-                + skinFileName("upper", std::string(skin)) + " is over " + std::to_string(kMaxGamePath)
+            "the skin name is too long for this model: " + playerModelPath(model) + "/"
+                + skinFileName(bodyPartName(BodyPart::Upper), std::string(skin)) + " is over " + std::to_string(kMaxGamePath)
                 + " characters and the game cannot find it",
             "use at most " + std::to_string(longest) + " characters for the " + std::string(model) + " model");
     return findings.list;
@@ -406,14 +385,14 @@ std::vector<Finding> checkSkin(const GameFileSystem& game, std::string_view mode
     Findings& findings = checker.findings();
     findings.add(checkSkinName(model, skin));
     if (!checker.hasModel()) {
-        findings.error(modelFolder(model),
+        findings.error(playerModelPath(model),
             "the game has no player model " + std::string(model) + " (no lower, upper or head .md3)",
             "install the model, or check the skin for a model the game has");
         return findings.list;
     }
-    const std::string folder = modelFolder(model);
-    for (const char* part : kParts)
-        checker.checkPart(part, folder + "/" + skinFileName(part, skin));
+    const std::string folder = playerModelPath(model);
+    for (const BodyPart part : kBodyParts)
+        checker.checkPart(bodyPartName(part), folder + "/" + skinFileName(bodyPartName(part), skin));
     checker.checkIcon(folder + "/" + iconFileName(skin));
 
     // The model's own skin: its team skins are the stock ones, and default_*.c are the game's
@@ -425,11 +404,12 @@ std::vector<Finding> checkSkin(const GameFileSystem& game, std::string_view mode
 
     // Team games read lower/upper as <part>_<skin>_<team>.skin, but the head and the icon from
     // the folder <skin>/ (head_<team>.skin, icon_<team>.tga).
-    for (const char* team : {"red", "blue"}) {
-        const std::string t(team);
-        const std::vector<std::string> files {folder + "/" + skinFileName("lower", skin + "_" + t),
-            folder + "/" + skinFileName("upper", skin + "_" + t), folder + "/" + skin + "/" + skinFileName("head", t),
-            folder + "/" + skin + "/icon_" + t + ".tga"};
+    for (const Team team : kTeams) {
+        const std::string t(teamName(team));
+        std::vector<std::string> files;
+        for (const BodyPart part : kBodyParts)
+            files.push_back(folder + "/" + teamSkinFileName(bodyPartName(part), skin, team));
+        files.push_back(folder + "/" + teamIconFileName(skin, team));
         std::string missing;
         for (const auto& file : files) {
             if (!game.exists(file))
@@ -441,10 +421,9 @@ std::vector<Finding> checkSkin(const GameFileSystem& game, std::string_view mode
                 "add the " + t + " team files if the skin should be worn in team games");
             continue;
         }
-        checker.checkPart("lower", files[0]);
-        checker.checkPart("upper", files[1]);
-        checker.checkPart("head", files[2]);
-        checker.checkIcon(files[3]);
+        for (std::size_t i = 0; i < kBodyParts.size(); ++i)
+            checker.checkPart(bodyPartName(kBodyParts[i]), files[i]);
+        checker.checkIcon(files.back());
     }
     warnOfLooseFiles(checker, model, skin);
     findings.add(checkBot(game, model, skin, bot));

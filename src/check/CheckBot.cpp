@@ -2,9 +2,9 @@
 #include "check/CheckCommon.h"
 
 #include "base/Error.h"
-#include "base/FileNames.h"
 #include "base/Platform.h"
 #include "game/formats/GameTokens.h"
+#include "wizard/WizardNames.h"
 
 #include <algorithm>
 #include <optional>
@@ -28,7 +28,7 @@ using BotEntry = std::vector<BotValue>;
 const BotValue* valueOf(const BotEntry& entry, std::string_view key)
 {
     for (const auto& value : entry) {
-        if (equalsAsGame(value.key, key))
+        if (equalsIgnoringCase(value.key, key))
             return &value;
     }
     return nullptr;
@@ -93,7 +93,7 @@ bool chatFileHas(std::string_view text, std::string_view name)
 {
     GameTokens tokens(text);
     for (std::string token = tokens.next(); !token.empty(); token = tokens.next()) {
-        if (token == "chat" && equalsAsGame(tokens.next(), name))
+        if (token == "chat" && equalsIgnoringCase(tokens.next(), name))
             return true;
     }
     return false;
@@ -141,22 +141,22 @@ SkinNameUse skinNameUse(const GameFileSystem& game, std::string_view model, std:
     const std::string skin(skinView);
     // Every model has these: the game's own names for its default and team skins.
     for (const char* own : {"default", "red", "blue"}) {
-        if (equalsAsGame(skin, own))
+        if (equalsIgnoringCase(skin, own))
             return use;
     }
     for (const PlayerModel& other : game.playerModels()) {
-        if (equalsAsGame(other.name, model))
+        if (equalsIgnoringCase(other.name, model))
             continue;
-        const std::string folder = modelFolder(other.name) + "/";
+        const std::string folder = playerModelPath(other.name) + "/";
         bool has = game.exists(folder + iconFileName(skin));
-        for (const char* part : {"lower", "upper", "head"})
-            has = has || game.exists(folder + skinFileName(part, skin));
+        for (const BodyPart part : kBodyParts)
+            has = has || game.exists(folder + skinFileName(bodyPartName(part), skin));
         if (has)
             use.models.push_back(other.name);
     }
     for (const GameBot& bot : gameBots(game)) {
         for (const std::string& other : use.models) {
-            if (equalsAsGame(bot.model, other + "/" + skin)
+            if (equalsIgnoringCase(bot.model, other + "/" + skin)
                 && std::find(use.bots.begin(), use.bots.end(), bot.name) == use.bots.end())
                 use.bots.push_back(bot.name);
         }
@@ -192,13 +192,13 @@ std::vector<Finding> checkBotName(const GameFileSystem* game, std::string_view m
         return findings.list;
     const std::string modelSkin = std::string(model) + "/" + std::string(skin);
     for (const GameBot& other : gameBots(*game)) {
-        if (equalsAsGame(other.model, modelSkin))
+        if (equalsIgnoringCase(other.model, modelSkin))
             continue;
         const std::string where = other.list + (other.pk3.empty() ? "" : " in " + other.pk3);
-        if (equalsAsGame(other.name, bot))
+        if (equalsIgnoringCase(other.name, bot))
             findings.error(where, "the game already has a bot called " + other.name + ", wearing " + other.model,
                 "give this skin's bot another name");
-        else if (equalsAsGame(other.aifile, "bots/" + botFileName(bot, BotFile::Characteristics)))
+        else if (equalsIgnoringCase(other.aifile, "bots/" + botFileName(bot, BotFile::Characteristics)))
             findings.error(where,
                 "the bot " + other.name + ", wearing " + other.model + ", uses the bot files named " + bot,
                 "give this skin's bot another name");
@@ -220,7 +220,7 @@ std::vector<Finding> checkBot(const GameFileSystem& game, std::string_view model
         const std::vector<GameBot> bots = gameBots(game);
         const GameBot* own = nullptr;
         for (const GameBot& candidate : bots) {
-            if (equalsAsGame(candidate.model, modelSkin) && (!own || equalsAsGame(candidate.name, skin)))
+            if (equalsIgnoringCase(candidate.model, modelSkin) && (!own || equalsIgnoringCase(candidate.name, skin)))
                 own = &candidate;
         }
         if (own) {
@@ -229,8 +229,8 @@ std::vector<Finding> checkBot(const GameFileSystem& game, std::string_view model
             const std::string prefix = "bots/";
             const std::string suffix = botFileName("", BotFile::Characteristics);
             const std::string& aifile = own->aifile;
-            if (aifile.size() > prefix.size() + suffix.size() && equalsAsGame(aifile.substr(0, prefix.size()), prefix)
-                && equalsAsGame(aifile.substr(aifile.size() - suffix.size()), suffix)
+            if (aifile.size() > prefix.size() + suffix.size() && equalsIgnoringCase(aifile.substr(0, prefix.size()), prefix)
+                && equalsIgnoringCase(aifile.substr(aifile.size() - suffix.size()), suffix)
                 && aifile.find('/', prefix.size()) == std::string::npos)
                 bot = aifile.substr(prefix.size(), aifile.size() - prefix.size() - suffix.size());
             else
@@ -238,14 +238,14 @@ std::vector<Finding> checkBot(const GameFileSystem& game, std::string_view model
             botList = own->list;
         } else {
             for (const GameBot& other : bots) {
-                if (equalsAsGame(other.name, skin))
+                if (equalsIgnoringCase(other.name, skin))
                     return findings.list;
             }
             bot = skin;
             botList = "scripts/" + bot + ".bot";
         }
     }
-    const std::string readme = modelFolder(model) + "/" + readmeFileName(skin);
+    const std::string readme = playerModelPath(model) + "/" + readmeFileName(skin);
 
     std::string listText;
     std::string listFile;
@@ -305,7 +305,7 @@ std::vector<Finding> checkBot(const GameFileSystem& game, std::string_view model
     const BotEntry* entry = nullptr;
     for (const auto& candidate : *entries) {
         const BotValue* m = valueOf(candidate, "model");
-        if (m && equalsAsGame(m->value, modelSkin)) {
+        if (m && equalsIgnoringCase(m->value, modelSkin)) {
             entry = &candidate;
             break;
         }
@@ -320,7 +320,7 @@ std::vector<Finding> checkBot(const GameFileSystem& game, std::string_view model
             findings.error(listFile,
                 "the value of " + value.key + " holds a blank without quotes: the game reads only \"" + value.value
                     + "\""
-                    + (equalsAsGame(value.key, "name")
+                    + (equalsIgnoringCase(value.key, "name")
                             ? " and knows no bot \"" + value.value + " " + value.spilled + "\""
                             : ""),
                 "write " + value.key + " \"" + value.value + " " + value.spilled + "\"");

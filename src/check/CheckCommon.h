@@ -3,6 +3,7 @@
 // Shared by the checker's parts; not for its users.
 
 #include "check/Check.h"
+#include "game/EngineRules.h"
 #include "game/formats/Image.h"
 #include "game/formats/Shader.h"
 
@@ -16,9 +17,6 @@
 #include <vector>
 
 namespace fl {
-
-// The engine's longest game path (MAX_QPATH less its terminating NUL).
-inline constexpr std::size_t kMaxGamePath = 63;
 
 struct Findings {
     std::vector<Finding> list;
@@ -76,10 +74,5 @@ struct CheckCache {
 // checkSkin() with what earlier skins of the same run have read.
 std::vector<Finding> checkSkin(const GameFileSystem& game, std::string_view model, std::string_view skin,
                                CheckCache& cache, std::string_view bot = {});
-
-// models/players/<model>
-std::string modelFolder(std::string_view model);
-// The text after the last '.' of the last path element, or "".
-std::string_view extensionOf(std::string_view path);
 
 } // namespace fl

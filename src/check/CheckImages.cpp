@@ -2,9 +2,9 @@
 #include "check/CheckCommon.h"
 
 #include "base/Error.h"
-#include "base/FileNames.h"
 #include "base/Platform.h"
-#include "game/formats/Image.h"
+#include "game/EngineRules.h"
+#include "game/formats/GameImage.h"
 #include "game/formats/Jpeg.h"
 #include "game/formats/Png.h"
 #include "game/formats/Tga.h"
@@ -38,18 +38,6 @@ int roundDownToPowerOfTwo(int size)
 }
 
 bool powerOfTwo(int size) { return size > 0 && (size & (size - 1)) == 0; }
-
-std::optional<ImageKind> kindForExtension(std::string_view name)
-{
-    const std::string extension = foldCase(extensionOf(name));
-    if (extension == "tga")
-        return ImageKind::Tga;
-    if (extension == "jpg" || extension == "jpeg")
-        return ImageKind::Jpeg;
-    if (extension == "png")
-        return ImageKind::Png;
-    return std::nullopt; // pcx, bmp: the engine reads them; we have no reader to check them
-}
 
 std::string sizeText(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
 
@@ -145,7 +133,7 @@ std::optional<PictureSize> checkContent(
     const std::string& file, std::string_view bytes, Findings& findings, bool decode, ImageChecks& checks)
 {
     const ImageKind kind = sniffImage(bytes);
-    const auto expected = kindForExtension(file);
+    const auto expected = imageKindForName(file);
     if (!expected)
         return std::nullopt;
     if (kind != *expected) {
@@ -229,7 +217,7 @@ std::optional<PictureSize> readAndCheckFile(
 {
     try {
         std::string head = game.readPrefix(found.name, kTgaHeaderBytes);
-        if (sniffImage(head) == ImageKind::Tga && kindForExtension(found.name) == ImageKind::Tga) {
+        if (sniffImage(head) == ImageKind::Tga && imageKindForName(found.name) == ImageKind::Tga) {
             const TgaInfo info = readTgaInfo(head, found.name);
             if (!info.runLength() && !tgaRefusal(info)) {
                 const std::uint64_t pixels
@@ -288,7 +276,7 @@ void checkIconCost(const GameFileSystem& game, const std::string& icon, const Ga
     if (slash == std::string::npos)
         return;
     const std::string model = icon.substr(prefix.size(), slash - prefix.size());
-    const auto own = game.find(modelFolder(model) + "/" + iconFileName("default"));
+    const auto own = game.find(playerModelPath(model) + "/" + iconFileName("default"));
     if (!own)
         return;
     Findings ignored;
@@ -336,7 +324,7 @@ std::vector<Finding> checkImage(const GameFileSystem& game, std::string_view pat
 
 std::vector<Finding> checkIcon(const GameFileSystem& game, std::string_view model, std::string_view skin)
 {
-    return checkIconFile(game, modelFolder(model) + "/" + iconFileName(std::string(skin)));
+    return checkIconFile(game, playerModelPath(model) + "/" + iconFileName(std::string(skin)));
 }
 
 std::vector<Finding> checkIconFile(const GameFileSystem& game, const std::string& icon)
@@ -353,9 +341,10 @@ std::vector<Finding> checkIconFile(const GameFileSystem& game, const std::string
     if (!found) {
         const std::string stem = icon.substr(0, icon.size() - 4);
         std::string other;
-        for (const char* extension : {".png", ".jpg", ".jpeg", ".bmp", ".pcx"}) {
-            if (game.exists(stem + extension)) {
-                other = stem + extension;
+        for (const ImageExtension& image : kImageLoaders) {
+            const std::string name = stem + "." + std::string(image.extension);
+            if (image.loader != ImageLoader::Tga && game.exists(name)) {
+                other = name;
                 break;
             }
         }

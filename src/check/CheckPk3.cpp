@@ -2,8 +2,8 @@
 #include "check/CheckCommon.h"
 
 #include "base/Error.h"
-#include "base/FileNames.h"
 #include "base/Platform.h"
+#include "game/EngineRules.h"
 #include "game/Pk3.h"
 
 #include <algorithm>

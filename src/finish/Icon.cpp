@@ -1,7 +1,7 @@
 #include "finish/Icon.h"
 
-#include "base/FileNames.h"
 #include "base/Platform.h"
+#include "game/EngineRules.h"
 
 namespace fl {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/WizardState.h"
+#include "wizard/WizardState.h"
 
 #include <string>
 

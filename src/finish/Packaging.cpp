@@ -1,10 +1,10 @@
 #include "finish/Packaging.h"
 
-#include "base/FileNames.h"
 #include "base/Platform.h"
 #include "check/Check.h"
 #include "finish/TeamColours.h"
 #include "game/Pk3.h"
+#include "wizard/WizardNames.h"
 
 #include <algorithm>
 
@@ -31,7 +31,7 @@ std::vector<std::string> zipListLines(const WizardState& state, bool withBotFile
         // The bot's entry travels with the skin, so the archive alone lets the game add the bot.
         lines.push_back(listPath(kBotListFolder, botEntryFileName(botName(state))));
     }
-    const std::string model = std::string(kPlayerModelsFolder) + "/" + state.ModelName;
+    const std::string model = playerModelPath(state.ModelName);
     for (const std::size_t i : imagesInUse(state))
         lines.push_back(listPath(model, state.ImageFile[i]));
     for (const std::size_t i : partsInUse(state))
@@ -55,8 +55,8 @@ std::vector<std::string> packedGamePaths(const WizardState& state, bool withBotF
         std::replace(line.begin(), line.end(), '\\', '/');
         if (line.size() > 2 && line.compare(line.size() - 2, 2, ".*") == 0) {
             const std::string stem = line.substr(0, line.size() - 1);
-            for (const char* extension : {"tga", "png", "jpg", "jpeg", "bmp", "pcx"})
-                paths.push_back(stem + extension);
+            for (const ImageExtension& image : kImageLoaders)
+                paths.push_back(stem + std::string(image.extension));
         } else {
             paths.push_back(std::move(line));
         }
@@ -110,7 +110,7 @@ ArchiveOthers archiveOthers(const WizardState& state, const std::string& pk3Path
     std::vector<std::string> own = zipListLines(state, true, true, true);
     for (std::string& line : own)
         std::replace(line.begin(), line.end(), '\\', '/');
-    const std::string iconStem = std::string(kPlayerModelsFolder) + "/" + state.ModelName + "/" +
+    const std::string iconStem = playerModelPath(state.ModelName) + "/" +
                                  iconFileName(state.SkinName).substr(0, iconFileName(state.SkinName).rfind('.') + 1);
     const auto isOwn = [&](std::string_view name) {
         if (name.size() > iconStem.size() && compareGamePaths(name.substr(0, iconStem.size()), iconStem) == 0 &&

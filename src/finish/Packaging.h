@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/Platform.h"
-#include "base/WizardState.h"
+#include "wizard/WizardState.h"
 
 #include <string>
 #include <vector>

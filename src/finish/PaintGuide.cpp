@@ -53,7 +53,7 @@ constexpr std::array<std::uint8_t, 7> kUnknownGlyph = {0x1F, 0x11, 0x11, 0x11, 0
 
 const std::array<std::uint8_t, 7>& glyphFor(char c)
 {
-    const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    const char lower = foldCase(c);
     for (const Glyph& glyph : kGlyphs)
         if (glyph.letter == lower)
             return glyph.rows;

@@ -1,8 +1,8 @@
 #include "finish/Readme.h"
 
-#include "base/FileNames.h"
 #include "base/Platform.h"
 #include "game/GameFolders.h"
+#include "wizard/WizardNames.h"
 
 #include <iomanip>
 #include <locale>

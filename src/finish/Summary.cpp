@@ -1,7 +1,7 @@
 #include "finish/Summary.h"
 
-#include "base/FileNames.h"
 #include "finish/Packaging.h"
+#include "wizard/WizardNames.h"
 
 #include <algorithm>
 

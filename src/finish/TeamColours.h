@@ -1,8 +1,8 @@
 #pragma once
 
-#include "base/FileNames.h"
-#include "base/WizardState.h"
+#include "game/EngineRules.h"
 #include "game/formats/Image.h"
+#include "wizard/WizardState.h"
 
 #include <string>
 #include <string_view>

@@ -1,8 +1,8 @@
 #include "finish/TryInGame.h"
 
 #include "base/Error.h"
-#include "base/FileNames.h"
 #include "base/Platform.h"
+#include "wizard/WizardNames.h"
 
 namespace fl {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "base/WizardState.h"
 #include "game/GameFolders.h"
+#include "wizard/WizardState.h"
 
 #include <optional>
 #include <string>

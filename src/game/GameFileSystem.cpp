@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 #include "base/Platform.h"
+#include "game/EngineRules.h"
 
 #include <algorithm>
 #include <array>
@@ -81,9 +82,6 @@ std::size_t folderPart(std::string_view name, int& depth)
     return length;
 }
 
-constexpr std::array<std::string_view, 6> kImageExtensions = {"tga", "jpg", "jpeg", "png", "pcx", "bmp"};
-constexpr std::size_t kMaxGamePath = 63;
-constexpr std::string_view kPlayersFolder = "models/players/";
 
 void warnOnStandardError(const std::string& line)
 {
@@ -124,23 +122,19 @@ std::vector<std::string> imageCandidates(std::string_view name)
 {
     std::string local(name.substr(0, kMaxGamePath));
     std::vector<std::string> names;
-    std::size_t original = kImageExtensions.size();
-    const std::size_t dot = local.find_last_of('.');
-    const std::size_t slash = local.find_last_of('/');
-    if (dot != std::string::npos && (slash == std::string::npos || slash < dot)) {
-        const std::string_view extension = std::string_view(local).substr(dot + 1);
-        for (std::size_t i = 0; i < kImageExtensions.size(); ++i) {
-            if (!extension.empty() && equalsIgnoringCase(extension, kImageExtensions[i])) {
-                original = i;
-                names.push_back(local);
-                local.resize(dot);
-                break;
-            }
+    std::size_t original = kImageLoaders.size();
+    const std::string_view extension = extensionOf(local);
+    for (std::size_t i = 0; i < kImageLoaders.size(); ++i) {
+        if (!extension.empty() && equalsIgnoringCase(extension, kImageLoaders[i].extension)) {
+            original = i;
+            names.push_back(local);
+            local.resize(local.size() - extension.size() - 1);
+            break;
         }
     }
-    for (std::size_t i = 0; i < kImageExtensions.size(); ++i) {
+    for (std::size_t i = 0; i < kImageLoaders.size(); ++i) {
         if (i != original)
-            names.push_back(local + "." + std::string(kImageExtensions[i]));
+            names.push_back(local + "." + std::string(kImageLoaders[i].extension));
     }
     return names;
 }
@@ -428,19 +422,20 @@ std::vector<PlayerModel> GameFileSystem::playerModels() const
         else if (PlayerModel& model = models[found->second]; model.looseFolder.empty())
             model.looseFolder = looseFolder;
     };
+    const std::string playersPrefix = playerModelPath("");
     for (const auto& place : places_) {
         if (place.staged != kNoStage)
             continue; // files of a model the game has
         if (place.folder.empty()) {
             const Pk3& pk3 = pk3s_[place.pk3];
-            for (const std::size_t entry : pk3.withPrefix(kPlayersFolder)) {
-                const std::string_view rest = pk3.name(entry).substr(kPlayersFolder.size());
+            for (const std::size_t entry : pk3.withPrefix(playersPrefix)) {
+                const std::string_view rest = pk3.name(entry).substr(playersPrefix.size());
                 const std::size_t end = rest.find_first_of("/\\");
                 if (end != std::string_view::npos && end > 0)
                     add(rest.substr(0, end), "");
             }
         } else {
-            const std::string players = joinPath(place.folder, "models", "players");
+            const std::string players = joinPath(place.folder, kPlayerModelsFolder);
             for (const auto& entry : looseEntries(players)) {
                 if (entry.folder)
                     add(entry.name, joinPath(players, entry.name));

@@ -44,9 +44,7 @@ ZipHandle openZip(const std::string& path, const char* operation)
 
 char foldGameChar(char c)
 {
-    if (c >= 'A' && c <= 'Z')
-        return static_cast<char>(c - 'A' + 'a');
-    return c == '\\' ? '/' : c;
+    return c == '\\' ? '/' : foldCase(c);
 }
 
 int compareGamePaths(std::string_view a, std::string_view b)

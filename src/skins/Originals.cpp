@@ -2,11 +2,12 @@
 
 #include "base/Error.h"
 #include "base/Platform.h"
-#include "game/formats/Skin.h"
+#include "game/EngineRules.h"
 #include "game/formats/Image.h"
 #include "game/formats/Jpeg.h"
 #include "game/formats/Md3.h"
 #include "game/formats/Png.h"
+#include "game/formats/Skin.h"
 #include "game/formats/Tga.h"
 #include "skins/ModelTemplate.h"
 
@@ -21,7 +22,7 @@ constexpr std::size_t kHeaderBytes = 64u << 10;
 
 std::string modelGamePath(const WizardState& state, const std::string& name)
 {
-    return "models/players/" + state.ModelName + "/" + name;
+    return playerModelPath(state.ModelName) + "/" + name;
 }
 
 // The surface of the first template line that puts image code `code` on a surface of a part in
@@ -50,7 +51,7 @@ bool firstSurfaceOf(const WizardState& state, const std::vector<std::string>& te
 std::string textureFromDefaultSkin(const WizardState& state, const std::string& partName,
                                    const std::string& surface, const GameFileSystem& game)
 {
-    const std::string skin = modelGamePath(state, partName + "_default.skin");
+    const std::string skin = modelGamePath(state, skinFileName(partName, "default"));
     if (!game.exists(skin))
         return {};
     for (const auto& entry : readSkinText(game.read(skin))) {

@@ -4,8 +4,8 @@
 // are, and copies of them in the model folder to paint over. Also the images a user brings from
 // any other folder.
 
-#include "base/WizardState.h"
 #include "game/GameFileSystem.h"
+#include "wizard/WizardState.h"
 
 #include <cstddef>
 #include <optional>

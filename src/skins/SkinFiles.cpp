@@ -1,7 +1,7 @@
 #include "skins/SkinFiles.h"
 
-#include "base/FileNames.h"
 #include "base/Platform.h"
+#include "game/EngineRules.h"
 #include "skins/ModelTemplate.h"
 
 namespace fl {

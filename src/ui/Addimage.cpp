@@ -2,14 +2,14 @@
 
 #include "ui/Screens.h"
 
-#include "base/FileNames.h"
 #include "base/Platform.h"
 #include "check/Check.h"
+#include "game/EngineRules.h"
 #include "game/GameFileSystem.h"
+#include "player/PlayerAssembly.h"
 #include "skins/ModelTemplate.h"
 #include "skins/Originals.h"
 #include "skins/SkinFiles.h"
-#include "game/PlayerAssembly.h"
 #include "ui/Preview.h"
 #include "ui/ScreenPreview.h"
 
@@ -174,7 +174,7 @@ void Addimage::showFindings()
         return;
     }
     // The picture as the game finds it at the path its .skin line will give.
-    const std::string path = std::string(kPlayerModelsFolder) + "/" + state().ModelName + "/" + file;
+    const std::string path = playerModelPath(state().ModelName) + "/" + file;
     const std::vector<Finding> findings = checkImage(*game_, path);
     if (findings.empty()) {
         findings_->setText(QStringLiteral("The game reads this image as it is."));

@@ -68,16 +68,6 @@ QSlider* makeSlider(QWidget* parent, const char* name)
 
 namespace {
 
-// Folder names are sorted ignoring the letter case of ASCII only, as bytes otherwise.
-std::string lowerAscii(std::string text)
-{
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
-
 constexpr int kShortLabelRole = Qt::UserRole + 1;
 const QColor kMissingColour{128, 128, 128};
 // Lighter than a folder missing on disk, which it may also be.
@@ -200,21 +190,21 @@ void DirList::fill(const std::vector<std::string>& subfolders)
     for (const auto& name : subfolders) {
         entries.push_back({name, nullptr});
         if (!virtual_.empty())
-            known.insert(lowerAscii(name));
+            known.insert(foldCase(name));
     }
     bool added = false;
     for (const auto& [folder, tooltip] : virtual_) {
         if (folder.size() <= path_.size() || parentFolder(folder) != path_)
             continue;
         std::string name = folder.substr(folder.find_last_of(kSeparator) + 1);
-        if (known.insert(lowerAscii(name)).second) {
+        if (known.insert(foldCase(name)).second) {
             entries.push_back({std::move(name), &tooltip});
             added = true;
         }
     }
     if (added) {
         std::stable_sort(entries.begin(), entries.end(),
-                         [](const Entry& a, const Entry& b) { return lowerAscii(a.name) < lowerAscii(b.name); });
+                         [](const Entry& a, const Entry& b) { return foldCase(a.name) < foldCase(b.name); });
     }
     QList<QTreeWidgetItem*> children;
     children.reserve(static_cast<int>(entries.size()));

@@ -7,24 +7,24 @@
 #include "ui/Screens.h"
 #include "ui/Summary.h"
 
+#include "check/Check.h"
 #include "finish/Icon.h"
 #include "finish/Packaging.h"
 #include "finish/Readme.h"
 #include "finish/TeamColours.h"
-#include "check/Check.h"
-#include "game/GameFileSystem.h"
-#include "game/PlayerAssembly.h"
 #include "game/formats/Tga.h"
+#include "game/GameFileSystem.h"
+#include "player/PlayerAssembly.h"
 #include "ui/Preview.h"
 #include "ui/PreviewRenderer.h"
 #include "ui/ScreenPreview.h"
 
 #include "base/Error.h"
-#include "base/FileNames.h"
 #include "base/Platform.h"
 #include "check/Check.h"
 #include "game/GameFileSystem.h"
 #include "skins/Originals.h"
+#include "wizard/WizardNames.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -206,7 +206,7 @@ void Final::showIconFindings()
         return;
     }
     // The picture by the rules the game applies to an installed icon.
-    const std::string path = std::string(kPlayerModelsFolder) + "/" + state().ModelName + "/" + file;
+    const std::string path = playerModelPath(state().ModelName) + "/" + file;
     const std::vector<Finding> findings = checkIconFile(*game_, path);
     QStringList rules;
     for (const Finding& finding : findings)
@@ -338,7 +338,7 @@ bool Final::checkBeforePacking()
     }
     std::vector<Finding> findings;
     try {
-        const std::string model = std::string(kPlayerModelsFolder) + "/" + s.ModelName + "/";
+        const std::string model = playerModelPath(s.ModelName) + "/";
         const auto hasModel = [&](const GameFileSystem& game) {
             return game.exists(model + "lower.md3") || game.exists(model + "upper.md3") || game.exists(model + "head.md3");
         };
@@ -538,7 +538,7 @@ void Final::offerTeams()
     const WizardState& s = state();
     bool teams = false;
     if (plainModel_ && game_) {
-        const std::string folder = std::string(kPlayerModelsFolder) + "/" + s.ModelName + "/";
+        const std::string folder = playerModelPath(s.ModelName) + "/";
         teams = true;
         for (const Team team : kTeams) {
             for (const char* part : {"lower", "upper", "head"})

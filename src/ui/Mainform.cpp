@@ -4,12 +4,12 @@
 
 #include "base/Error.h"
 #include "base/Platform.h"
-#include "base/FileNames.h"
 #include "check/Check.h"
 #include "finish/Packaging.h"
 #include "game/GameFileSystem.h"
-#include "game/Template.h"
 #include "settings/Settings.h"
+#include "skins/TemplateMaker.h"
+#include "wizard/WizardNames.h"
 
 #include <QGroupBox>
 #include <QLabel>

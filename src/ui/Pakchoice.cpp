@@ -1,7 +1,7 @@
 #include "ui/Pakchoice.h"
 
 #include "base/Error.h"
-#include "base/WizardState.h"
+#include "wizard/WizardState.h"
 
 #include <QLabel>
 #include <QPushButton>

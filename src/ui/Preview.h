@@ -4,7 +4,7 @@
 // (drag), zoomed with the wheel and put back with a double-click. Where no OpenGL context can be
 // made it is one line of text saying why, and nothing else changes.
 
-#include "game/PlayerAssembly.h"
+#include "player/PlayerAssembly.h"
 #include "ui/PreviewRenderer.h"
 
 #include <QElapsedTimer>

@@ -6,7 +6,7 @@
 // The shaders keep to GLSL 1.20 / GLSL ES 1.00 and no vertex array objects, so that Mesa's
 // software renderer and OpenGL ES 2 draw them.
 
-#include "game/PlayerAssembly.h"
+#include "player/PlayerAssembly.h"
 
 #include <QColor>
 #include <QImage>

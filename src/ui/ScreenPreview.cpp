@@ -2,10 +2,8 @@
 
 #include "base/Error.h"
 #include "base/Platform.h"
-#include "game/PlayerAssembly.h"
-#include "game/formats/Jpeg.h"
-#include "game/formats/Png.h"
-#include "game/formats/Tga.h"
+#include "game/formats/GameImage.h"
+#include "player/PlayerAssembly.h"
 
 #include <map>
 #include <memory>
@@ -45,21 +43,13 @@ ImageCache& previewImages()
 
 std::shared_ptr<const Image> readPickedImage(const std::string& path)
 {
-    std::string ext = path.substr(path.find_last_of('.') + 1);
-    for (char& c : ext)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    if (ext != "tga" && ext != "jpg" && ext != "jpeg" && ext != "png")
+    const auto kind = imageKindForName(path);
+    if (!kind)
         throw Error("Reading the image", path, "the game reads only TGA, JPEG and PNG images for a skin");
     return previewImages().get(path, fileStamp(path), [&] {
-        const std::string bytes = readBytes(path);
         DecodeLimits limits;
         limits.maxSide = kMaxTextureSide;
-        if (ext == "tga")
-            return decodeTga(bytes, path, TgaRows::Game, limits);
-        if (ext == "png")
-            return decodePng(bytes, path, limits);
-        return decodeJpeg(bytes, path, limits);
+        return decodeImage(*kind, readBytes(path), path, limits);
     });
 }
 

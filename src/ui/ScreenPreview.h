@@ -3,10 +3,10 @@
 // What the screens need to show the preview of the skin being made.
 
 #include "base/Error.h"
-#include "game/GameFileSystem.h"
-#include "game/ImageCache.h"
 #include "game/formats/Image.h"
 #include "game/formats/Shader.h"
+#include "game/GameFileSystem.h"
+#include "player/ImageCache.h"
 
 #include <memory>
 #include <string>

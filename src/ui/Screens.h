@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/StartUp.h"
-#include "base/WizardState.h"
 #include "game/GameFolders.h"
 #include "ui/Messages.h"
+#include "wizard/WizardState.h"
 
 #include <QObject>
 #include <QPointer>

@@ -5,11 +5,11 @@
 // model's pixels can be told from the level's in the client's screenshot. ICON_TGA receives the
 // icon rendered from the preview, at the size of the model's own icon.
 #include "base/Error.h"
-#include "base/FileNames.h"
 #include "base/Platform.h"
-#include "game/PlayerAssembly.h"
+#include "game/EngineRules.h"
 #include "game/formats/Md3.h"
 #include "game/formats/Tga.h"
+#include "player/PlayerAssembly.h"
 #include "ui/PreviewRenderer.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "base/Error.h"
-#include "base/FileNames.h"
 #include "base/Platform.h"
 #include "finish/Icon.h"
+#include "game/EngineRules.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

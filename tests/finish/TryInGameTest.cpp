@@ -1,8 +1,8 @@
 #include "base/Error.h"
-#include "base/FileNames.h"
 #include "base/Platform.h"
 #include "finish/TryInGame.h"
 #include "support/TempDir.h"
+#include "wizard/WizardNames.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // A player model put together as the engine does: which texture each surface gets, how the parts
 // stand on their tags, and which frames an animation shows when.
-#include "game/PlayerAssembly.h"
+#include "player/PlayerAssembly.h"
 
 #include "base/Error.h"
-#include "game/ImageCache.h"
-#include "game/ModelFixture.h"
 #include "game/formats/Tga.h"
+#include "game/ModelFixture.h"
+#include "player/ImageCache.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // wizard turns each template into .skin files that name exactly the surfaces of the model's
 // default skins.
 #include "base/Platform.h"
-#include "game/Template.h"
+#include "skins/TemplateMaker.h"
 #include "support/TempDir.h"
 #include "templates/TemplateCheck.h"
 

@@ -1,11 +1,11 @@
 #include "templates/TemplateCheck.h"
 
 #include "base/Platform.h"
-#include "base/WizardState.h"
 #include "game/formats/Md3.h"
 #include "game/formats/Skin.h"
 #include "skins/ModelTemplate.h"
 #include "skins/SkinFiles.h"
+#include "wizard/WizardState.h"
 
 #include <algorithm>
 #include <map>

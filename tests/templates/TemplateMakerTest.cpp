@@ -1,5 +1,5 @@
 #include "fennerlode-templates/RunTemplates.h"
-#include "game/Template.h"
+#include "skins/TemplateMaker.h"
 
 #include "base/Error.h"
 #include "base/Platform.h"

@@ -1,6 +1,6 @@
 // Which existing templates the template maker replaces: only its own, unchanged, and only when
 // the model's files give another template; a person's template only with force.
-#include "game/Template.h"
+#include "skins/TemplateMaker.h"
 
 #include "base/Platform.h"
 #include "game/Zips.h"

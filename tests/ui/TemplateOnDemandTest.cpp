@@ -3,8 +3,8 @@
 #include "ui/Wizard.h"
 
 #include "base/Platform.h"
-#include "game/Template.h"
 #include "game/Zips.h"
+#include "skins/TemplateMaker.h"
 
 #include <QLabel>
 #include <QLineEdit>

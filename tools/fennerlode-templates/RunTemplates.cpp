@@ -2,7 +2,7 @@
 
 #include "base/Error.h"
 #include "game/GameFileSystem.h"
-#include "game/Template.h"
+#include "skins/TemplateMaker.h"
 
 #include <optional>
 #include <ostream>

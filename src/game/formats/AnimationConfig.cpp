@@ -1,6 +1,7 @@
 #include "game/formats/AnimationConfig.h"
 
 #include "base/Error.h"
+#include "base/Platform.h"
 #include "game/formats/GameTokens.h"
 
 #include <charconv>
@@ -12,7 +13,7 @@ namespace fl {
 namespace {
 
 // The game reads the file into a 20,000-byte buffer with room for its end mark.
-constexpr std::size_t kMaxFileSize = 20000 - 2;
+constexpr std::size_t kMaxConfigSize = 20000 - 2;
 
 Animation& at(AnimationConfig& config, Anim anim) { return config.animations[static_cast<std::size_t>(anim)]; }
 
@@ -58,9 +59,9 @@ AnimationConfig readAnimationConfig(std::string_view text, const std::string& pa
     };
     if (text.empty())
         refuse("it is empty");
-    if (text.size() > kMaxFileSize)
+    if (text.size() > kMaxConfigSize)
         refuse("it is too long for the game (" + std::to_string(text.size()) + " bytes; it reads up to " +
-               std::to_string(kMaxFileSize) + ")");
+               std::to_string(kMaxConfigSize) + ")");
 
     AnimationConfig config;
     GameTokens tokens(text);
@@ -71,23 +72,23 @@ AnimationConfig readAnimationConfig(std::string_view text, const std::string& pa
         token = tokens.next();
         if (token.empty())
             break;
-        if (equalsAsGame(token, "footsteps")) {
+        if (equalsIgnoringCase(token, "footsteps")) {
             token = tokens.next();
             if (token.empty())
                 break;
-            if (equalsAsGame(token, "default") || equalsAsGame(token, "normal"))
+            if (equalsIgnoringCase(token, "default") || equalsIgnoringCase(token, "normal"))
                 config.footsteps = Footsteps::Normal;
-            else if (equalsAsGame(token, "boot"))
+            else if (equalsIgnoringCase(token, "boot"))
                 config.footsteps = Footsteps::Boot;
-            else if (equalsAsGame(token, "flesh"))
+            else if (equalsIgnoringCase(token, "flesh"))
                 config.footsteps = Footsteps::Flesh;
-            else if (equalsAsGame(token, "mech"))
+            else if (equalsIgnoringCase(token, "mech"))
                 config.footsteps = Footsteps::Mech;
-            else if (equalsAsGame(token, "energy"))
+            else if (equalsIgnoringCase(token, "energy"))
                 config.footsteps = Footsteps::Energy;
             continue;
         }
-        if (equalsAsGame(token, "headoffset")) {
+        if (equalsIgnoringCase(token, "headoffset")) {
             for (std::size_t i = 0; i < 3; ++i) {
                 token = tokens.next();
                 if (token.empty())
@@ -96,7 +97,7 @@ AnimationConfig readAnimationConfig(std::string_view text, const std::string& pa
             }
             continue;
         }
-        if (equalsAsGame(token, "sex")) {
+        if (equalsIgnoringCase(token, "sex")) {
             token = tokens.next();
             if (token.empty())
                 break;
@@ -108,11 +109,11 @@ AnimationConfig readAnimationConfig(std::string_view text, const std::string& pa
                 config.sex = Gender::Male;
             continue;
         }
-        if (equalsAsGame(token, "fixedlegs")) {
+        if (equalsIgnoringCase(token, "fixedlegs")) {
             config.fixedLegs = true;
             continue;
         }
-        if (equalsAsGame(token, "fixedtorso")) {
+        if (equalsIgnoringCase(token, "fixedtorso")) {
             config.fixedTorso = true;
             continue;
         }

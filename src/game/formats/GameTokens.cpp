@@ -9,8 +9,6 @@ constexpr std::size_t kMaxTokenChars = 1024;
 // The game holds text in plain chars, signed on its platforms: bytes from 0x80 on count as blanks.
 bool isBlank(char c) { return static_cast<signed char>(c) <= ' '; }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 } // namespace
 
 GameTokens::GameTokens(std::string_view text, std::size_t start)
@@ -74,17 +72,6 @@ std::string GameTokens::next(bool allowLineBreaks)
         ++at_;
     } while (at_ < text_.size() && !isBlank(text_[at_]));
     return token;
-}
-
-bool equalsAsGame(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
 }
 
 } // namespace fl

@@ -32,7 +32,4 @@ private:
     bool ended_ = false;
 };
 
-// Compares as the game's Q_stricmp does: ASCII letters without regard to case.
-bool equalsAsGame(std::string_view a, std::string_view b);
-
 } // namespace fl

@@ -1,6 +1,7 @@
 #include "game/formats/Md3.h"
 
 #include "base/Error.h"
+#include "base/Platform.h"
 
 #include <cmath>
 #include <cstdint>
@@ -263,10 +264,7 @@ const Md3Tag* Md3Model::tag(int frame, std::string_view tagName) const
 
 std::string md3SurfaceName(std::string name)
 {
-    for (auto& c : name) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
+    name = foldCase(name);
     if (name.size() > 2 && name[name.size() - 2] == '_')
         name.resize(name.size() - 2);
     return name;

@@ -1,22 +1,12 @@
 #include "game/formats/Shader.h"
 
+#include "base/Platform.h"
+#include "game/EngineRules.h"
 #include "game/formats/GameTokens.h"
 
 namespace fl {
 
 namespace {
-
-constexpr std::size_t kMaxQPath = 64;
-
-std::string lowerAscii(std::string_view text)
-{
-    std::string out(text);
-    for (auto& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
 
 // Skips tokens until the braces opened so far (depth) are closed; false when the text ends first.
 bool skipBracedSection(GameTokens& tokens, int depth)
@@ -65,14 +55,14 @@ std::optional<std::string> firstStageImage(GameTokens& tokens)
                 return std::nullopt;
             if (token == "}")
                 break;
-            const bool map = equalsAsGame(token, "map") || equalsAsGame(token, "clampmap");
-            const bool animMap = equalsAsGame(token, "animMap");
+            const bool map = equalsIgnoringCase(token, "map") || equalsIgnoringCase(token, "clampmap");
+            const bool animMap = equalsIgnoringCase(token, "animMap");
             if ((!map && !animMap) || image)
                 continue;
             if (animMap)
                 tokens.next(false); // the frequency
             const std::string path = tokens.next(false);
-            if (!path.empty() && !equalsAsGame(path, "$lightmap") && !equalsAsGame(path, "$whiteimage"))
+            if (!path.empty() && !equalsIgnoringCase(path, "$lightmap") && !equalsIgnoringCase(path, "$whiteimage"))
                 image = path;
         }
         if (image)
@@ -88,7 +78,7 @@ std::string shaderLookupName(std::string_view name)
     const std::size_t slash = name.rfind('/');
     if (dot != std::string_view::npos && (slash == std::string_view::npos || slash < dot))
         name = name.substr(0, dot);
-    return std::string(name.substr(0, kMaxQPath - 1));
+    return std::string(name.substr(0, kMaxGamePath));
 }
 
 ShaderIndex::ShaderIndex(const std::vector<ShaderScript>& scripts)
@@ -118,9 +108,9 @@ void ShaderIndex::add(const std::string& path, std::string_view text)
         GameTokens body = tokens; // just after the name
         skipBracedSection(tokens, 0);
         // The game looks shaders up by names of at most 63 characters: a longer one is never found.
-        if (name.size() >= kMaxQPath)
+        if (name.size() > kMaxGamePath)
             continue;
-        std::string key = lowerAscii(name);
+        std::string key = foldCase(name);
         const auto known = definitions_.find(key);
         if (known != definitions_.end() && known->second.script == script)
             continue; // within one script the first definition wins
@@ -143,7 +133,7 @@ void ShaderIndex::skip(const std::string& path, const std::string& reason) { ski
 
 const ShaderIndex::Definition* ShaderIndex::find(std::string_view name) const
 {
-    const auto found = definitions_.find(lowerAscii(shaderLookupName(name)));
+    const auto found = definitions_.find(foldCase(shaderLookupName(name)));
     return found == definitions_.end() ? nullptr : &found->second;
 }
 

@@ -9,8 +9,8 @@
 // own and may be made anew (when the model's files or the game changed); any other template was
 // written or edited by a person and is kept.
 
-#include "game/GameFileSystem.h"
 #include "game/formats/Skin.h"
+#include "game/GameFileSystem.h"
 
 #include <string>
 #include <unordered_map>

@@ -1,9 +1,9 @@
-#include "game/Template.h"
+#include "skins/TemplateMaker.h"
 
 #include "base/Error.h"
-#include "base/FileNames.h"
 #include "base/Platform.h"
 #include "base/TableSize.h"
+#include "game/EngineRules.h"
 #include "game/formats/Md3.h"
 
 #include <algorithm>
@@ -16,14 +16,15 @@ namespace fl {
 
 namespace {
 
-const char* const kStandardParts[] = {"head", "upper", "lower"};
+// The parts in the order of the template's lines.
+constexpr std::array<BodyPart, 3> kStandardParts{BodyPart::Head, BodyPart::Upper, BodyPart::Lower};
 constexpr std::string_view kDefaultSkinSuffix = "_default.skin";
 // Far above any player model or skin file: a larger file is refused before it is read.
 constexpr std::size_t kMaxModelFileSize = 64u << 20;
 
 [[noreturn]] void refuse(const std::string& model, const std::string& reason)
 {
-    throw Error("Making the template", "models/players/" + model, reason);
+    throw Error("Making the template", playerModelPath(model), reason);
 }
 
 std::string counted(std::size_t count, const std::string& what)
@@ -45,8 +46,9 @@ bool isAlnum(char c)
 void sortParts(std::vector<std::string>& parts)
 {
     const auto rank = [](const std::string& part) {
-        const auto* found = std::find(std::begin(kStandardParts), std::end(kStandardParts), part);
-        return found - std::begin(kStandardParts);
+        const auto found = std::find_if(kStandardParts.begin(), kStandardParts.end(),
+                                        [&](BodyPart standard) { return part == bodyPartName(standard); });
+        return found - kStandardParts.begin();
     };
     std::stable_sort(parts.begin(), parts.end(), [&](const std::string& a, const std::string& b) {
         return rank(a) != rank(b) ? rank(a) < rank(b) : a < b;
@@ -152,7 +154,8 @@ std::vector<ModelPart> partsFromModels(const GameFileSystem& game, const std::st
 {
     std::vector<ModelPart> parts;
     std::string missing;
-    for (const char* name : kStandardParts) {
+    for (const BodyPart standard : kStandardParts) {
+        const char* name = bodyPartName(standard);
         const std::string file = findPartFile(entries, std::string(name) + ".md3");
         if (file.empty()) {
             missing = std::string(name) + ".md3";
@@ -321,7 +324,7 @@ std::vector<ModelPart> readModelParts(const GameFileSystem& game, const std::str
     // The game takes the model name as one folder name.
     if (model.empty() || model.find_first_of("/\\") != std::string::npos || !lookableGamePath(model))
         throw Error("Making the template", model, "it is a folder inside a model, not a model");
-    const std::string folder = "models/players/" + model;
+    const std::string folder = playerModelPath(model);
     const std::vector<std::string> entries = modelFiles(game, folder);
     auto parts = partsFromSkins(game, folder, entries);
     if (parts.empty())
@@ -361,7 +364,7 @@ std::vector<std::string> makeTemplateLines(const std::string& model, const std::
                     added.what = "all surfaces of " + part.source;
                 } else {
                     // A texture of the model's own folder is named by its file name alone.
-                    const std::string own = "models/players/" + model + "/";
+                    const std::string own = playerModelPath(model) + "/";
                     added.what = "replaces " + (equalsIgnoringCase(entry.shader.substr(0, own.size()), own)
                         ? entry.shader.substr(own.size()) : entry.shader);
                     if (!isPrintable(added.what))
@@ -381,7 +384,7 @@ std::vector<std::string> makeTemplateLines(const std::string& model, const std::
         lines.push_back(":" + codes[k] + parts[k].name);
     for (const auto& image : images)
         lines.push_back("#" + image.code + listing(image.parts) + " (" + image.what + ")");
-    const std::string folder = std::string(kPlayerModelsFolder) + "/" + model + "/";
+    const std::string folder = playerModelPath(model) + "/";
     for (std::size_t k = 0; k < parts.size(); ++k) {
         const ModelPart& part = parts[k];
         for (const auto& entry : part.entries) {
@@ -529,9 +532,9 @@ TemplateResult templateOnDemand(const std::string& gameFolder, const Machine& ma
 
 bool hasModelFiles(const GameFileSystem& game, const std::string& model)
 {
-    const std::string folder = std::string(kPlayerModelsFolder) + "/" + model;
-    if (std::any_of(std::begin(kStandardParts), std::end(kStandardParts),
-                    [&](const char* part) { return game.exists(folder + "/" + part + ".md3"); }))
+    const std::string folder = playerModelPath(model);
+    if (std::any_of(kStandardParts.begin(), kStandardParts.end(),
+                    [&](BodyPart part) { return game.exists(folder + "/" + bodyPartName(part) + ".md3"); }))
         return true;
     const auto skins = game.listFiles(folder, ".skin");
     return std::any_of(skins.begin(), skins.end(), [](const std::string& file) {

@@ -1,4 +1,4 @@
-#include "game/ImageCache.h"
+#include "player/ImageCache.h"
 
 namespace fl {
 

@@ -1,7 +1,7 @@
-#include "base/WizardState.h"
+#include "wizard/WizardState.h"
 
-#include "base/FileNames.h"
 #include "base/Platform.h"
+#include "game/EngineRules.h"
 
 namespace fl {
 

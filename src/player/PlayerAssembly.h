@@ -5,11 +5,12 @@
 // renderer resolves the model's .skin files, and the vertices of a pose at any time of an
 // animation. No drawing here: the mesh it gives is what a renderer uploads.
 
-#include "game/GameFileSystem.h"
+#include "game/EngineRules.h"
 #include "game/formats/AnimationConfig.h"
 #include "game/formats/Image.h"
 #include "game/formats/Md3.h"
 #include "game/formats/Shader.h"
+#include "game/GameFileSystem.h"
 
 #include <array>
 #include <cstddef>
@@ -21,11 +22,6 @@
 namespace fl {
 
 class ImageCache;
-
-enum class BodyPart { Lower, Upper, Head };
-inline constexpr std::array<BodyPart, 3> kBodyParts{BodyPart::Lower, BodyPart::Upper, BodyPart::Head};
-// "lower", "upper", "head": the md3 and .skin names' first part.
-const char* bodyPartName(BodyPart part);
 
 // What the preview can play: the legs and the torso each run their own animation.
 enum class PreviewAnimation { Idle, Run, Attack, Still };

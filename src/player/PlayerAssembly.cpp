@@ -1,13 +1,11 @@
-#include "game/PlayerAssembly.h"
+#include "player/PlayerAssembly.h"
 
 #include "base/Error.h"
-#include "base/FileNames.h"
 #include "base/Platform.h"
+#include "game/EngineRules.h"
+#include "game/formats/GameImage.h"
 #include "game/formats/Skin.h"
-#include "game/ImageCache.h"
-#include "game/formats/Jpeg.h"
-#include "game/formats/Png.h"
-#include "game/formats/Tga.h"
+#include "player/ImageCache.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,15 +17,6 @@ namespace fl {
 
 namespace {
 
-std::string lowerAscii(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 // A game path without its extension, lower-cased: how picked images are matched.
 std::string pathKey(std::string_view path)
 {
@@ -35,13 +24,7 @@ std::string pathKey(std::string_view path)
     const auto dot = path.find_last_of('.');
     if (dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash))
         path = path.substr(0, dot);
-    return lowerAscii(path);
-}
-
-std::string extensionOf(std::string_view path)
-{
-    const auto dot = path.find_last_of('.');
-    return dot == std::string_view::npos ? std::string() : lowerAscii(path.substr(dot + 1));
+    return foldCase(path);
 }
 
 // The renderer picks the decoder by the name found, not by what the bytes are. The picture is
@@ -49,19 +32,15 @@ std::string extensionOf(std::string_view path)
 std::optional<Image> decodeAsGame(const GameFileSystem& game, const GameFile& file)
 {
     try {
-        const std::string bytes = game.read(file.name);
-        const std::string ext = extensionOf(file.name);
+        const auto kind = imageKindForName(file.name);
+        if (!kind)
+            return std::nullopt; // pcx and bmp are not read here; the game has none for player models
         DecodeLimits limits;
         limits.maxSide = kMaxTextureSide;
-        if (ext == "tga")
-            return decodeTga(bytes, file.name, TgaRows::Game, limits);
-        if (ext == "jpg" || ext == "jpeg")
-            return decodeJpeg(bytes, file.name, limits);
-        if (ext == "png")
-            return decodePng(bytes, file.name, limits);
+        return decodeImage(*kind, game.read(file.name), file.name, limits);
     } catch (const Error&) {
     }
-    return std::nullopt; // pcx and bmp are not read here; the game has none for player models
+    return std::nullopt;
 }
 
 // The same through the cache, keyed by the file that holds the picture (the PK3 or the loose file).
@@ -144,7 +123,7 @@ struct PartFiles {
 
 PartFiles partFiles(const std::string& model, BodyPart part, const PlayerOptions& options)
 {
-    const std::string folder = "models/players/" + model + "/";
+    const std::string folder = playerModelPath(model) + "/";
     const std::string name = bodyPartName(part);
     std::string skin;
     if (options.team.empty())
@@ -192,7 +171,7 @@ public:
             const auto file = game_.find(candidate);
             if (!file)
                 continue;
-            const std::string key = "game:" + lowerAscii(file->name);
+            const std::string key = "game:" + foldCase(file->name);
             if (const auto known = loaded_.find(key); known != loaded_.end()) {
                 texture.kind = SurfaceTexture::Kind::Image;
                 texture.source = file->name;
@@ -237,19 +216,6 @@ private:
 };
 
 } // namespace
-
-const char* bodyPartName(BodyPart part)
-{
-    switch (part) {
-    case BodyPart::Lower:
-        return "lower";
-    case BodyPart::Upper:
-        return "upper";
-    case BodyPart::Head:
-        break;
-    }
-    return "head";
-}
 
 Vec3 Placement::apply(const Vec3& local) const
 {
@@ -327,7 +293,7 @@ PlayerAssembly PlayerAssembly::load(const GameFileSystem& game, const ShaderInde
     PlayerAssembly assembly;
     assembly.model_ = model;
     assembly.images_.push_back(std::make_shared<const Image>(engineDefaultImage()));
-    const std::string cfg = "models/players/" + model + "/animation.cfg";
+    const std::string cfg = playerModelPath(model) + "/animation.cfg";
     assembly.animations_ = readAnimationConfig(game.read(cfg), cfg);
 
     TextureResolver resolver(game, shaders, options, assembly.images_);
@@ -340,7 +306,7 @@ PlayerAssembly PlayerAssembly::load(const GameFileSystem& game, const ShaderInde
         for (const Md3Surface& surface : assembly.parts_[i].surfaces) {
             // The renderer takes the first entry whose lower-cased name is the surface's.
             const auto entry = std::find_if(entries.begin(), entries.end(), [&surface](const SkinEntry& e) {
-                return !e.tag && lowerAscii(e.surface) == surface.name;
+                return !e.tag && foldCase(e.surface) == surface.name;
             });
             if (entry == entries.end()) {
                 SurfaceTexture texture;
@@ -531,7 +497,7 @@ PreviewCamera headIconCamera(const PlayerAssembly& assembly, PlayerMesh& headMes
 
 int modelIconSize(const GameFileSystem& game, const std::string& model, const std::string& skin)
 {
-    const auto file = game.findImage("models/players/" + model + "/" + iconFileName(skin));
+    const auto file = game.findImage(playerModelPath(model) + "/" + iconFileName(skin));
     if (!file)
         return 64;
     const auto image = decodeAsGame(game, *file);

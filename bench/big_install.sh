@@ -43,8 +43,9 @@ for _ in $(seq "$runs"); do
     HOME=$work /usr/bin/time -f '%e %U %S %M' -a -o "$work/ours.runs" "$program" "$own" > "$work/ours.out"
     [ -z "$before" ] ||
         HOME=$work /usr/bin/time -f '%e %U %S %M' -a -o "$work/before.runs" "$before" "$own" > "$work/before.out"
+    # The engine keeps its search path in its zone memory, whose default (24 MB) 3,000 PK3s overflow.
     (cd "$work" && HOME=$work /usr/bin/time -f '%e %U %S %M' -a -o "$work/engine.runs" /usr/games/openarena-server \
-        +set fs_homepath "$work/.openarena" +set dedicated 1 +set net_enabled 0 +quit > "$work/engine.out" 2>&1)
+        +set com_zoneMegs 64 +set fs_homepath "$work/.openarena" +set dedicated 1 +set net_enabled 0 +quit > "$work/engine.out" 2>&1)
 done
 grep -q 'files in pk3 files' "$work/engine.out" || { echo "the server did not start:"; tail "$work/engine.out"; exit 1; }
 

@@ -163,7 +163,7 @@ public:
     virtual bool listsAll() const { return false; }
 
     virtual std::optional<GameFile> find(std::string_view name) const = 0;
-    // A file this place found. Throw fl::Error.
+    // A file this place found. Throws fl::Error.
     virtual std::string read(const GameFile& file, std::uint64_t maxBytes) const = 0;
     virtual std::string readPrefix(const GameFile& file, std::size_t count) const = 0;
     // Calls add for each name it lists below the folder, in its own order.

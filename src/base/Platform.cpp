@@ -643,6 +643,12 @@ FileReader::FileReader(const std::string& path)
     fd_ = openRegularFile(path, resolvePath(path), size_);
 }
 
+FileReader::FileReader(const std::string& path, AsStored)
+    : path_(path)
+{
+    fd_ = openRegularFile(path, path, size_);
+}
+
 FileReader::~FileReader() { ::close(fd_); }
 
 std::string FileReader::read(std::uint64_t at, std::size_t count) const

@@ -142,6 +142,10 @@ std::string readBytesPrefix(const std::string& path, std::size_t maxBytes);
 class FileReader {
 public:
     explicit FileReader(const std::string& path);
+    // The same for a path already as stored on disk (as resolvePath gives it): nothing is
+    // matched ignoring case again, for a caller that reads the same file many times.
+    struct AsStored {};
+    FileReader(const std::string& path, AsStored);
     ~FileReader();
     FileReader(const FileReader&) = delete;
     FileReader& operator=(const FileReader&) = delete;

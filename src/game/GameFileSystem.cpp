@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <filesystem>
 #include <iostream>
 #include <system_error>
@@ -139,8 +140,242 @@ std::vector<std::string> imageCandidates(std::string_view name)
     return names;
 }
 
+namespace {
+
+GameFile withPlace(GameFile file, const std::shared_ptr<const GamePlace>& place)
+{
+    file.place = place;
+    return file;
+}
+
+// A folder of loose files: a game folder's own, or a *.pk3dir folder among its PK3s. Files are
+// looked up and listed as they are asked for, so files made during the run are seen.
+class LooseFolder : public GamePlace {
+public:
+    explicit LooseFolder(std::string folder) : folder_(std::move(folder)) {}
+
+    const std::string& path() const override { return folder_; }
+    bool loose() const override { return true; }
+
+    std::optional<GameFile> find(std::string_view name) const override
+    {
+        const std::string path = joinPath(folder_, slashes(name));
+        std::uint64_t size = 0;
+        if (isLooseFile(path, size))
+            return GameFile{std::string(name), path, "", "", size, {}, 0};
+        return std::nullopt;
+    }
+
+    std::string read(const GameFile& file, std::uint64_t maxBytes) const override
+    {
+        return readLoose(file, maxBytes);
+    }
+
+    std::string readPrefix(const GameFile& file, std::size_t count) const override
+    {
+        return readBytesPrefix(file.looseFile, count);
+    }
+
+    void list(const GameListing& listing, const std::function<void(std::string_view)>& add) const override
+    {
+        for (const auto& entry : looseEntries(joinPath(folder_, slashes(listing.folder)))) {
+            if (entry.folder != listing.foldersOnly)
+                continue;
+            if (!listing.foldersOnly && !endsWithIgnoringCase(entry.name, listing.extension))
+                continue;
+            add(entry.name);
+        }
+    }
+
+    void listPlayerModels(const std::function<void(std::string_view, const std::string&)>& add) const override
+    {
+        const std::string players = joinPath(folder_, kPlayerModelsFolder);
+        for (const auto& entry : looseEntries(players)) {
+            if (entry.folder)
+                add(entry.name, joinPath(players, entry.name));
+        }
+    }
+
+    std::string whyNotFound(std::string_view name) const override { return whyNotReadable(folder_, name); }
+
+    std::size_t bytesHeld() const override { return sizeof(*this) + folder_.capacity(); }
+
+    // The whole loose file, at most maxBytes.
+    static std::string readLoose(const GameFile& file, std::uint64_t maxBytes)
+    {
+        if (file.size > maxBytes)
+            throw Error("Reading the game file", file.looseFile,
+                        "the file is larger than " + std::to_string(maxBytes) + " bytes");
+        std::string bytes = readBytesPrefix(file.looseFile, static_cast<std::size_t>(maxBytes) + 1);
+        if (bytes.size() > maxBytes)
+            throw Error("Reading the game file", file.looseFile,
+                        "the file is larger than " + std::to_string(maxBytes) + " bytes");
+        return bytes;
+    }
+
+    // What stands at name below folder that the game cannot read; empty when nothing is there.
+    static std::string whyNotReadable(const std::string& folder, std::string_view name)
+    {
+        const std::string path = joinPath(folder, slashes(name));
+        std::error_code error;
+        const auto link = fs::symlink_status(path, error);
+        if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory)
+            return "it cannot be read: " + error.message();
+        if (error || link.type() == fs::file_type::not_found)
+            return {};
+        const auto target = fs::status(path, error);
+        if (error || target.type() == fs::file_type::not_found)
+            return error && error != std::errc::no_such_file_or_directory
+                ? "it cannot be read: " + error.message()
+                : "it is a link to a file that does not exist";
+        if (target.type() == fs::file_type::directory)
+            return "it is a folder, not a file";
+        return "it is not a regular file";
+    }
+
+private:
+    std::string folder_;
+};
+
+// A *.pk3dir folder: the engine searches it as loose files, in the place of a PK3 of its name.
+class Pk3Dir : public LooseFolder {
+public:
+    using LooseFolder::LooseFolder;
+};
+
+// A PK3 archive, its directory read once when the game is opened.
+class Pk3Place : public GamePlace {
+public:
+    explicit Pk3Place(const std::string& path) : pk3_(path) {}
+
+    const std::string& path() const override { return pk3_.path(); }
+    const Pk3* archive() const override { return &pk3_; }
+    bool listsAll() const override { return true; }
+
+    std::optional<GameFile> find(std::string_view name) const override
+    {
+        const auto entry = pk3_.find(name);
+        if (!entry)
+            return std::nullopt;
+        return GameFile{std::string(name), "", pk3_.path(), std::string(pk3_.name(*entry)), pk3_.size(*entry), {},
+                        *entry};
+    }
+
+    std::string read(const GameFile& file, std::uint64_t maxBytes) const override
+    {
+        return pk3_.read(file.index, maxBytes);
+    }
+
+    std::string readPrefix(const GameFile& file, std::size_t count) const override
+    {
+        return pk3_.readPrefix(file.index, count);
+    }
+
+    void list(const GameListing& listing, const std::function<void(std::string_view)>& add) const override
+    {
+        // The engine's rules, quirks included: the folder's trailing separator is not compared but
+        // counts in its depth, and any entry that starts with the folder's letters is compared.
+        // Only names that start with the folder's letters are compared: one range of the
+        // archive's sorted index, not every entry once per listing; taken in the archive's own
+        // order, as the engine lists them.
+        const std::string_view folder = listing.folder;
+        std::vector<std::size_t> candidates = pk3_.withPrefix(folder);
+        std::sort(candidates.begin(), candidates.end());
+        for (const std::size_t i : candidates) {
+            const std::string_view name = pk3_.name(i);
+            int depth = 0;
+            const std::size_t length = folderPart(name, depth);
+            if (depth - listing.depth > 2 || folder.size() > length
+                || compareGamePaths(name.substr(0, folder.size()), folder) != 0)
+                continue;
+            if (!endsWithIgnoringCase(name, listing.extension))
+                continue;
+            add(name.substr(folder.empty() ? 0 : folder.size() + 1));
+        }
+    }
+
+    void listPlayerModels(const std::function<void(std::string_view, const std::string&)>& add) const override
+    {
+        const std::string playersPrefix = playerModelPath("");
+        for (const std::size_t entry : pk3_.withPrefix(playersPrefix)) {
+            const std::string_view rest = pk3_.name(entry).substr(playersPrefix.size());
+            const std::size_t end = rest.find_first_of("/\\");
+            if (end != std::string_view::npos && end > 0)
+                add(rest.substr(0, end), "");
+        }
+    }
+
+    std::size_t bytesHeld() const override { return sizeof(*this) - sizeof(Pk3) + pk3_.bytesHeld(); }
+
+private:
+    Pk3 pk3_;
+};
+
+// Files about to be packed into a PK3, read from the folder they are packed from. The archiver
+// matches the listed names ignoring case, so a file on disk may be spelt otherwise.
+class StagedFiles : public GamePlace {
+public:
+    StagedFiles(std::string pk3, std::string folder, const std::vector<std::string>& names)
+        : pk3_(std::move(pk3)), folder_(std::move(folder))
+    {
+        for (const auto& name : names)
+            names_.push_back(folded(openedGamePath(name)));
+        std::sort(names_.begin(), names_.end());
+    }
+
+    const std::string& path() const override { return pk3_; }
+
+    std::optional<GameFile> find(std::string_view name) const override
+    {
+        if (!std::binary_search(names_.begin(), names_.end(), folded(name)))
+            return std::nullopt;
+        const std::string path = resolvePath(joinPath(folder_, slashes(name)));
+        std::uint64_t size = 0;
+        if (!isLooseFile(path, size))
+            return std::nullopt;
+        return GameFile{std::string(name), path, pk3_, std::string(name), size, {}, 0};
+    }
+
+    std::string read(const GameFile& file, std::uint64_t maxBytes) const override
+    {
+        return LooseFolder::readLoose(file, maxBytes);
+    }
+
+    std::string readPrefix(const GameFile& file, std::size_t count) const override
+    {
+        return readBytesPrefix(file.looseFile, count);
+    }
+
+    // No listing looks for a skin's own files, and they are files of a model the game has.
+    void list(const GameListing&, const std::function<void(std::string_view)>&) const override {}
+    void listPlayerModels(const std::function<void(std::string_view, const std::string&)>&) const override {}
+
+    std::string whyNotFound(std::string_view name) const override
+    {
+        return LooseFolder::whyNotReadable(folder_, name);
+    }
+
+    std::size_t bytesHeld() const override
+    {
+        std::size_t bytes = sizeof(*this) + pk3_.capacity() + folder_.capacity() + names_.capacity() * sizeof(std::string);
+        for (const auto& name : names_)
+            bytes += name.capacity();
+        return bytes;
+    }
+
+private:
+    std::string pk3_;
+    std::string folder_;
+    std::vector<std::string> names_; // folded game paths, sorted
+};
+
+} // namespace
+
+std::atomic<int> GameFileSystem::openings_{0};
+
 GameFileSystem::GameFileSystem(const std::vector<std::string>& folders, WarningSink warn)
 {
+    ++openings_;
     if (!warn)
         warn = warnOnStandardError;
     if (folders.empty())
@@ -164,16 +399,15 @@ GameFileSystem::GameFileSystem(const std::vector<std::string>& folders, WarningS
         }
         std::stable_sort(archives.begin(), archives.end(),
                          [](const LooseEntry& a, const LooseEntry& b) { return pk3NameBefore(a.name, b.name); });
-        places_.push_back({folder, 0});
+        places_.push_back(std::make_shared<LooseFolder>(folder));
         for (auto archive = archives.rbegin(); archive != archives.rend(); ++archive) {
             const std::string path = joinPath(folder, archive->name);
             if (archive->folder) {
-                places_.push_back({path, 0});
+                places_.push_back(std::make_shared<Pk3Dir>(path));
                 continue;
             }
             try {
-                pk3s_.emplace_back(path);
-                places_.push_back({"", pk3s_.size() - 1});
+                places_.push_back(std::make_shared<Pk3Place>(path));
             } catch (const Error& e) {
                 warn("Skipping " + path + ": " + e.reason());
             }
@@ -195,35 +429,28 @@ GameFileSystem GameFileSystem::open(const std::string& gameFolder, const Machine
 
 void GameFileSystem::addPk3First(const std::string& path)
 {
-    pk3s_.emplace_back(path);
-    places_.insert(places_.begin(), Place{"", pk3s_.size() - 1});
+    places_.insert(places_.begin(), std::make_shared<Pk3Place>(path));
 }
 
 void GameFileSystem::addFilesFirst(const std::string& pk3Path, const std::string& folder,
                                    const std::vector<std::string>& names)
 {
-    Stage stage{pk3Path, {}};
-    for (const auto& name : names)
-        stage.names.push_back(folded(openedGamePath(name)));
-    std::sort(stage.names.begin(), stage.names.end());
-    stages_.push_back(std::move(stage));
-    places_.insert(places_.begin(), Place{folder, 0, stages_.size() - 1});
+    places_.insert(places_.begin(), std::make_shared<StagedFiles>(pk3Path, folder, names));
 }
 
 void GameFileSystem::leaveOutLooseFiles()
 {
-    places_.erase(std::remove_if(places_.begin(), places_.end(),
-                                 [](const Place& place) { return !place.folder.empty() && place.staged == kNoStage; }),
+    places_.erase(std::remove_if(places_.begin(), places_.end(), [](const auto& place) { return place->loose(); }),
                   places_.end());
 }
 
 void GameFileSystem::leaveOutPk3Named(std::string_view fileName)
 {
     places_.erase(std::remove_if(places_.begin(), places_.end(),
-                                 [&](const Place& place) {
-                                     if (!place.folder.empty())
+                                 [&](const auto& place) {
+                                     if (!place->archive())
                                          return false;
-                                     const std::string& path = pk3s_[place.pk3].path();
+                                     const std::string& path = place->path();
                                      const auto slash = path.find_last_of(kSeparator);
                                      return equalsIgnoringCase(
                                          slash == std::string::npos ? path : path.substr(slash + 1), fileName);
@@ -231,13 +458,16 @@ void GameFileSystem::leaveOutPk3Named(std::string_view fileName)
                   places_.end());
 }
 
+int GameFileSystem::openings()
+{
+    return openings_.load();
+}
+
 std::vector<std::string> GameFileSystem::searchPath() const
 {
     std::vector<std::string> paths;
     for (const auto& place : places_)
-        paths.push_back(place.folder.empty() ? pk3s_[place.pk3].path()
-                        : place.staged != kNoStage ? stages_[place.staged].pk3
-                                                   : place.folder);
+        paths.push_back(place->path());
     return paths;
 }
 
@@ -247,8 +477,8 @@ std::optional<GameFile> GameFileSystem::find(std::string_view asked) const
     if (!lookableGamePath(name))
         return std::nullopt;
     for (const auto& place : places_) {
-        if (auto file = findIn(place, name))
-            return file;
+        if (auto file = place->find(name))
+            return withPlace(std::move(*file), place);
     }
     return std::nullopt;
 }
@@ -259,39 +489,11 @@ std::optional<GameFile> GameFileSystem::findPacked(std::string_view asked) const
     if (!lookableGamePath(name))
         return std::nullopt;
     for (const auto& place : places_) {
-        if (!place.folder.empty() && place.staged == kNoStage)
+        if (place->loose())
             continue;
-        if (auto file = findIn(place, name))
-            return file;
+        if (auto file = place->find(name))
+            return withPlace(std::move(*file), place);
     }
-    return std::nullopt;
-}
-
-std::optional<GameFile> GameFileSystem::findIn(const Place& place, std::string_view name) const
-{
-    if (place.staged != kNoStage) {
-        const Stage& stage = stages_[place.staged];
-        const std::string key = folded(name);
-        if (!std::binary_search(stage.names.begin(), stage.names.end(), key))
-            return std::nullopt;
-        // The archiver matches the listed names ignoring case, so the file on disk may be
-        // spelt otherwise.
-        const std::string path = resolvePath(joinPath(place.folder, slashes(name)));
-        std::uint64_t size = 0;
-        if (!isLooseFile(path, size))
-            return std::nullopt;
-        return GameFile{std::string(name), path, stage.pk3, std::string(name), size};
-    }
-    if (place.folder.empty()) {
-        const Pk3& pk3 = pk3s_[place.pk3];
-        if (const auto entry = pk3.find(name))
-            return GameFile{std::string(name), "", pk3.path(), std::string(pk3.name(*entry)), pk3.size(*entry)};
-        return std::nullopt;
-    }
-    const std::string path = joinPath(place.folder, slashes(name));
-    std::uint64_t size = 0;
-    if (isLooseFile(path, size))
-        return GameFile{std::string(name), path, "", "", size};
     return std::nullopt;
 }
 
@@ -299,25 +501,10 @@ std::string GameFileSystem::whyNotFound(std::string_view name) const
 {
     if (!lookableGamePath(name))
         return {};
-    const std::string relative = slashes(name);
     for (const auto& place : places_) {
-        if (place.folder.empty())
-            continue;
-        const std::string path = joinPath(place.folder, relative);
-        std::error_code error;
-        const auto link = fs::symlink_status(path, error);
-        if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory)
-            return "it cannot be read: " + error.message();
-        if (error || link.type() == fs::file_type::not_found)
-            continue;
-        const auto target = fs::status(path, error);
-        if (error || target.type() == fs::file_type::not_found)
-            return error && error != std::errc::no_such_file_or_directory
-                ? "it cannot be read: " + error.message()
-                : "it is a link to a file that does not exist";
-        if (target.type() == fs::file_type::directory)
-            return "it is a folder, not a file";
-        return "it is not a regular file";
+        std::string why = place->whyNotFound(name);
+        if (!why.empty())
+            return why;
     }
     return {};
 }
@@ -327,20 +514,14 @@ std::string GameFileSystem::read(std::string_view name, std::uint64_t maxBytes) 
     const auto file = find(name);
     if (!file)
         throw Error("Reading the game file", std::string(name), "the game has no such file");
-    if (file->looseFile.empty()) {
-        for (const auto& pk3 : pk3s_) {
-            if (pk3.path() == file->pk3)
-                return pk3.read(*pk3.find(file->name), maxBytes);
-        }
-    }
-    if (file->size > maxBytes)
-        throw Error("Reading the game file", file->looseFile,
-                    "the file is larger than " + std::to_string(maxBytes) + " bytes");
-    std::string bytes = readBytesPrefix(file->looseFile, static_cast<std::size_t>(maxBytes) + 1);
-    if (bytes.size() > maxBytes)
-        throw Error("Reading the game file", file->looseFile,
-                    "the file is larger than " + std::to_string(maxBytes) + " bytes");
-    return bytes;
+    return read(*file, maxBytes);
+}
+
+std::string GameFileSystem::read(const GameFile& file, std::uint64_t maxBytes) const
+{
+    if (!file.place)
+        throw Error("Reading the game file", file.name, "the game has no such file");
+    return file.place->read(file, maxBytes);
 }
 
 std::string GameFileSystem::readPrefix(std::string_view name, std::size_t count) const
@@ -348,67 +529,81 @@ std::string GameFileSystem::readPrefix(std::string_view name, std::size_t count)
     const auto file = find(name);
     if (!file)
         throw Error("Reading the game file", std::string(name), "the game has no such file");
-    if (file->looseFile.empty()) {
-        for (const auto& pk3 : pk3s_) {
-            if (pk3.path() == file->pk3)
-                return pk3.readPrefix(*pk3.find(file->name), count);
-        }
+    return file->place->readPrefix(*file, count);
+}
+
+namespace {
+
+// A listing of folder as the engine's FS_ListFiles asks each place for it.
+GameListing listingOf(std::string_view folder, std::string_view extension)
+{
+    GameListing listing;
+    // The folder's trailing separator is not compared but counts in its depth.
+    listing.folder = folder;
+    if (!folder.empty() && (folder.back() == '/' || folder.back() == '\\'))
+        listing.folder.remove_suffix(1);
+    folderPart(folder, listing.depth);
+    listing.extension = extension;
+    listing.foldersOnly = extension == "/";
+    return listing;
+}
+
+} // namespace
+
+template <typename Add>
+void GameFileSystem::forEachListed(std::string_view folder, std::string_view extension, Add&& add) const
+{
+    if (!folder.empty() && !lookableGamePath(folder))
+        return;
+    const GameListing listing = listingOf(folder, extension);
+    std::unordered_set<std::string> seen;
+    for (std::size_t i = 0; i < places_.size(); ++i) {
+        places_[i]->list(listing, [&](std::string_view name) {
+            if (seen.insert(folded(name)).second)
+                add(name, i);
+        });
     }
-    return readBytesPrefix(file->looseFile, count);
 }
 
 std::vector<std::string> GameFileSystem::listFiles(std::string_view folder, std::string_view extension) const
 {
     std::vector<std::string> names;
-    if (!folder.empty() && !lookableGamePath(folder))
-        return names;
-    std::unordered_set<std::string> seen;
-    const auto add = [&](std::string_view name) {
-        if (seen.insert(folded(name)).second)
-            names.emplace_back(name);
-    };
-
-    // The engine's rules, quirks included: the folder's trailing separator is not compared but
-    // counts in its depth, and any entry that starts with the folder's letters is compared.
-    std::size_t pathLength = folder.size();
-    if (pathLength > 0 && (folder.back() == '/' || folder.back() == '\\'))
-        --pathLength;
-    int pathDepth = 0;
-    folderPart(folder, pathDepth);
-    const bool foldersOnly = extension == "/";
-
-    for (const auto& place : places_) {
-        if (place.staged != kNoStage)
-            continue; // no listing looks for a skin's own files
-        if (place.folder.empty()) {
-            const Pk3& pk3 = pk3s_[place.pk3];
-            // Only names that start with the folder's letters are compared: one range of the
-            // archive's sorted index, not every entry once per listing; taken in the archive's
-            // own order, as the engine lists them.
-            std::vector<std::size_t> candidates = pk3.withPrefix(folder.substr(0, pathLength));
-            std::sort(candidates.begin(), candidates.end());
-            for (const std::size_t i : candidates) {
-                const std::string_view name = pk3.name(i);
-                int depth = 0;
-                const std::size_t length = folderPart(name, depth);
-                if (depth - pathDepth > 2 || pathLength > length ||
-                    compareGamePaths(name.substr(0, pathLength), folder.substr(0, pathLength)) != 0)
-                    continue;
-                if (!endsWithIgnoringCase(name, extension))
-                    continue;
-                add(name.substr(pathLength ? pathLength + 1 : 0));
-            }
-        } else {
-            for (const auto& entry : looseEntries(joinPath(place.folder, slashes(folder)))) {
-                if (entry.folder != foldersOnly)
-                    continue;
-                if (!foldersOnly && !endsWithIgnoringCase(entry.name, extension))
-                    continue;
-                add(entry.name);
-            }
-        }
-    }
+    forEachListed(folder, extension, [&](std::string_view name, std::size_t) { names.emplace_back(name); });
     return names;
+}
+
+std::vector<GameFile> GameFileSystem::findListed(std::string_view folder, std::string_view extension) const
+{
+    std::vector<GameFile> files;
+    // The places that may hold a name they do not list; few (the game folders' loose files).
+    std::vector<std::size_t> unlisting;
+    for (std::size_t i = 0; i < places_.size(); ++i) {
+        if (!places_[i]->listsAll())
+            unlisting.push_back(i);
+    }
+    forEachListed(folder, extension, [&](std::string_view listed, std::size_t lister) {
+        const std::string asked = std::string(folder) + "/" + std::string(listed);
+        const std::string_view name = openedGamePath(asked);
+        if (!lookableGamePath(name))
+            return;
+        // The places above the one that listed the name and hold it had listed it first, but for
+        // places that do not list all they hold (loose folders list one folder only).
+        std::optional<GameFile> file;
+        for (auto i = unlisting.begin(); i != unlisting.end() && *i < lister && !file; ++i) {
+            if ((file = places_[*i]->find(name)))
+                file = withPlace(std::move(*file), places_[*i]);
+        }
+        if (!file)
+            if ((file = places_[lister]->find(name)))
+                file = withPlace(std::move(*file), places_[lister]);
+        // What the listing place cannot open after all (a name the engine's listing quirks make,
+        // a link to nothing) is looked up as any name is.
+        if (!file)
+            file = find(name);
+        if (file)
+            files.push_back(std::move(*file));
+    });
+    return files;
 }
 
 std::vector<PlayerModel> GameFileSystem::playerModels() const
@@ -422,26 +617,8 @@ std::vector<PlayerModel> GameFileSystem::playerModels() const
         else if (PlayerModel& model = models[found->second]; model.looseFolder.empty())
             model.looseFolder = looseFolder;
     };
-    const std::string playersPrefix = playerModelPath("");
-    for (const auto& place : places_) {
-        if (place.staged != kNoStage)
-            continue; // files of a model the game has
-        if (place.folder.empty()) {
-            const Pk3& pk3 = pk3s_[place.pk3];
-            for (const std::size_t entry : pk3.withPrefix(playersPrefix)) {
-                const std::string_view rest = pk3.name(entry).substr(playersPrefix.size());
-                const std::size_t end = rest.find_first_of("/\\");
-                if (end != std::string_view::npos && end > 0)
-                    add(rest.substr(0, end), "");
-            }
-        } else {
-            const std::string players = joinPath(place.folder, kPlayerModelsFolder);
-            for (const auto& entry : looseEntries(players)) {
-                if (entry.folder)
-                    add(entry.name, joinPath(players, entry.name));
-            }
-        }
-    }
+    for (const auto& place : places_)
+        place->listPlayerModels(add);
     std::sort(models.begin(), models.end(),
               [](const PlayerModel& a, const PlayerModel& b) { return compareGamePaths(a.name, b.name) < 0; });
     return models;
@@ -458,16 +635,9 @@ std::optional<GameFile> GameFileSystem::findImage(std::string_view name) const
 
 std::size_t GameFileSystem::bytesHeld() const
 {
-    std::size_t bytes = sizeof(*this) + places_.capacity() * sizeof(Place) + pk3s_.capacity() * sizeof(Pk3);
-    for (const auto& pk3 : pk3s_)
-        bytes += pk3.bytesHeld() - sizeof(Pk3);
+    std::size_t bytes = sizeof(*this) + places_.capacity() * sizeof(places_.front());
     for (const auto& place : places_)
-        bytes += place.folder.capacity();
-    for (const auto& stage : stages_) {
-        bytes += sizeof(stage) + stage.pk3.capacity() + stage.names.capacity() * sizeof(std::string);
-        for (const auto& name : stage.names)
-            bytes += name.capacity();
-    }
+        bytes += place->bytesHeld();
     for (const auto& folder : folders_)
         bytes += sizeof(folder) + folder.capacity();
     return bytes;
@@ -476,13 +646,10 @@ std::size_t GameFileSystem::bytesHeld() const
 ShaderIndex readShaderIndex(const GameFileSystem& game, const WarningSink& warn)
 {
     ShaderIndex index;
-    for (const std::string& name : game.listFiles("scripts", ".shader")) {
-        const std::string path = "scripts/" + name;
-        const auto found = game.find(path);
-        if (!found)
-            continue;
-        if (found->size > kMaxShaderScriptBytes) {
-            const std::string reason = std::to_string(found->size) + " bytes, over the "
+    for (const GameFile& found : game.findListed("scripts", ".shader")) {
+        const std::string& path = found.name;
+        if (found.size > kMaxShaderScriptBytes) {
+            const std::string reason = std::to_string(found.size) + " bytes, over the "
                 + std::to_string(kMaxShaderScriptBytes >> 20) + " MB a shader script may have";
             index.skip(path, reason);
             if (warn)
@@ -492,7 +659,7 @@ ShaderIndex readShaderIndex(const GameFileSystem& game, const WarningSink& warn)
             continue;
         }
         try {
-            index.add(path, game.read(path, kMaxShaderScriptBytes));
+            index.add(path, game.read(found, kMaxShaderScriptBytes));
         } catch (const Error&) {
             // The engine skips a script it cannot read.
         }

@@ -3,7 +3,8 @@
 // The game's files as the engine sees them. The engine's search path, highest precedence first,
 // is for each game folder (the user's own one, then the installation's): the loose files of
 // the folder, then its PK3 archives (and *.pk3dir folders) from the last name to the first, in
-// the engine's name order. The first place that has a name answers for it.
+// the engine's name order. Each is a GamePlace; the first place that has a name answers for it,
+// and reads it.
 //
 // Loose names are matched with their letter case, as the engine opens them on this system;
 // names inside PK3s ignore it. One leading '/' or '\' is dropped, as the engine drops it when it
@@ -14,14 +15,18 @@
 #include "game/Pk3.h"
 #include "game/formats/Shader.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace fl {
+
+class GamePlace;
 
 // Where a game file was found.
 struct GameFile {
@@ -32,6 +37,10 @@ struct GameFile {
     std::uint64_t size = 0;
     // A file about to be packed (see addFilesFirst()) has pk3 and entry set as it will be packed,
     // and looseFile where it is read from now.
+
+    // The place that holds it and, in a PK3, the entry's index there: reading goes straight to it.
+    std::shared_ptr<const GamePlace> place;
+    std::size_t index = 0;
 
     bool inPk3() const { return !pk3.empty(); }
     bool loose() const { return pk3.empty(); }
@@ -92,12 +101,17 @@ public:
     std::string read(std::string_view name, std::uint64_t maxBytes = kMaxGameFileSize) const;
     // Its first count bytes (all of it when it is shorter). Throws fl::Error as read() does.
     std::string readPrefix(std::string_view name, std::size_t count) const;
+    // A file this object (or a copy) found, read from its place. Throws fl::Error as read() does.
+    std::string read(const GameFile& file, std::uint64_t maxBytes = kMaxGameFileSize) const;
 
     // The names below folder whose names end in extension ("/" for folders), loose files and
     // PK3 entries together, as the engine's FS_ListFiles gives them: names relative to folder,
     // as stored, each once (ignoring case), in search-path order. Like the engine it also
     // lists PK3 entries one folder deeper, and PK3 folder entries with their trailing '/'.
     std::vector<std::string> listFiles(std::string_view folder, std::string_view extension) const;
+    // The files of listFiles(): for each name the file find() finds for folder/name, found
+    // without searching the whole path again (names find() does not find are left out).
+    std::vector<GameFile> findListed(std::string_view folder, std::string_view extension) const;
 
     // Every folder below models/players that the game has, loose or in a PK3 (an entry below
     // it is enough), each once ignoring case, sorted ignoring case.
@@ -109,25 +123,56 @@ public:
 
     // Bytes of memory held for the PK3 directories and the search path.
     std::size_t bytesHeld() const;
+    // How many times this process has opened game folders (copies not counted): each opening
+    // reads every PK3's directory.
+    static int openings();
 
 private:
-    struct Place {
-        std::string folder; // a loose folder, or empty for a PK3
-        std::size_t pk3 = 0;
-        std::size_t staged = kNoStage; // files about to be packed, from folder
-    };
-    // Files about to be packed into a PK3.
-    struct Stage {
-        std::string pk3;
-        std::vector<std::string> names; // folded game paths, sorted
-    };
-    static constexpr std::size_t kNoStage = static_cast<std::size_t>(-1);
-    std::optional<GameFile> findIn(const Place& place, std::string_view name) const;
+    // Calls add(name, place index) for each name listFiles() gives.
+    template <typename Add>
+    void forEachListed(std::string_view folder, std::string_view extension, Add&& add) const;
 
+    static std::atomic<int> openings_;
     std::vector<std::string> folders_;
-    std::vector<Pk3> pk3s_;
-    std::vector<Stage> stages_;
-    std::vector<Place> places_; // highest precedence first
+    // Highest precedence first. Places never change once made, so copies share them.
+    std::vector<std::shared_ptr<const GamePlace>> places_;
+};
+
+// Names below a folder as one place lists them (see GameFileSystem::listFiles()).
+struct GameListing {
+    std::string_view folder; // without its trailing separator
+    std::string_view extension;
+    int depth = 0; // the separators in the folder as asked, its trailing one included
+    bool foldersOnly = false;
+};
+
+// One place of the search path: a game folder's loose files, a PK3, a *.pk3dir folder, or files
+// about to be packed. Names given are game paths as the engine opens them (see openedGamePath())
+// and lookable (see lookableGamePath()).
+class GamePlace {
+public:
+    virtual ~GamePlace() = default;
+    // The folder or archive, as GameFileSystem::searchPath() names it.
+    virtual const std::string& path() const = 0;
+    // Whether it is loose files of the player's, which a pure server does not let the game read.
+    virtual bool loose() const { return false; }
+    // The PK3 archive it is, if any.
+    virtual const Pk3* archive() const { return nullptr; }
+    // Whether a listing shows every name it holds within the listing's depth: the loose places
+    // list one folder only, and files about to be packed are never listed.
+    virtual bool listsAll() const { return false; }
+
+    virtual std::optional<GameFile> find(std::string_view name) const = 0;
+    // A file this place found. Throws fl::Error.
+    virtual std::string read(const GameFile& file, std::uint64_t maxBytes) const = 0;
+    virtual std::string readPrefix(const GameFile& file, std::size_t count) const = 0;
+    // Calls add for each name it lists below the folder, in its own order.
+    virtual void list(const GameListing& listing, const std::function<void(std::string_view)>& add) const = 0;
+    // Calls add for each folder below models/players, with the loose folder when it is one.
+    virtual void listPlayerModels(const std::function<void(std::string_view, const std::string&)>& add) const = 0;
+    // What stands at name here that the game cannot read (see GameFileSystem::whyNotFound()).
+    virtual std::string whyNotFound(std::string_view) const { return {}; }
+    virtual std::size_t bytesHeld() const = 0;
 };
 
 // The largest shader script read. The engine holds every script whole, twice while it loads them,
@@ -135,7 +180,8 @@ private:
 // scripts are well under 1 MB.
 inline constexpr std::uint64_t kMaxShaderScriptBytes = 8u << 20;
 
-// Every scripts/*.shader of the game, in the order the engine lists them, indexed one at a time.
+// Every scripts/*.shader of the game, in the order the engine lists them, indexed one at a time;
+// each script is read from the place that holds it, so the time grows with the number of scripts.
 // A script over kMaxShaderScriptBytes is not read: one line to warn (standard error when no sink
 // is given) and a line in the index's skippedScripts().
 ShaderIndex readShaderIndex(const GameFileSystem& game, const WarningSink& warn = {});

@@ -3,42 +3,49 @@
 #include "base/Error.h"
 #include "base/Platform.h"
 
-#include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <limits>
-#include <memory>
 
 namespace fl {
 
 namespace {
 
-struct ZipCloser {
-    void operator()(zip_t* zip) const { zip_discard(zip); }
-};
-using ZipHandle = std::unique_ptr<zip_t, ZipCloser>;
-
-struct FileCloser {
-    void operator()(zip_file_t* file) const { zip_fclose(file); }
-};
-
-std::string zipReason(int code)
+std::uint32_t little(std::string_view bytes, std::size_t at, std::size_t width)
 {
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    std::string reason = zip_error_strerror(&error);
-    zip_error_fini(&error);
-    return reason;
+    std::uint32_t value = 0;
+    for (std::size_t i = width; i-- > 0;)
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return value;
 }
 
-ZipHandle openZip(const std::string& path, const char* operation)
-{
-    int code = 0;
-    zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY, &code);
-    if (!zip)
-        throw Error(operation, path, zipReason(code));
-    return ZipHandle(zip);
-}
+// A raw deflate decoder, as zip entries are packed.
+struct Inflater {
+    z_stream stream{};
+    bool ready = false;
+
+    Inflater() = default;
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+    ~Inflater()
+    {
+        if (ready)
+            inflateEnd(&stream);
+    }
+    // Ready for a new entry.
+    bool reset()
+    {
+        if (ready) {
+            stream.next_in = Z_NULL; // what is left of the last entry is not this one's
+            stream.avail_in = 0;
+            return inflateReset(&stream) == Z_OK;
+        }
+        stream = z_stream{};
+        ready = inflateInit2(&stream, -MAX_WBITS) == Z_OK;
+        return ready;
+    }
+};
 
 } // namespace
 
@@ -73,7 +80,8 @@ bool Pk3::safeName(std::string_view name)
 Pk3::Pk3(std::string path) : path_(std::move(path))
 {
     const auto refuse = [&](const std::string& reason) { throw Error("Reading the PK3", path_, reason); };
-    const FileReader file(path_);
+    stored_ = resolvePath(path_);
+    const FileReader file(stored_, FileReader::AsStored{});
     const std::uint64_t fileSize = file.size();
     if (fileSize == 0)
         refuse("the file is empty");
@@ -89,12 +97,7 @@ Pk3::Pk3(std::string path) : path_(std::move(path))
     }
     if (end == std::string::npos || tail.size() - end < 22)
         refuse("it is no zip archive the game reads (no end of central directory)");
-    const auto le = [](std::string_view bytes, std::size_t at, std::size_t width) {
-        std::uint32_t value = 0;
-        for (std::size_t i = width; i-- > 0;)
-            value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
-        return value;
-    };
+    const auto le = little;
     const std::uint32_t count = le(tail, end + 8, 2);
     const std::uint64_t directorySize = le(tail, end + 12, 4);
     const std::uint64_t directoryOffset = le(tail, end + 16, 4);
@@ -103,6 +106,7 @@ Pk3::Pk3(std::string path) : path_(std::move(path))
         || directoryOffset + directorySize > endAt)
         refuse("it is no zip archive the game reads (its end record does not fit the file)");
     const std::uint64_t shift = endAt - (directoryOffset + directorySize);
+    shift_ = shift;
 
     constexpr std::size_t kHeader = 46;
     constexpr std::size_t kMaxZipName = 256;
@@ -124,8 +128,12 @@ Pk3::Pk3(std::string path) : path_(std::move(path))
             refuse("the game cannot read its directory (entry " + std::to_string(i + 1) + " of " + std::to_string(count)
                    + " is damaged, or the archive uses zip64)");
         const std::uint32_t nameLength = le(header, 28, 2);
+        const auto method = static_cast<std::uint16_t>(le(header, 10, 2));
+        const std::uint32_t packedSize = le(header, 20, 4);
+        const std::uint32_t crc = le(header, 16, 4);
+        const std::uint32_t localHeader = le(header, 42, 4);
         const std::uint64_t next = at + kHeader + nameLength + le(header, 30, 2) + le(header, 32, 2);
-        const std::uint64_t size = le(header, 24, 4);
+        const std::uint32_t size = le(header, 24, 4);
         const std::uint64_t nameAt = at + kHeader;
         at = next;
         // The engine reads names into 256 bytes: a longer one is no name it can match.
@@ -137,8 +145,8 @@ Pk3::Pk3(std::string path) : path_(std::move(path))
         entryName.resize(std::min(entryName.size(), entryName.find('\0'))); // a C string to the engine
         if (!safeName(entryName))
             continue;
-        entries_.push_back(
-            {static_cast<std::uint32_t>(names_.size()), static_cast<std::uint32_t>(entryName.size()), size, i});
+        entries_.push_back({static_cast<std::uint32_t>(names_.size()), static_cast<std::uint16_t>(entryName.size()),
+                            method, size, packedSize, crc, localHeader});
         names_.append(entryName);
     }
     names_.shrink_to_fit();
@@ -188,43 +196,89 @@ std::string Pk3::read(std::size_t entry, std::uint64_t maxBytes) const
     const std::string where = path_ + ": " + std::string(name(entry));
     if (size(entry) > maxBytes)
         throw Error("Reading the game file", where, "the file is larger than " + std::to_string(maxBytes) + " bytes");
-    return readBytes(entry, static_cast<std::size_t>(size(entry)));
+    return readBytes(entry, static_cast<std::size_t>(size(entry)), true);
 }
 
 std::string Pk3::readPrefix(std::size_t entry, std::size_t count) const
 {
-    return readBytes(entry, static_cast<std::size_t>(std::min<std::uint64_t>(count, size(entry))));
+    const bool whole = count >= size(entry);
+    return readBytes(entry, static_cast<std::size_t>(std::min<std::uint64_t>(count, size(entry))), whole);
 }
 
-std::string Pk3::readBytes(std::size_t entry, std::size_t count) const
+// The engine's reader finds the entry's data behind its local header, at the offset the central
+// directory gives plus the bytes before the archive, and unpacks stored and deflated entries only.
+std::string Pk3::readBytes(std::size_t index, std::size_t count, bool whole) const
 {
-    const std::string where = path_ + ": " + std::string(name(entry));
-    const ZipHandle zip = openZip(path_, "Reading the game file");
-    // The content is read with libzip, which must see the same entry where the engine sees it.
-    const char* zipName = zip_get_name(zip.get(), entries_[entry].index, ZIP_FL_ENC_RAW);
-    if (!zipName || std::string_view(zipName) != name(entry))
-        throw Error("Reading the game file", where, "the archive's directory cannot be read");
-    std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(zip.get(), entries_[entry].index, 0));
-    if (!file)
-        throw Error("Reading the game file", where, zip_strerror(zip.get()));
+    const std::string where = path_ + ": " + std::string(name(index));
+    const auto refuse = [&](const std::string& reason) { throw Error("Reading the game file", where, reason); };
+    const Entry& entry = entries_[index];
+    const FileReader file(stored_, FileReader::AsStored{});
+    constexpr std::size_t kLocalHeader = 30;
+    const std::uint64_t headerAt = shift_ + entry.localHeader;
+    const std::string header = file.read(headerAt, kLocalHeader);
+    if (header.size() < kLocalHeader || header.compare(0, 4, "PK\3\4", 4) != 0
+        || little(header, 8, 2) != entry.method || little(header, 26, 2) < entry.nameLength)
+        refuse("the archive's entry does not match its directory");
+    if (little(header, 6, 2) & 1u)
+        refuse("the entry is encrypted");
+    if (entry.method != 0 && entry.method != Z_DEFLATED)
+        refuse("the entry is packed with a method the game cannot unpack");
+    const std::uint64_t dataAt = headerAt + kLocalHeader + little(header, 26, 2) + little(header, 28, 2);
+
     std::string bytes(count, '\0');
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const zip_int64_t n = zip_fread(file.get(), bytes.data() + done, bytes.size() - done);
-        if (n < 0)
-            throw Error("Reading the game file", where, zip_file_strerror(file.get()));
-        if (n == 0)
-            break;
-        done += static_cast<std::size_t>(n);
+    if (entry.method == 0) {
+        if (entry.packedSize < entry.size)
+            refuse("the archive's directory cannot be read");
+        bytes = file.read(dataAt, count);
+        if (bytes.size() != count)
+            refuse("the archive ends inside the file");
+    } else {
+        // One inflater a thread, reset for each entry: a game's many small scripts would
+        // otherwise cost as much in setting it up as in unpacking them.
+        thread_local Inflater inflater;
+        if (!inflater.reset())
+            refuse("out of memory");
+        z_stream& stream = inflater.stream;
+        constexpr std::size_t kChunk = 64u << 10;
+        std::uint64_t packedAt = dataAt;
+        std::uint64_t packedLeft = entry.packedSize;
+        std::size_t done = 0;
+        int status = Z_OK;
+        while (done < count && status == Z_OK) {
+            std::string packed;
+            if (stream.avail_in == 0 && packedLeft > 0) {
+                packed = file.read(packedAt, static_cast<std::size_t>(std::min<std::uint64_t>(packedLeft, kChunk)));
+                if (packed.empty())
+                    break;
+                packedAt += packed.size();
+                packedLeft -= packed.size();
+                stream.next_in = reinterpret_cast<Bytef*>(packed.data());
+                stream.avail_in = static_cast<uInt>(packed.size());
+            }
+            while (done < count && stream.avail_in > 0 && status == Z_OK) {
+                stream.next_out = reinterpret_cast<Bytef*>(bytes.data() + done);
+                // Room for all that is left, so that nothing stays pending inside zlib.
+                stream.avail_out = static_cast<uInt>(count - done);
+                const uInt before = stream.avail_out;
+                status = inflate(&stream, Z_NO_FLUSH);
+                done += before - stream.avail_out;
+            }
+            if (stream.avail_in == 0 && packedLeft == 0)
+                break;
+        }
+        if (status != Z_OK && status != Z_STREAM_END)
+            refuse("the packed data is damaged");
+        if (done != count)
+            refuse("the archive ends inside the file");
     }
-    if (done != bytes.size())
-        throw Error("Reading the game file", where, "the archive ends inside the file");
+    if (whole && crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())) != entry.crc)
+        refuse("the content does not match its checksum (CRC error)");
     return bytes;
 }
 
 std::size_t Pk3::bytesHeld() const
 {
-    return sizeof(*this) + path_.capacity() + names_.capacity() + entries_.capacity() * sizeof(Entry) +
+    return sizeof(*this) + path_.capacity() + stored_.capacity() + names_.capacity() + entries_.capacity() * sizeof(Entry) +
            sorted_.capacity() * sizeof(std::uint32_t);
 }
 

@@ -119,10 +119,12 @@ void Addimage::load()
     // The originals are a help, not a need: a game that cannot be read leaves the screen working.
     try {
         templateLines_ = readLines(s.ModelCfgPath);
-        game_ = std::make_unique<GameFileSystem>(GameFileSystem::open(s.Baseq3Path, screens().machine()));
+        opened_ = screens().game();
+        game_ = &opened_->files();
     } catch (const fl::Error& error) {
         gameError_ = error.what();
-        game_.reset();
+        opened_.reset();
+        game_ = nullptr;
     }
     s.ImageIndex = 0;
     if (!isFreeImage(s, 1)) {
@@ -295,7 +297,7 @@ void Addimage::loadPreview()
         PlayerOptions options;
         options.cache = &previewImages();
         model_ = std::make_shared<const PlayerAssembly>(
-            PlayerAssembly::load(*game_, shaderIndexFor(*game_, s.Baseq3Path), s.ModelName, options));
+            PlayerAssembly::load(*game_, opened_->shaders(), s.ModelName, options));
     } catch (const fl::Error& error) {
         // The example game has no md3: the screen works on without the preview.
         preview_->showUnavailable(qstr(previewLine(error)));
@@ -330,7 +332,7 @@ void Addimage::updatePreview()
     if (s.imageEntry() < kTableSize && !isFreeImage(s, s.imageEntry()))
         pick(s.imageEntry(), imageList_->fileName());
     preview_->showModel(std::make_shared<const PlayerAssembly>(
-        model_->withPicked(shaderIndexFor(*game_, s.Baseq3Path), picked)));
+        model_->withPicked(opened_->shaders(), picked)));
 }
 
 } // namespace fl::ui

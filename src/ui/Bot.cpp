@@ -85,9 +85,7 @@ bool Bot::refuseName(const std::string& name)
     const WizardState& s = state();
     // A game that cannot be read leaves only the name's own rules to check.
     try {
-        const auto quiet = [](const std::string&) {};
-        const GameFileSystem game = GameFileSystem::open(s.Baseq3Path, screens().machine(), quiet);
-        findings = checkBotName(&game, s.ModelName, s.SkinName, name);
+        findings = checkBotName(&screens().game()->files(), s.ModelName, s.SkinName, name);
     } catch (const fl::Error&) {
         findings = checkBotName(nullptr, s.ModelName, s.SkinName, name);
     }

@@ -153,17 +153,17 @@ void Final::load()
     prompt_->setText(QStringLiteral("The .skin files have been created.  Please select the file you wish to use as "
                                    "your 64X64 TGA icon file from the list below:"));
     WizardState& s = state();
-    // The game, opened once for the icon check, the preview and the check before packing. Its loose
-    // files are looked up as they are asked for, so the files Create writes are seen too. It is a
-    // help, not a need: a game that cannot be read leaves the screen working.
+    // The game, for the icon check, the preview and the check before packing. Its loose files are
+    // looked up as they are asked for, so the files Create writes are seen too. It is a help, not
+    // a need: a game that cannot be read leaves the screen working.
     try {
-        // A PK3 the game skips does not matter to the skin's own files: no warning.
-        const auto quiet = [](const std::string&) {};
-        game_ = std::make_unique<GameFileSystem>(GameFileSystem::open(s.Baseq3Path, screens().machine(), quiet));
+        opened_ = screens().game();
+        game_ = &opened_->files();
         gameError_.clear();
     } catch (const fl::Error& error) {
         gameError_ = error.what();
-        game_.reset();
+        opened_.reset();
+        game_ = nullptr;
     }
     // A model folder that cannot be listed leaves the list empty; Create then asks for an icon.
     guarded([&] { iconList_->setPath(modelFolder(s)); });
@@ -463,6 +463,9 @@ bool Final::runArchiver(ArchiveMode mode)
         return false; // stopped: it leaves the archive as it was
     if (archiver.succeeded()) {
         finished_.pk3 = archive;
+        // A new or changed PK3 in the game folder: the next screen that reads the game opens it
+        // again. This screen keeps the game it has, as the skin is checked against it.
+        screens().renewGame();
         try {
             finished_.pk3Size = fileSize(archive);
         } catch (const fl::Error&) {
@@ -522,7 +525,7 @@ void Final::loadPreview()
             options.skin = s.SkinName;
             options.cache = &previewImages();
             plainModel_ = std::make_shared<const PlayerAssembly>(
-                PlayerAssembly::load(game, shaderIndexFor(game, s.Baseq3Path), s.ModelName, options));
+                PlayerAssembly::load(game, opened_->shaders(), s.ModelName, options));
         } catch (const fl::Error& error) {
             // The example game has no md3: the screen works on without the preview.
             preview_->showUnavailable(QString::fromStdString(previewLine(error)));
@@ -567,7 +570,7 @@ void Final::showPreviewTeam()
         options.team = kPreviewTeams[choice];
         options.cache = &previewImages();
         preview_->showModel(std::make_shared<const PlayerAssembly>(
-            PlayerAssembly::load(game, shaderIndexFor(game, s.Baseq3Path), s.ModelName, options)));
+            PlayerAssembly::load(game, opened_->shaders(), s.ModelName, options)));
     } catch (const fl::Error& error) {
         showError(error);
         previewTeam_->setCurrentIndex(0);

@@ -16,6 +16,7 @@ class QPushButton;
 class QRadioButton;
 
 namespace fl {
+class Game;
 class GameFileSystem;
 class PlayerAssembly;
 }
@@ -61,7 +62,8 @@ private:
     bool runArchiver(ArchiveMode mode);
 
     // The game's files for the icon check, or why they cannot be read.
-    std::unique_ptr<GameFileSystem> game_;
+    std::shared_ptr<const Game> opened_; // the navigator's, kept while the screen shows it
+    const GameFileSystem* game_ = nullptr; // its files; null when the game cannot be read
     std::string gameError_;
 
     QLabel* prompt_;

@@ -69,11 +69,14 @@ bool skinNameChangesPath(const QString& name)
 
 namespace {
 
-// Makes or renews the model's template where needed; gives why none could be made, or nothing.
-std::string makeTemplate(const WizardState& s, Screens& screens)
+// Makes or renews the model's template where needed, from the opened game when there is one;
+// gives why none could be made, or nothing.
+std::string makeTemplate(const WizardState& s, Screens& screens, const GameFileSystem* game)
 {
     // The model's own files give its template when none is there, and renew one this program made
     // from another game's files; a template a person wrote or changed is kept.
+    if (game)
+        return makeModelTemplate(*game, s.ModelName, "cfgfiles", false).reason;
     Machine machine;
     try {
         machine = screens.machine();
@@ -156,7 +159,8 @@ void Mainform::load()
     std::vector<std::string> unusable;
     if (!guarded([&] {
             s.Baseq3Path = writableGameFolder(s.Baseq3Path, screens().machine());
-            const GameFileSystem game = GameFileSystem::open(s.Baseq3Path, screens().machine());
+            const auto opened = screens().game();
+            const GameFileSystem& game = opened->files();
             models = game.playerModels();
             for (const auto& model : models) {
                 if (unusableModel(game, model.name))
@@ -241,18 +245,19 @@ void Mainform::next()
     const bool F = P.find("players") != std::string::npos;
     if (F && L > playerPathLength_) {
         s.ModelCfgPath = templatePath(s.ModelName);
-        // The game, read once for the questions below; one that cannot be read asks none, and
-        // the next screens say why.
-        std::optional<GameFileSystem> game;
+        // The game, for the questions below; one that cannot be read asks none, and the next
+        // screens say why.
+        std::shared_ptr<const Game> opened;
         try {
-            game.emplace(GameFileSystem::open(s.Baseq3Path, screens().machine(), [](const std::string&) {}));
+            opened = screens().game();
         } catch (const fl::Error&) {
         }
+        const GameFileSystem* game = opened ? &opened->files() : nullptr;
         if (game && notAModel(*game)) {
             s.SkinName = skinName_->text().toStdString();
             return;
         }
-        const std::string whyNoTemplate = makeTemplate(s, screens());
+        const std::string whyNoTemplate = makeTemplate(s, screens(), game);
         const bool found = !findFile(s.ModelCfgPath).empty();
         s.SkinName = skinName_->text().toStdString();
         if (!found) {

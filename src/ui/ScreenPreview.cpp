@@ -10,15 +10,6 @@
 
 namespace fl::ui {
 
-const ShaderIndex& shaderIndexFor(const GameFileSystem& game, const std::string& gameFolder)
-{
-    static std::map<std::string, std::unique_ptr<ShaderIndex>> indexes;
-    auto& index = indexes[gameFolder];
-    if (!index)
-        index = std::make_unique<ShaderIndex>(readShaderIndex(game));
-    return *index;
-}
-
 std::string previewLine(const Error& error)
 {
     return previewLine(error.path().empty() ? error.reason() : error.path() + ": " + error.reason());

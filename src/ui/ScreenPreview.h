@@ -13,10 +13,6 @@
 
 namespace fl::ui {
 
-// The game's shader index, read once per game folder for the whole run: reading every script
-// costs about 120 ms, and the screens open again and again.
-const ShaderIndex& shaderIndexFor(const GameFileSystem& game, const std::string& gameFolder);
-
 // An error as the one line an empty preview shows: the file and why.
 std::string previewLine(const Error& error);
 // Text of several lines as one.

@@ -24,6 +24,18 @@ const Machine& Screens::machine()
     return *machine_;
 }
 
+std::shared_ptr<const Game> Screens::game()
+{
+    return game(state_.Baseq3Path);
+}
+
+std::shared_ptr<const Game> Screens::game(const std::string& folder)
+{
+    if (!game_ || game_->folder() != folder)
+        game_ = std::make_shared<const Game>(folder, machine());
+    return game_;
+}
+
 Screens::~Screens()
 {
     // Screens still open refer to this object; they go with it.

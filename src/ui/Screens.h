@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/StartUp.h"
+#include "game/Game.h"
 #include "game/GameFolders.h"
 #include "ui/Messages.h"
 #include "wizard/WizardState.h"
@@ -17,8 +18,9 @@ namespace fl::ui {
 
 class Screen;
 
-// The wizard's screens and how they hand over: owns the shared state and the message box
-// service, opens each screen afresh when it is shown, and tells when the last one has closed.
+// The wizard's screens and how they hand over: owns the shared state, the message box service
+// and the opened game, opens each screen afresh when it is shown, and tells when the last one has
+// closed.
 class Screens : public QObject, public FirstScreens {
     Q_OBJECT
 public:
@@ -34,6 +36,17 @@ public:
     // home and root). Throws fl::Error when this machine's home folder is not known.
     const Machine& machine();
     void setMachine(const Machine& machine) { machine_ = machine; }
+
+    // The game at the wizard's game folder (state().Baseq3Path), opened on first ask and kept
+    // for the run: the screens read it through this, and keep what they get for as long as they
+    // show it. Loose files are looked up as they are asked for, so files the wizard writes there
+    // are seen without opening it again. Throws fl::Error when the game cannot be opened.
+    std::shared_ptr<const Game> game();
+    // The game at folder, such as the one Setup is about to save; opened afresh only when folder
+    // is not the one already open.
+    std::shared_ptr<const Game> game(const std::string& folder);
+    // Opens the game again at the next ask: the wizard has made a PK3 the game would see.
+    void renewGame() { game_.reset(); }
 
     // The first screen of a run.
     void showSetup() override;
@@ -84,6 +97,7 @@ private:
 
     WizardState state_;
     std::optional<Machine> machine_;
+    std::shared_ptr<const Game> game_;
     std::unique_ptr<MessageBoxes> messages_;
     std::unique_ptr<FileChoosers> fileChoosers_;
     std::vector<QPointer<Screen>> open_;

@@ -186,7 +186,7 @@ void Setup::ok()
     // installation's folder of a known layout.
     std::string gameFolder = gameFolder_->path();
     bool hasModels = false;
-    if (!guarded([&] { hasModels = !GameFileSystem::open(gameFolder, screens().machine()).playerModels().empty(); }))
+    if (!guarded([&] { hasModels = !screens().game(gameFolder)->files().playerModels().empty(); }))
         return;
     if (!hasModels) {
         messages().warn(this,

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <set>
 
 using fl::GameFileSystem;
@@ -278,6 +280,67 @@ TEST(GameFileSystem, ImageNamesAreTriedInTheRenderersOrder)
         EXPECT_EQ(file ? file->name : "-", c.found) << c.name;
     }
     EXPECT_EQ(game.findImage("m/skin.jpg")->looseFile, own + "/m/skin.jpg");
+}
+
+namespace {
+
+std::string placeOf(const fl::GameFile& file)
+{
+    return file.looseFile + "|" + file.pk3 + "|" + file.entry + "|" + std::to_string(file.size);
+}
+
+} // namespace
+
+// A listed name is read from the place that listed it, unless a place above holds it without
+// listing it (a loose folder lists one folder only; files about to be packed are never listed),
+// or the listing place cannot open it: then find() decides. Whatever the search path, each file
+// is the one find() finds.
+TEST(GameFileSystem, ListedFilesAreTheFilesFindFinds)
+{
+    TempDir dir;
+    const SearchFixture f = fl::test::makeSearchFixture(dir, false);
+    // Held loose above the PK3 that lists it one folder deeper, and a link to nothing listed in
+    // the own folder over a real script in a PK3.
+    const std::string deep = fl::test::slurp(
+        fl::test::writeZip(dir.path() + "/deep.zip", {{"scripts/sub/deep.shader", "packed"}, {"scripts/gone.shader", "packed"}}));
+    std::ofstream(f.own + "/zzz.pk3", std::ios::binary) << deep;
+    std::filesystem::create_directories(f.own + "/scripts/sub");
+    std::ofstream(f.own + "/scripts/sub/deep.shader") << "loose";
+    std::filesystem::create_symlink(f.own + "/nowhere", f.own + "/scripts/gone.shader");
+
+    GameFileSystem game(f.folders());
+    GameFileSystem packed(game);
+    packed.leaveOutLooseFiles();
+    GameFileSystem staged(game);
+    staged.addFilesFirst(f.own + "/skin.pk3", f.own, {"scripts/sub/deep.shader", "a/one.txt"});
+    std::vector<fl::test::DirQuery> queries = fl::test::fixtureFolders();
+    queries.push_back({"scripts", ".shader"});
+    for (const auto* files : {&game, &packed, &staged}) {
+        for (const auto& query : queries) {
+            SCOPED_TRACE(query.folder + " " + query.extension);
+            std::vector<std::string> expected;
+            for (const auto& name : files->listFiles(query.folder, query.extension)) {
+                if (const auto file = files->find(query.folder + "/" + name))
+                    expected.push_back(file->name + " " + placeOf(*file));
+            }
+            std::vector<std::string> listed;
+            for (const auto& file : files->findListed(query.folder, query.extension)) {
+                listed.push_back(file.name + " " + placeOf(file));
+                EXPECT_EQ(files->read(file), files->read(file.name));
+            }
+            EXPECT_EQ(listed, expected);
+        }
+    }
+    const auto byName = [](const std::vector<fl::GameFile>& files, const std::string& name) {
+        for (const auto& file : files)
+            if (file.name == name)
+                return placeOf(file);
+        return std::string("-");
+    };
+    const auto shaders = game.findListed("scripts", ".shader");
+    EXPECT_EQ(byName(shaders, "scripts/sub/deep.shader"), f.own + "/scripts/sub/deep.shader|||5");
+    EXPECT_EQ(byName(shaders, "scripts/gone.shader"), "|" + f.own + "/zzz.pk3|scripts/gone.shader|6");
+    EXPECT_EQ(game.read("scripts/sub/deep.shader"), "loose");
 }
 
 // Shader scripts are read one at a time and only what a lookup needs is kept. A script larger than

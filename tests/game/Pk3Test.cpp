@@ -96,6 +96,39 @@ TEST(Pk3, ReadingIsBoundedBySize)
     }
 }
 
+// Entries are read from where the directory read at opening places them, stored or deflated, as
+// the engine's reader finds them: behind the bytes before the archive too (a self-extracting
+// archive), and a damaged entry is an error, not other bytes.
+TEST(Pk3, ReadsEachEntryWhereTheDirectoryPlacesIt)
+{
+    TempDir dir;
+    std::string packed;
+    for (int i = 0; i < 2000; ++i)
+        packed += "line " + std::to_string(i) + "\n";
+    const fl::test::ZipEntries entries = {{"a/packed.txt", packed}, {"a/short.bin", std::string("\x01\x7f\x00Z", 4)},
+                                          {"a/empty.txt", ""}, {"b/second.txt", packed.substr(0, 3000)}};
+    const std::string zip = fl::test::slurp(writeZip(dir.path() + "/plain.pk3", entries));
+    for (const std::string& prefix : {std::string(), std::string(37, '#')}) {
+        SCOPED_TRACE(prefix.size());
+        const Pk3 pk3(dir.write("read.pk3", prefix + zip));
+        for (const auto& [name, content] : entries) {
+            const auto entry = pk3.find(name);
+            ASSERT_TRUE(entry) << name;
+            EXPECT_EQ(pk3.read(*entry, 1u << 20), content) << name;
+            EXPECT_EQ(pk3.readPrefix(*entry, 10), content.substr(0, 10)) << name;
+        }
+    }
+
+    // The short entry is stored as it is: one byte of it changed no longer matches its checksum.
+    std::string damaged = zip;
+    const auto at = damaged.find(std::string("\x01\x7f\x00Z", 4));
+    ASSERT_NE(at, std::string::npos);
+    damaged[at] = 'x';
+    const Pk3 pk3(dir.write("damaged.pk3", damaged));
+    EXPECT_THROW(pk3.read(*pk3.find("a/short.bin"), 100), fl::Error);
+    EXPECT_EQ(pk3.read(*pk3.find("a/packed.txt"), 1u << 20), packed);
+}
+
 TEST(Pk3, APrefixIsTheStartOfTheEntryOrAllOfAShortOne)
 {
     TempDir dir;

@@ -3,6 +3,7 @@
 #include "base/Platform.h"
 #include "bots/BotFiles.h"
 #include "check/CheckFixture.h"
+#include "game/GameFileSystem.h"
 #include "game/Zips.h"
 #include "ui/Preview.h"
 #include "ui/Summary.h"
@@ -378,6 +379,36 @@ TEST_F(Finish, CreateAnotherSkinReturnsToModelSelectionWithEmptyNames)
     EXPECT_EQ(screens.state().SkinName, "");
     EXPECT_EQ(control<QLineEdit>("Mainform", "Text1")->text(), "");
     EXPECT_EQ(control<ui::DirList>("Mainform", "Dir1")->path(), resolvePath(joinPath(game, "models", "players")));
+}
+
+// The game is read once per run: every screen reads the one the navigator opened, until a PK3
+// made in the game folder, or another folder chosen in Setup, has it opened again.
+TEST_F(Finish, TheGameIsOpenedOncePerRunAndAgainAfterAPk3OrAnotherFolder)
+{
+    const int before = GameFileSystem::openings();
+    openFinal();
+    EXPECT_EQ(GameFileSystem::openings() - before, 1);
+    const auto opened = screens.game();
+    EXPECT_EQ(screens.game(), opened);
+    EXPECT_EQ(opened->folder(), game);
+
+    chooseIcon();
+    option("Option1");
+    check("Check3")->setChecked(true);
+    create();
+    ASSERT_EQ(open(), QStringList{"Mainform"});
+    EXPECT_EQ(GameFileSystem::openings() - before, 2);
+    EXPECT_NE(screens.game(), opened);
+
+    const std::string other = joinPath(start.path(), "other");
+    fs::copy(game, other, fs::copy_options::recursive);
+    click("Mainform", "runsetup");
+    control<ui::DirList>("Setup", "Dir1")->setPath(other);
+    click("Setup", "Command1");
+    ASSERT_EQ(open(), QStringList{"Mainform"});
+    EXPECT_EQ(GameFileSystem::openings() - before, 3);
+    EXPECT_EQ(screens.game()->folder(), other);
+    EXPECT_EQ(GameFileSystem::openings() - before, 3);
 }
 
 TEST_F(Finish, AddingToAnExistingPk3UsesTheChosenArchiveOrSaysNoneWasChosen)

@@ -690,6 +690,17 @@ std::vector<std::string> splitLines(std::string_view text)
     return lines;
 }
 
+std::string listInWords(const std::vector<std::string>& items)
+{
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == items.size() ? " and " : ", ";
+        text += items[i];
+    }
+    return text;
+}
+
 std::vector<std::string> readLines(const std::string& path)
 {
     const std::string bytes = readFile(path, kMaxTextFileSize, true, "the file is too large to be a text file of the wizard");

@@ -166,6 +166,8 @@ private:
 inline constexpr std::size_t kMaxLineLength = 1 << 20;
 std::vector<std::string> splitLines(std::string_view text);
 std::vector<std::string> readLines(const std::string& path);
+// The items as a sentence lists them: "a", "a and b", "a, b and c".
+std::string listInWords(const std::vector<std::string>& items);
 
 // Starts a program without a window and without waiting, from an argument vector (never a
 // shell), in the given working directory. program is a path to the program file; args are the

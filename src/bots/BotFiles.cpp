@@ -1,6 +1,7 @@
 #include "bots/BotFiles.h"
 
 #include "base/Platform.h"
+#include "bots/BotEntry.h"
 #include "wizard/WizardNames.h"
 
 #include <cmath>
@@ -147,6 +148,19 @@ BotFilesWritten WriteBotFiles(const WizardState& state, const std::string& gende
     writeTextFile(joinPath(botFolder, botFileName(bot, BotFile::Characteristics)),
                   characteristicFileLines(bot, genderWord, valueTexts));
     written.characteristics = true;
+    return written;
+}
+
+BotFilesWritten WriteBot(WizardState& state, const BotChoices& bot)
+{
+    // The files of another name are not those written before.
+    if (bot.name != botName(state))
+        state.BotValuesWritten = false;
+    state.BotName = bot.name;
+    const BotFilesWritten written = WriteBotFiles(state, bot.genderWord, bot.values, state.BotValuesWritten);
+    if (written.characteristics)
+        state.BotValuesWritten = true;
+    WriteBotEntry(state);
     return written;
 }
 

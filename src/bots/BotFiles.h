@@ -34,4 +34,17 @@ BotFilesWritten WriteBotFiles(const WizardState& state, const std::string& gende
 std::vector<std::string> characteristicFileLines(const std::string& botName, const std::string& genderWord,
                                                  const BotValues& valueTexts);
 
+// What the bot screen hands over: the bot's name, its gender word and its seven value texts.
+struct BotChoices {
+    std::string name;
+    std::string genderWord;
+    BotValues values;
+};
+
+// Makes the skin's bot as chosen: state.BotName becomes its name, then its files (WriteBotFiles)
+// and its entry (WriteBotEntry) are written. A characteristic file that an earlier call made for
+// the same name since the Finish screen opened (state.BotValuesWritten) takes the new values; one
+// that was there before is kept. Throws fl::Error; state.BotName is set even then.
+BotFilesWritten WriteBot(WizardState& state, const BotChoices& bot);
+
 } // namespace fl

@@ -150,4 +150,34 @@ Process PackageSkin(const WizardState& state, ArchiveMode mode, bool withBotFile
     return RunArchiver(state, mode);
 }
 
+std::string archiveOthersQuestion(const std::string& pk3Name, const ArchiveOthers& others)
+{
+    if (others.files == 0)
+        return pk3Name + " is already in the game folder and holds nothing but this skin. Replace it with a new "
+                         "archive that holds only this skin, or add this skin to it?";
+    std::vector<std::string> what;
+    if (!others.skins.empty())
+        what.push_back((others.skins.size() == 1 ? "the skin " : "the skins ") + listInWords(others.skins));
+    if (!others.bots.empty())
+        what.push_back((others.bots.size() == 1 ? "the bot " : "the bots ") + listInWords(others.bots));
+    std::string kinds;
+    for (const std::string& kind : what)
+        kinds += (kinds.empty() ? ": " : ", ") + kind;
+    const std::string files = others.files == 1 ? "1 other file" : std::to_string(others.files) + " other files";
+    return pk3Name + " is already in the game folder. Besides this skin it holds " + files + kinds
+           + ".\n\nReplace makes a new archive that holds only this skin, and they are lost. Add puts this skin "
+             "into the archive and keeps them.";
+}
+
+std::string archiverFailure(const Process& archiver)
+{
+    std::string reason = archiver.errorOutput();
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r'))
+        reason.pop_back();
+    if (!reason.empty())
+        return reason;
+    return archiver.signal() != 0 ? "the archiver was stopped by signal " + std::to_string(archiver.signal())
+                                  : "the archiver ended with status " + std::to_string(archiver.exitStatus());
+}
+
 } // namespace fl

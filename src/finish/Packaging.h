@@ -49,4 +49,12 @@ struct ArchiveOthers {
 // Throws fl::Error when the archive cannot be read.
 ArchiveOthers archiveOthers(const WizardState& state, const std::string& pk3Path);
 
+// The question before packing into an older archive named pk3Name that holds others besides the
+// skin: what Replace would drop, and that Add keeps it.
+std::string archiveOthersQuestion(const std::string& pk3Name, const ArchiveOthers& others);
+
+// Why an archiver that has ended did not succeed: its own words (its error output, without the
+// line ends after them), or else the signal or the status it ended with.
+std::string archiverFailure(const Process& archiver);
+
 } // namespace fl

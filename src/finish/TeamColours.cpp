@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 #include "base/Platform.h"
+#include "game/GameFileSystem.h"
 #include "game/formats/Jpeg.h"
 #include "game/formats/Png.h"
 #include "game/formats/Tga.h"
@@ -184,6 +185,18 @@ std::vector<std::string> teamVariantFiles(const WizardState& state)
             unique.push_back(file);
     }
     return unique;
+}
+
+bool teamVariantsExist(const GameFileSystem& game, const std::string& model, const std::string& skinName)
+{
+    const std::string folder = playerModelPath(model) + "/";
+    for (const Team team : kTeams) {
+        for (const BodyPart part : kBodyParts) {
+            if (!game.exists(folder + teamSkinFileName(bodyPartName(part), skinName, team)))
+                return false;
+        }
+    }
+    return true;
 }
 
 } // namespace fl

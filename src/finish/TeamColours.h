@@ -10,6 +10,8 @@
 
 namespace fl {
 
+class GameFileSystem;
+
 // The picture with every pixel's hue moved to the team's colour. Brightness (the shading the
 // author painted) and alpha stay as they are; grey and white parts take some of the colour too,
 // more the more colourful they were.
@@ -30,5 +32,9 @@ std::vector<std::string> WriteTeamVariants(const WizardState& state);
 // The files of the team variants, relative to the model folder with '/', as the archive list
 // packs them.
 std::vector<std::string> teamVariantFiles(const WizardState& state);
+
+// True when the game has the skin's red and blue .skin files for every part of the model, as team
+// games look for them.
+bool teamVariantsExist(const GameFileSystem& game, const std::string& model, const std::string& skinName);
 
 } // namespace fl

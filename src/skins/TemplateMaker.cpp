@@ -214,17 +214,6 @@ std::string imageKey(const ModelPart& part, const SkinEntry& entry)
     return part.fromModel ? foldCase(part.source) : textureKey(entry.shader);
 }
 
-std::string listing(const std::vector<std::string>& items)
-{
-    std::string text;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i > 0)
-            text += i + 1 == items.size() ? " and " : ", ";
-        text += items[i];
-    }
-    return text;
-}
-
 std::string partCode(const std::string& name, const std::set<std::string>& used)
 {
     // Letters and digits only: never "##" or "--", never a part, image or comment line.
@@ -283,7 +272,7 @@ std::string sourceText(const std::vector<ModelPart>& parts)
     for (const auto& [place, files] : places) {
         if (!text.empty())
             text += "; ";
-        text += listing(files);
+        text += listInWords(files);
         if (!place.empty())
             text += " in " + place;
     }
@@ -383,7 +372,7 @@ std::vector<std::string> makeTemplateLines(const std::string& model, const std::
     for (std::size_t k = 0; k < parts.size(); ++k)
         lines.push_back(":" + codes[k] + parts[k].name);
     for (const auto& image : images)
-        lines.push_back("#" + image.code + listing(image.parts) + " (" + image.what + ")");
+        lines.push_back("#" + image.code + listInWords(image.parts) + " (" + image.what + ")");
     const std::string folder = playerModelPath(model) + "/";
     for (std::size_t k = 0; k < parts.size(); ++k) {
         const ModelPart& part = parts[k];

@@ -6,12 +6,11 @@
 #include "check/Check.h"
 #include "game/EngineRules.h"
 #include "game/GameFileSystem.h"
-#include "player/PlayerAssembly.h"
 #include "skins/ModelTemplate.h"
 #include "skins/Originals.h"
 #include "skins/SkinFiles.h"
-#include "ui/Preview.h"
 #include "ui/ScreenPreview.h"
+#include "ui/SkinPreviewPanel.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -65,12 +64,16 @@ Addimage::Addimage(Screens& screens)
     // What the game makes of the picked image, under the column's buttons.
     findings_ = placeLabel(this, "Label3", QString(), 3600, 3420, 4140, 1905);
 
+    // The preview of the skin as it stands, right of the design's controls.
+    preview_ = new SkinPreviewPanel(this, SkinPreviewPanel::Controls::None, 7890, 60, 4200, 5235);
+    setDesignSize(preview_->parentSizeToHold());
+
     connect(imageList_, &QListWidget::itemSelectionChanged, this, &Addimage::showFindings);
+    connect(imageList_, &QListWidget::itemSelectionChanged, this, &Addimage::updatePreview);
     connect(command1, &QPushButton::clicked, this, &Addimage::next);
     connect(command2, &QPushButton::clicked, this, &Addimage::back);
     connect(command3, &QPushButton::clicked, this, &Addimage::copyOriginalsClicked);
     connect(command4, &QPushButton::clicked, this, &Addimage::otherFolderClicked);
-    placePreview();
 
     // A larger window goes to the list (a third) and the preview; the column between them moves.
     constexpr double kList = 1.0 / 3;
@@ -135,7 +138,9 @@ void Addimage::load()
         prompt_->setText(ImagePrompt(PromptForm::Single));
     }
     showOriginal();
-    loadPreview();
+    // Loaded once per opening: the model's own textures, for images not yet picked.
+    preview_->load(opened_, gameError_, s.ModelName);
+    updatePreview();
 }
 
 void Addimage::showOriginal()
@@ -271,44 +276,9 @@ void Addimage::back()
     screens().handOver(*this, Screens::Next::Mainform);
 }
 
-void Addimage::placePreview()
-{
-    // The screen grows to the right; the design's controls keep their places.
-    constexpr int kPreviewLeft = 7890;
-    constexpr int kPreviewWidth = 4200;
-    setDesignSize(QSize(twipsToPixels(kPreviewLeft + kPreviewWidth + 120, logicalDpiX()), height()));
-    preview_ = new Preview(this);
-    placeInTwips(preview_, kPreviewLeft, 60, kPreviewWidth, 5235);
-    connect(imageList_, &QListWidget::itemSelectionChanged, this, &Addimage::updatePreview);
-}
-
-void Addimage::loadPreview()
-{
-    const WizardState& s = state();
-    model_.reset();
-    // Without OpenGL the preview already says why it is empty; the model is not read for nothing.
-    if (!preview_->drawing())
-        return;
-    if (!game_) {
-        preview_->showUnavailable(qstr(previewLine(gameError_)));
-        return;
-    }
-    try {
-        PlayerOptions options;
-        options.cache = &previewImages();
-        model_ = std::make_shared<const PlayerAssembly>(
-            PlayerAssembly::load(*game_, opened_->shaders(), s.ModelName, options));
-    } catch (const fl::Error& error) {
-        // The example game has no md3: the screen works on without the preview.
-        preview_->showUnavailable(qstr(previewLine(error)));
-        return;
-    }
-    updatePreview();
-}
-
 void Addimage::updatePreview()
 {
-    if (!model_ || !game_ || isUnloaded())
+    if (!preview_->hasModel() || !game_ || isUnloaded())
         return;
     const WizardState& s = state();
     std::map<std::string, std::shared_ptr<const Image>> picked;
@@ -331,8 +301,7 @@ void Addimage::updatePreview()
     }
     if (s.imageEntry() < kTableSize && !isFreeImage(s, s.imageEntry()))
         pick(s.imageEntry(), imageList_->fileName());
-    preview_->showModel(std::make_shared<const PlayerAssembly>(
-        model_->withPicked(opened_->shaders(), picked)));
+    preview_->showPicked(picked);
 }
 
 } // namespace fl::ui

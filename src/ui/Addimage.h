@@ -9,17 +9,14 @@
 
 class QLabel;
 
-namespace fl::ui {
-class Preview;
-}
-
 namespace fl {
 class Game;
 class GameFileSystem;
-class PlayerAssembly;
 }
 
 namespace fl::ui {
+
+class SkinPreviewPanel;
 
 // Asks for one image file per image entry of the model's template, then has the .skin files
 // written. Beside the prompt it tells which of the model's own textures the entry replaces (its
@@ -64,14 +61,10 @@ private:
     QLabel* original_;
     QLabel* findings_;
 
-    // The preview of the skin as it stands, right of the design's controls.
-    void placePreview();
-    // Loads the model once per opening: its own textures, for images not yet picked.
-    void loadPreview();
-    // The images picked so far, and the selected file on the entry now asked for.
+    // Shows on the preview the images picked so far, and the selected file on the entry now asked
+    // for.
     void updatePreview();
-    Preview* preview_ = nullptr;
-    std::shared_ptr<const PlayerAssembly> model_;
+    SkinPreviewPanel* preview_ = nullptr;
 };
 
 } // namespace fl::ui

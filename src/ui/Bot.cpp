@@ -2,8 +2,6 @@
 
 #include "ui/Screens.h"
 
-#include "bots/BotEntry.h"
-#include "bots/BotFiles.h"
 #include "check/Check.h"
 #include "game/GameFileSystem.h"
 
@@ -109,40 +107,23 @@ bool Bot::refuseName(const std::string& name)
 
 void Bot::accept()
 {
-    const std::string name = name_->text().toStdString();
-    if (refuseName(name))
+    BotChoices choices;
+    choices.name = name_->text().toStdString();
+    if (refuseName(choices.name))
         return;
 
-    std::string gender;
     if (male_->isChecked())
-        gender = "male";
+        choices.genderWord = "male";
     else if (female_->isChecked())
-        gender = "female";
+        choices.genderWord = "female";
     else if (it_->isChecked())
-        gender = "it";
+        choices.genderWord = "it";
 
-    BotValues values;
-    for (std::size_t i = 0; i < values.size(); ++i)
-        values[i] = FormatBotValue(sliders_[i]->value(), kRows[i].divisor);
-    // The attack skill goes to the bot files by way of its label, which shows it meanwhile.
-    attackSkill_->setText(QString::fromStdString(values[0]));
-    values[0] = attackSkill_->text().toStdString();
-
-    WizardState& s = state();
-    // The files of another name are not those written before.
-    if (name != botName(s))
-        s.BotValuesWritten = false;
-    s.BotName = name;
-    try {
-        const BotFilesWritten written = WriteBotFiles(s, gender, values, s.BotValuesWritten);
-        if (written.characteristics)
-            s.BotValuesWritten = true;
-        keptFiles_ = written.kept;
-        WriteBotEntry(s);
-    } catch (const fl::Error& error) {
-        closeAfterError(error);
-        return;
-    }
+    for (std::size_t i = 0; i < choices.values.size(); ++i)
+        choices.values[i] = FormatBotValue(sliders_[i]->value(), kRows[i].divisor);
+    // The attack skill's label shows its value until the screen closes.
+    attackSkill_->setText(QString::fromStdString(choices.values[0]));
+    choices_ = std::move(choices);
     closeWith(Outcome::Accepted);
 }
 

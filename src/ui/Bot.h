@@ -2,9 +2,10 @@
 
 #include "ui/Screen.h"
 
+#include "bots/BotFiles.h"
+
 #include <array>
 #include <string>
-#include <vector>
 
 class QCheckBox;
 class QLabel;
@@ -16,8 +17,9 @@ namespace fl::ui {
 
 // The bot screen, shown modally by the Finish screen's Create: the bot's gender, seven
 // characteristics and name (the skin's name unless the user gives another). Accept refuses a name
-// the game cannot carry or that another bot has, and writes the bot files (Outcome::Accepted);
-// Cancel makes no bot (Outcome::Rejected); a failed write is shown and ends it (Outcome::Failed).
+// the game cannot carry or that another bot has, and closes with the choices made
+// (Outcome::Accepted), which the Finish screen makes the bot from; Cancel makes no bot
+// (Outcome::Rejected). The screen writes nothing.
 class Bot : public Screen {
     Q_OBJECT
 public:
@@ -26,8 +28,8 @@ public:
     static constexpr int kOpeningPosition = 5;
     explicit Bot(Screens& screens);
 
-    // The bot files that Accept found there and left as they were, relative to the game folder.
-    const std::vector<std::string>& keptFiles() const { return keptFiles_; }
+    // What Accept took: the name, the gender and the seven value texts.
+    const BotChoices& choices() const { return choices_; }
 
 protected:
     void load() override;
@@ -43,7 +45,7 @@ private:
     QRadioButton* female_;
     QRadioButton* it_;
     QLineEdit* name_;
-    std::vector<std::string> keptFiles_;
+    BotChoices choices_;
 };
 
 } // namespace fl::ui

@@ -5,36 +5,31 @@
 #include "ui/Pakchoice.h"
 #include "ui/ProcessWait.h"
 #include "ui/Screens.h"
+#include "ui/SkinPreviewPanel.h"
 #include "ui/Summary.h"
 
-#include "check/Check.h"
+#include "bots/BotFiles.h"
 #include "finish/Icon.h"
 #include "finish/Packaging.h"
+#include "finish/PackingCheck.h"
 #include "finish/Readme.h"
 #include "finish/TeamColours.h"
-#include "game/formats/Tga.h"
+#include "check/Check.h"
 #include "game/GameFileSystem.h"
-#include "player/PlayerAssembly.h"
-#include "ui/Preview.h"
-#include "ui/PreviewRenderer.h"
-#include "ui/ScreenPreview.h"
+#include "game/formats/Tga.h"
 
 #include "base/Error.h"
 #include "base/Platform.h"
-#include "check/Check.h"
-#include "game/GameFileSystem.h"
-#include "skins/Originals.h"
+#include "game/EngineRules.h"
 #include "wizard/WizardNames.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QGroupBox>
 #include <QImage>
 #include <QPixmap>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStringList>
 
 #include <optional>
 
@@ -42,42 +37,8 @@ namespace fl::ui {
 
 namespace {
 
-// A TGA's header and its image id: all of an icon that its size is read from.
-constexpr std::size_t kTgaHeadBytes = 18 + 255;
 // No icon worth showing is larger; a larger file is not read for its picture.
 constexpr std::size_t kMaxIconBytes = 16u << 20;
-
-// "a, b and c".
-QString listed(const std::vector<std::string>& items)
-{
-    QString text;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i > 0)
-            text += i + 1 == items.size() ? QStringLiteral(" and ") : QStringLiteral(", ");
-        text += QString::fromStdString(items[i]);
-    }
-    return text;
-}
-
-// The question before packing into an older skin_<skin>.pk3: what Replace would drop.
-QString otherContentsText(const QString& name, const ArchiveOthers& others)
-{
-    if (others.files == 0)
-        return name + QStringLiteral(" is already in the game folder and holds nothing but this skin. Replace it "
-                                     "with a new archive that holds only this skin, or add this skin to it?");
-    QStringList what;
-    if (!others.skins.empty())
-        what << (others.skins.size() == 1 ? QStringLiteral("the skin ") : QStringLiteral("the skins "))
-                    + listed(others.skins);
-    if (!others.bots.empty())
-        what << (others.bots.size() == 1 ? QStringLiteral("the bot ") : QStringLiteral("the bots ")) + listed(others.bots);
-    const QString files = others.files == 1 ? QStringLiteral("1 other file") : QString::number(others.files)
-                                                                                    + QStringLiteral(" other files");
-    return name + QStringLiteral(" is already in the game folder. Besides this skin it holds ") + files
-           + (what.isEmpty() ? QString() : QStringLiteral(": ") + what.join(QStringLiteral(", ")))
-           + QStringLiteral(".\n\nReplace makes a new archive that holds only this skin, and they are lost. Add "
-                            "puts this skin into the archive and keeps them.");
-}
 
 } // namespace
 
@@ -125,7 +86,13 @@ Final::Final(Screens& screens)
     connect(command3, &QPushButton::clicked, this, &Final::otherFolderClicked);
     connect(command2, &QPushButton::clicked, this, &Final::back);
     connect(command1, &QPushButton::clicked, this, &Final::create);
-    placePreview();
+
+    // The preview of the finished skin, right of the design's controls, with its team switch and
+    // the icon rendered from it.
+    preview_ = new SkinPreviewPanel(this, SkinPreviewPanel::Controls::TeamsAndIcon, 8250, 90, 4200, 4665);
+    setDesignSize(preview_->parentSizeToHold());
+    connect(preview_, &SkinPreviewPanel::iconWanted, this, &Final::iconFromPreviewClicked);
+    connect(preview_, &SkinPreviewPanel::failed, this, &Final::showError);
     stretchControls();
 }
 
@@ -142,7 +109,6 @@ void Final::stretchControls()
             {kList, 0, 0, 0});
     stretch("Label3", {kList, 0, 0, 1});
     stretch(preview_, {kList, 0, 1 - kList, 1});
-    stretch({"PreviewTeam", "PreviewIcon"}, {kList, 1, 0, 0});
 }
 
 Final::~Final() = default;
@@ -173,7 +139,7 @@ void Final::load()
     s.BotName.clear();
     s.BotValuesWritten = false;
     finished_ = {};
-    loadPreview();
+    preview_->load(opened_, gameError_, s.ModelName, s.SkinName);
 }
 
 void Final::showIconPicture()
@@ -201,28 +167,8 @@ void Final::showIconFindings()
         iconFindings_->clear();
         return;
     }
-    if (!game_) {
-        iconFindings_->setText(QStringLiteral("The icon cannot be checked: ") + qstr(gameError_));
-        return;
-    }
-    // The picture by the rules the game applies to an installed icon.
     const std::string path = playerModelPath(state().ModelName) + "/" + file;
-    const std::vector<Finding> findings = checkIconFile(*game_, path);
-    QStringList rules;
-    for (const Finding& finding : findings)
-        rules << qstr(finding.rule) + QStringLiteral(" \u2014 ") + qstr(finding.fix);
-    if (hasErrors(findings)) {
-        iconFindings_->setText(QStringLiteral("Not a TGA the game reads: ") + rules.join(QStringLiteral("; ")));
-        return;
-    }
-    QString size;
-    try {
-        size = qstr(imageSizeAndType(game_->readPrefix(path, kTgaHeadBytes), path));
-    } catch (const fl::Error& error) {
-        size = qstr(error.reason());
-    }
-    iconFindings_->setText(size + QStringLiteral(", read by the game")
-                           + (rules.isEmpty() ? QString() : QStringLiteral(", but ") + rules.join(QStringLiteral("; "))));
+    iconFindings_->setText(qstr(iconFindingsText(game_, gameError_, path)));
 }
 
 void Final::createBotClicked()
@@ -278,23 +224,16 @@ bool Final::finishSkin()
     // After the icon: the team icons are tinted copies of it.
     if (teamColours_->isChecked() && !guarded([&] { WriteTeamVariants(s); }))
         return false;
-    offerTeams();
+    preview_->offerTeams();
 
     if (createBot_->isChecked()) {
         auto* bot = screens().create<Bot>();
-        switch (bot->openModal()) {
-        case Outcome::Failed:
-            return false;
-        case Outcome::Rejected:
-            // No bot: the readme and the archive are made without it.
+        const Outcome outcome = bot->openModal();
+        // No bot: the readme and the archive are made without it.
+        if (outcome == Outcome::Rejected)
             createBot_->setChecked(false);
-            break;
-        case Outcome::Accepted:
-            finished_.kept = bot->keptFiles();
-            break;
-        case Outcome::Closed:
-            break;
-        }
+        if (outcome == Outcome::Accepted && !guarded([&] { finished_.kept = WriteBot(s, bot->choices()).kept; }))
+            return false;
     }
 
     if (writeReadme_->isChecked()) {
@@ -330,60 +269,21 @@ bool Final::finishSkin()
 
 bool Final::checkBeforePacking()
 {
-    const WizardState& s = state();
-    if (!game_) {
-        // A check that cannot run holds nothing up; the summary says so.
-        finished_.warnings.push_back("The skin could not be checked: " + gameError_);
+    PackedSkin packed;
+    if (createPk3_->isChecked())
+        packed.archive = ArchiveMode::SkinPk3;
+    else if (addToPk3_->isChecked())
+        packed.archive = ArchiveMode::ChosenPk3;
+    packed.withBot = createBot_->isChecked();
+    packed.withReadme = writeReadme_->isChecked();
+    packed.withTeams = teamColours_->isChecked();
+    const PackingCheck check = checkFinishedSkin(game_, gameError_, state(), packed);
+    finished_.warnings.insert(finished_.warnings.end(), check.warnings.begin(), check.warnings.end());
+    if (check.errors.empty())
         return true;
-    }
-    std::vector<Finding> findings;
-    try {
-        const std::string model = playerModelPath(s.ModelName) + "/";
-        const auto hasModel = [&](const GameFileSystem& game) {
-            return game.exists(model + "lower.md3") || game.exists(model + "upper.md3") || game.exists(model + "head.md3");
-        };
-        // A skin about to be packed is checked as the players who add its PK3 will have it: the
-        // files that go into the PK3 over the game's PK3s, not over the author's loose files.
-        // A model the author has only loose is the exception: the skin is checked over it.
-        std::optional<GameFileSystem> packed;
-        if (createPk3_->isChecked() || addToPk3_->isChecked()) {
-            packed.emplace(*game_);
-            packed->leaveOutLooseFiles();
-            std::string archive = "the chosen PK3";
-            if (createPk3_->isChecked()) {
-                archive = archivePath(s, ArchiveMode::SkinPk3);
-                packed->leaveOutPk3Named(pk3FileName(s.SkinName));
-            }
-            packed->addFilesFirst(archive, s.Baseq3Path,
-                                  packedGamePaths(s, createBot_->isChecked(), writeReadme_->isChecked(),
-                                                  teamColours_->isChecked()));
-            if (!hasModel(*packed))
-                packed.reset();
-        }
-        const GameFileSystem& game = packed ? *packed : *game_;
-        // Without the model's own files there is nothing to check the skin against, and nothing
-        // to mend by going back.
-        if (!hasModel(game)) {
-            finished_.warnings.push_back("The skin was not checked: the game has no model files (.md3) for " +
-                                         s.ModelName + ".");
-            return true;
-        }
-        // The bot made now is the skin's; without one the checker finds the skin's own, if any.
-        findings = checkSkin(game, s.ModelName, s.SkinName, createBot_->isChecked() ? botName(s) : std::string());
-    } catch (const fl::Error& error) {
-        // A check that cannot run holds nothing up; the summary says so.
-        finished_.warnings.push_back(std::string("The skin could not be checked: ") + error.what());
-        return true;
-    }
     QString errors;
-    for (const Finding& finding : findings) {
-        if (finding.severity == Severity::Error)
-            errors += QStringLiteral("\u2022 ") + QString::fromStdString(findingLine(finding)) + QLatin1Char('\n');
-        else
-            finished_.warnings.push_back(findingLine(finding));
-    }
-    if (errors.isEmpty())
-        return true;
+    for (const Finding& finding : check.errors)
+        errors += QStringLiteral("\u2022 ") + QString::fromStdString(findingLine(finding)) + QLatin1Char('\n');
     const int choice = messages().ask(this,
                                       QStringLiteral("The game will not show the skin as you made it:\n\n") + errors
                                           + QStringLiteral("\nGo back and mend it, or go on anyway?"),
@@ -433,7 +333,8 @@ bool Final::packageSkin(bool addToExisting)
             QString text;
             int returnChoice = 1;
             try {
-                text = otherContentsText(name, archiveOthers(s, archivePath(s, ArchiveMode::SkinPk3)));
+                text = qstr(archiveOthersQuestion(name.toStdString(),
+                                                  archiveOthers(s, archivePath(s, ArchiveMode::SkinPk3))));
             } catch (const fl::Error& error) {
                 text = name + QStringLiteral(" is already in the game folder, but cannot be read: ")
                        + qstr(error.reason()) + QStringLiteral(". Replace makes a new archive that holds only "
@@ -473,127 +374,15 @@ bool Final::runArchiver(ArchiveMode mode)
         }
         return true;
     }
-    // The archiver's own words say what went wrong and where.
-    std::string reason = archiver.errorOutput();
-    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r'))
-        reason.pop_back();
-    if (reason.empty()) {
-        reason = archiver.signal() != 0 ? "the archiver was stopped by signal " + std::to_string(archiver.signal())
-                                        : "the archiver ended with status " + std::to_string(archiver.exitStatus());
-    }
-    showError(Error("Packing the skin", archive, reason));
+    showError(Error("Packing the skin", archive, archiverFailure(archiver)));
     return false;
-}
-
-namespace {
-
-// The team choices of the preview, in the switch's order: the plain skin, red, blue.
-const char* const kPreviewTeams[] = {"", "red", "blue"};
-
-} // namespace
-
-void Final::placePreview()
-{
-    // The screen grows to the right; the design's controls keep their places.
-    constexpr int kLeft = 8250;
-    constexpr int kWidth = 4200;
-    setDesignSize(QSize(twipsToPixels(kLeft + kWidth + 120, logicalDpiX()), height()));
-    preview_ = new Preview(this);
-    placeInTwips(preview_, kLeft, 90, kWidth, 4260);
-    previewTeam_ = place<QComboBox>(this, "PreviewTeam", kLeft, 4410, 1500, 345);
-    previewTeam_->addItems({QStringLiteral("Plain"), QStringLiteral("Red team"), QStringLiteral("Blue team")});
-    previewTeam_->setToolTip(QStringLiteral("The skin as team games show it, once its red and blue variants exist"));
-    iconFromPreview_ = place<QPushButton>(this, "PreviewIcon", kLeft + 1620, 4410, 2580, 345,
-                                          QStringLiteral("Icon from the preview"));
-    iconFromPreview_->setToolTip(QStringLiteral("Renders the head as the game's menus show it into the icon, and "
-                                                "selects it in the list. An icon file already there is kept."));
-    connect(previewTeam_, qOverload<int>(&QComboBox::currentIndexChanged), this, &Final::showPreviewTeam);
-    connect(iconFromPreview_, &QPushButton::clicked, this, &Final::iconFromPreviewClicked);
-}
-
-void Final::loadPreview()
-{
-    const WizardState& s = state();
-    plainModel_.reset();
-    // Without OpenGL the preview already says why it is empty; the model is not read for nothing.
-    if (preview_->drawing() && !game_) {
-        preview_->showUnavailable(QStringLiteral("No preview: ") + QString::fromStdString(gameError_));
-    } else if (preview_->drawing()) {
-        try {
-            const GameFileSystem& game = *game_;
-            PlayerOptions options;
-            options.skin = s.SkinName;
-            options.cache = &previewImages();
-            plainModel_ = std::make_shared<const PlayerAssembly>(
-                PlayerAssembly::load(game, opened_->shaders(), s.ModelName, options));
-        } catch (const fl::Error& error) {
-            // The example game has no md3: the screen works on without the preview.
-            preview_->showUnavailable(QString::fromStdString(previewLine(error)));
-        }
-    }
-    iconFromPreview_->setEnabled(plainModel_ != nullptr && preview_->drawing());
-    offerTeams();
-    showPreviewTeam();
-}
-
-void Final::offerTeams()
-{
-    const WizardState& s = state();
-    bool teams = false;
-    if (plainModel_ && game_) {
-        const std::string folder = playerModelPath(s.ModelName) + "/";
-        teams = true;
-        for (const Team team : kTeams) {
-            for (const char* part : {"lower", "upper", "head"})
-                teams = teams && game_->exists(folder + teamSkinFileName(part, s.SkinName, team));
-        }
-    }
-    if (!teams)
-        previewTeam_->setCurrentIndex(0);
-    previewTeam_->setEnabled(teams);
-}
-
-void Final::showPreviewTeam()
-{
-    if (!plainModel_)
-        return;
-    const int choice = previewTeam_->currentIndex();
-    if (choice <= 0) {
-        preview_->showModel(plainModel_);
-        return;
-    }
-    const WizardState& s = state();
-    try {
-        const GameFileSystem& game = *game_;
-        PlayerOptions options;
-        options.skin = s.SkinName;
-        options.team = kPreviewTeams[choice];
-        options.cache = &previewImages();
-        preview_->showModel(std::make_shared<const PlayerAssembly>(
-            PlayerAssembly::load(game, opened_->shaders(), s.ModelName, options)));
-    } catch (const fl::Error& error) {
-        showError(error);
-        previewTeam_->setCurrentIndex(0);
-    }
 }
 
 void Final::iconFromPreviewClicked()
 {
-    if (!plainModel_)
-        return;
-    const WizardState& s = state();
-    const std::string folder = modelFolder(s);
-    // An icon file of the user's is never replaced: the rendered one then takes the first free
-    // name of <skin>_preview_icon.tga, <skin>_preview_icon_2.tga...
-    std::string name = iconFileName(s.SkinName);
-    for (int n = 1; !findFolder(joinPath(folder, name)).empty(); ++n) {
-        name = s.SkinName + "_preview_icon" + (n == 1 ? std::string() : "_" + std::to_string(n)) + ".tga";
-    }
-    const bool written = guarded([&] {
-        // The size of the model's own icon: the skin's may be a file of the user's.
-        writePreviewIcon(*plainModel_, modelIconSize(*game_, s.ModelName, "default"), joinPath(folder, name));
-    });
-    if (written && guarded([&] { iconList_->setPath(folder); }))
+    const std::string folder = modelFolder(state());
+    const std::string name = freePreviewIconName(folder, state().SkinName);
+    if (guarded([&] { preview_->writeIcon(joinPath(folder, name)); }) && guarded([&] { iconList_->setPath(folder); }))
         iconList_->setFileName(name);
 }
 

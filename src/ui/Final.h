@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/Screen.h"
+#include "ui/SkinPreviewPanel.h"
 
 #include "finish/Summary.h"
 
@@ -10,22 +11,15 @@
 #include <string>
 
 class QCheckBox;
-class QComboBox;
 class QLabel;
-class QPushButton;
 class QRadioButton;
 
 namespace fl {
 class Game;
 class GameFileSystem;
-class PlayerAssembly;
 }
 
-#include <memory>
-
 namespace fl::ui {
-
-class Preview;
 
 // The Finish screen: the skin's icon and the finishing choices, carried out by Create.
 class Final : public Screen {
@@ -81,18 +75,10 @@ private:
     // What Create made, for its summary.
     FinishedSkin finished_;
 
-    // The preview of the finished skin, right of the design's controls, with its team switch and
-    // the icon rendered from it.
-    void placePreview();
-    void loadPreview();
-    // Offers red and blue when the game has the skin's team variants.
-    void offerTeams();
-    void showPreviewTeam();
+    // The preview of the finished skin, with its team switch and the icon rendered from it.
+    SkinPreviewPanel* preview_ = nullptr;
+    // Writes the icon rendered from the preview under a free name and selects it.
     void iconFromPreviewClicked();
-    Preview* preview_ = nullptr;
-    QComboBox* previewTeam_ = nullptr;
-    QPushButton* iconFromPreview_ = nullptr;
-    std::shared_ptr<const PlayerAssembly> plainModel_;
 };
 
 } // namespace fl::ui

@@ -36,8 +36,8 @@ struct WizardState {
     std::array<std::string, kTableSize> ImageDesc;
     std::array<std::string, kTableSize> ImageFile;
     std::int16_t ImageIndex = 0;
-    // The bot screen wrote the bot's characteristic file since the Finish screen opened: a
-    // Create that runs again after a failure replaces it with the values chosen then.
+    // WriteBot wrote the bot's characteristic file since the Finish screen opened: a Create that
+    // runs again after a failure replaces it with the values chosen then.
     bool BotValuesWritten = false;
 
     // ImageIndex as an index into the image table.

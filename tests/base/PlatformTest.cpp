@@ -86,6 +86,15 @@ TEST(JoinPath, JoinsWithExactlyOneSeparator)
     EXPECT_EQ(fl::joinPath("q3", "models", "players", "walker"), "q3/models/players/walker");
 }
 
+TEST(ListInWords, CommasThenAndBeforeTheLast)
+{
+    using Items = std::vector<std::string>;
+    EXPECT_EQ(fl::listInWords(Items{}), "");
+    EXPECT_EQ(fl::listInWords(Items{"a"}), "a");
+    EXPECT_EQ(fl::listInWords(Items{"a", "b"}), "a and b");
+    EXPECT_EQ(fl::listInWords(Items{"a", "b", "c", "d"}), "a, b, c and d");
+}
+
 TEST(Wildcards, MatchIgnoringLetterCase)
 {
     struct Case {

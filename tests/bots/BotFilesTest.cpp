@@ -196,3 +196,45 @@ TEST(WriteBotFiles, MissingTemplateIsAnError)
     fs::remove(fl::joinPath(bot.state.StartPath, "aifiles", "default_w.c"));
     EXPECT_THROW(bot.write(), fl::Error);
 }
+
+// What the bot screen chose becomes the skin's bot. A Create that runs again after a failed step
+// writes the characteristic file it made with the values chosen then; a file of the user's, or
+// of a name chosen before, is never replaced.
+TEST(WriteBot, ReplacesOnlyTheValuesItWroteForTheSameName)
+{
+    Bot bot;
+    bot.state.ModelName = "walker";
+    bot.dir.write("baseq3/botfiles/bots/Mine_c.c", "the user's own values");
+    const auto values = [](const char* attack) {
+        return fl::BotValues{attack, "0.5", "0.5", "2.5", "0.5", "0.5", "0.5"};
+    };
+    const auto characteristics = [&](const std::string& name, const char* attack) {
+        std::string text;
+        for (const auto& line : fl::characteristicFileLines(name, "it", values(attack)))
+            text += line + "\r\n";
+        return text;
+    };
+
+    const fl::BotFilesWritten first = fl::WriteBot(bot.state, {"Rusty", "it", values("0.1")});
+    EXPECT_EQ(bot.state.BotName, "Rusty");
+    EXPECT_TRUE(first.kept.empty());
+    EXPECT_EQ(bot.file("Rusty_c.c"), characteristics("Rusty", "0.1"));
+    EXPECT_NE(slurp(fl::joinPath(bot.state.Baseq3Path, "scripts", "Rusty.bot")).find("aifile     bots/Rusty_c.c"),
+              std::string::npos);
+
+    // The same name again: its own file takes the new values.
+    fl::WriteBot(bot.state, {"Rusty", "it", values("0.9")});
+    EXPECT_EQ(bot.file("Rusty_c.c"), characteristics("Rusty", "0.9"));
+
+    // Another name whose file is the user's: kept, and kept again on the next Create.
+    const auto keptValues = [](const fl::BotFilesWritten& written, const std::string& name) {
+        return std::count(written.kept.begin(), written.kept.end(), "botfiles/bots/" + name + "_c.c") == 1;
+    };
+    for (int run = 0; run < 2; ++run) {
+        EXPECT_TRUE(keptValues(fl::WriteBot(bot.state, {"Mine", "it", values("0.3")}), "Mine")) << run;
+        EXPECT_EQ(bot.file("Mine_c.c"), "the user's own values") << run;
+    }
+    // Back to the first name, whose file is now one made before: kept too.
+    EXPECT_TRUE(keptValues(fl::WriteBot(bot.state, {"Rusty", "it", values("0.4")}), "Rusty"));
+    EXPECT_EQ(bot.file("Rusty_c.c"), characteristics("Rusty", "0.9"));
+}

@@ -1,6 +1,8 @@
 #include "base/Error.h"
 #include "base/Platform.h"
 #include "finish/Packaging.h"
+#include "finish/PackingCheck.h"
+#include "game/GameFileSystem.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -140,4 +142,91 @@ TEST(Archiver, MissingArchiverIsAnError)
     state.Baseq3Path = dir.make("baseq3");
     state.WinzipPath = dir.make("empty");
     EXPECT_THROW(fl::PackageSkin(state, fl::ArchiveMode::ChosenPk3, false, false), fl::Error);
+}
+
+// A failed archiver is reported in its own words; one that said nothing, by how it ended.
+TEST(Archiver, FailureInItsOwnWordsOrHowItEnded)
+{
+    TempDir dir(true);
+    const struct {
+        const char* script;
+        const char* reason;
+    } cases[] = {
+        {"echo 'wzzip: cannot write skin_red.pk3: No space left on device' >&2; echo >&2; exit 2",
+         "wzzip: cannot write skin_red.pk3: No space left on device"},
+        {"exit 3", "the archiver ended with status 3"},
+        {"kill -9 $$", "the archiver was stopped by signal 9"},
+    };
+    for (const auto& c : cases) {
+        const std::string program = dir.write("archiver", std::string("#!/bin/sh\n") + c.script + "\n");
+        fs::permissions(program, fs::perms::owner_exec, fs::perm_options::add);
+        fl::Process archiver = fl::startCapturedProcess(program, {}, dir.path());
+        while (archiver.running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_FALSE(archiver.succeeded()) << c.script;
+        EXPECT_EQ(fl::archiverFailure(archiver), c.reason) << c.script;
+    }
+}
+
+// Before Replace drops an older archive of the skin's name, the question says what it holds.
+TEST(Archiver, TheQuestionNamesWhatAnOlderArchiveHoldsBesidesTheSkin)
+{
+    const struct {
+        fl::ArchiveOthers others;
+        const char* question;
+    } cases[] = {
+        {{}, "skin_red.pk3 is already in the game folder and holds nothing but this skin. Replace it with a new "
+             "archive that holds only this skin, or add this skin to it?"},
+        {{{}, {}, 1}, "skin_red.pk3 is already in the game folder. Besides this skin it holds 1 other file.\n\n"
+                      "Replace makes a new archive that holds only this skin, and they are lost. Add puts this skin "
+                      "into the archive and keeps them."},
+        {{{"major/red"}, {"Rusty", "Ember"}, 4},
+         "skin_red.pk3 is already in the game folder. Besides this skin it holds 4 other files: the skin major/red, "
+         "the bots Rusty and Ember.\n\nReplace makes a new archive that holds only this skin, and they are lost. Add "
+         "puts this skin into the archive and keeps them."},
+        {{{"major/red", "sarge/red", "tony/red"}, {}, 3},
+         "skin_red.pk3 is already in the game folder. Besides this skin it holds 3 other files: the skins major/red, "
+         "sarge/red and tony/red.\n\nReplace makes a new archive that holds only this skin, and they are lost. Add "
+         "puts this skin into the archive and keeps them."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fl::archiveOthersQuestion("skin_red.pk3", c.others), c.question);
+}
+
+// The check before packing needs the model's meshes: without them, or without a game, it says
+// why it did not run and holds nothing up. A model the author has only loose is checked over.
+TEST(CheckBeforePacking, SaysWhyItDidNotRunOrChecksOverALooseModel)
+{
+    TempDir dir;
+    auto state = walkerSkin();
+    state.Baseq3Path = dir.make("baseq3");
+    const auto open = [&] {
+        return fl::GameFileSystem(std::vector<std::string>{state.Baseq3Path}, [](const std::string&) {});
+    };
+    fl::PackedSkin packed;
+    packed.archive = fl::ArchiveMode::SkinPk3;
+
+    fl::PackingCheck check = fl::checkFinishedSkin(nullptr, "no game folder", state, packed);
+    EXPECT_TRUE(check.errors.empty());
+    EXPECT_EQ(check.warnings, std::vector<std::string>{"The skin could not be checked: no game folder"});
+
+    const fl::GameFileSystem empty = open();
+    EXPECT_FALSE(fl::modelHasMeshes(empty, "walker"));
+    check = fl::checkFinishedSkin(&empty, "", state, packed);
+    EXPECT_EQ(check.warnings,
+              std::vector<std::string>{"The skin was not checked: the game has no model files (.md3) for walker."});
+
+    // One mesh, loose, is enough to check against; the PK3 would not hold it.
+    dir.write("baseq3/models/players/walker/head.md3", "not a mesh");
+    EXPECT_TRUE(fl::modelHasMeshes(open(), "walker"));
+    EXPECT_FALSE(fl::modelHasMeshes(open(), "sarge"));
+    const fl::GameFileSystem game = open();
+    check = fl::checkFinishedSkin(&game, "", state, packed);
+    std::string said;
+    for (const auto& finding : check.errors)
+        said += fl::findingLine(finding) + "\n";
+    for (const auto& warning : check.warnings)
+        said += warning + "\n";
+    EXPECT_EQ(said.find("not checked"), std::string::npos) << said;
+    EXPECT_NE(said.find("head.md3"), std::string::npos) << "the loose mesh was read: " << said;
 }

@@ -3,6 +3,7 @@
 #include "finish/Packaging.h"
 #include "finish/TeamColours.h"
 #include "game/EngineRules.h"
+#include "game/GameFileSystem.h"
 #include "game/formats/Jpeg.h"
 #include "game/formats/Png.h"
 #include "game/formats/Tga.h"
@@ -235,4 +236,22 @@ TEST(TeamColours, AHugeRunLengthTgaIsTintedIntoARunLengthCopyOfItsOwnSize)
     const fl::Image tinted = fl::decodeTga(copy, "copy.tga");
     ASSERT_EQ(tinted.width, 2048);
     EXPECT_LT(hueDistance(hueOf(tinted.pixel(2047, 2047)), 0.0), 10.0);
+}
+
+// The Finish screen offers the red and blue preview only once the game has every team .skin file.
+TEST(TeamVariantsExist, OnlyWhenEveryPartHasBothTeams)
+{
+    const std::vector<std::string> all = {"lower_red_red.skin", "upper_red_red.skin", "red/head_red.skin",
+                                          "lower_red_blue.skin", "upper_red_blue.skin", "red/head_blue.skin"};
+    for (std::size_t missing = 0; missing <= all.size(); ++missing) {
+        TempDir dir;
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            if (i != missing)
+                dir.write("baseq3/models/players/walker/" + all[i], "x");
+        }
+        const fl::GameFileSystem game(std::vector<std::string>{fl::joinPath(dir.path(), "baseq3")},
+                                      [](const std::string&) {});
+        EXPECT_EQ(fl::teamVariantsExist(game, "walker", "red"), missing == all.size())
+            << (missing < all.size() ? all[missing] : "none missing");
+    }
 }

@@ -430,8 +430,9 @@ TEST_F(ImageSelection, ThePreviewSaysWhyItIsEmptyAndTheScreenWorksOn)
     EXPECT_TRUE(preview->emptyReason().startsWith("No preview: ")) << preview->emptyReason().toStdString();
     EXPECT_FALSE(preview->emptyReason().contains('\n'));
     const auto* column = control<QWidget>("Addimage", "Command4");
-    EXPECT_GE(preview->geometry().left(), column->geometry().right());
-    EXPECT_LE(preview->geometry().right(), screen("Addimage")->width());
+    const QRect shown(preview->mapTo(screen("Addimage"), QPoint(0, 0)), preview->size());
+    EXPECT_GE(shown.left(), column->geometry().right());
+    EXPECT_LE(shown.right(), screen("Addimage")->width());
 
     choose("red_head.tga");
     files()->setFileName("red_body.tga");

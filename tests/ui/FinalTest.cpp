@@ -680,7 +680,7 @@ TEST_F(Finish, ThePreviewSaysWhyItIsEmptyAndCreateWorksOn)
     ASSERT_NE(preview, nullptr);
     EXPECT_FALSE(preview->drawing());
     EXPECT_TRUE(preview->emptyReason().startsWith("No preview: ")) << preview->emptyReason().toStdString();
-    EXPECT_GE(preview->geometry().left(), control<QWidget>("Final", "Label2")->geometry().right());
+    EXPECT_GE(preview->mapTo(screen("Final"), QPoint(0, 0)).x(), control<QWidget>("Final", "Label2")->geometry().right());
     EXPECT_FALSE(control<QComboBox>("Final", "PreviewTeam")->isEnabled());
     EXPECT_FALSE(control<QPushButton>("Final", "PreviewIcon")->isEnabled());
 

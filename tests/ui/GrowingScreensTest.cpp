@@ -28,14 +28,15 @@ namespace {
 
 const QSize kExtra(360, 240);
 
-// The screen's own controls (those it places) by name, with their places.
+// The screen's own controls (those it places, in frames and panels too) by name, with their places.
 std::map<QString, QRect> places(const QWidget& screen)
 {
     std::map<QString, QRect> found;
     for (QWidget* control : screen.findChildren<QWidget*>()) {
         const QWidget* parent = control->parentWidget();
         const bool placed = parent == &screen || (parent && parent->parentWidget() == &screen
-                                                  && parent->inherits("QGroupBox"));
+                                                  && (parent->inherits("QGroupBox")
+                                                      || parent->inherits("fl::ui::SkinPreviewPanel")));
         if (placed && !control->objectName().isEmpty() && !control->objectName().startsWith("qt_"))
             found[control->objectName()] = control->geometry();
     }
@@ -131,14 +132,16 @@ TEST_F(GrowingScreens, ListsPreviewAndSummaryTakeTheRoomOfALargerWindow)
     click("Mainform", "Command1");
 
     ASSERT_EQ(open(), QStringList{"Addimage"});
-    checkGrowth(*screen("Addimage"), {{"Label1", "File1", "Preview"}, {"File1", "Label3", "Preview"}});
+    checkGrowth(*screen("Addimage"),
+                {{"Label1", "File1", "SkinPreview", "Preview"}, {"File1", "Label3", "SkinPreview", "Preview"}});
     for (const char* image : {"red_head.tga", "red_body.tga"}) {
         control<ui::FileList>("Addimage", "File1")->setFileName(image);
         click("Addimage", "Command1");
     }
 
     ASSERT_EQ(open(), QStringList{"Final"});
-    checkGrowth(*screen("Final"), {{"Label1", "File1", "Command3", "Preview"}, {"File1", "Label3", "Preview"}});
+    checkGrowth(*screen("Final"), {{"Label1", "File1", "Command3", "SkinPreview", "Preview"},
+                                   {"File1", "Label3", "SkinPreview", "Preview"}});
     control<ui::FileList>("Final", "File1")->setFileName("red_icon.tga");
     control<QRadioButton>("Final", "Option2")->setChecked(true);
 

@@ -6,6 +6,7 @@
 #include "base/Error.h"
 #include "base/Platform.h"
 
+#include <cstddef>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -32,7 +33,6 @@ const char* const kUsage =
     "A file is deflated unless that would not make it smaller (or it is a PNG, OGG or zip file);\n"
     "then it is stored.\n"
     "exit status: 0 all stored, 1 something skipped or failed, 2 usage error\n";
-
 
 // Parses the arguments; an empty result means a usage error, --help sets help.
 std::optional<wzzip::Options> parseArguments(int argc, char** argv, bool& help)

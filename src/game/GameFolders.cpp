@@ -38,11 +38,11 @@ bool sameFolder(const std::string& a, const std::string& b)
            std::filesystem::path(a + "/").lexically_normal() == std::filesystem::path(b + "/").lexically_normal();
 }
 
+// A folder that cannot be read holds none that the game could load either.
 bool holdsPk3(const std::string& folder)
 {
-    std::error_code error;
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
+    for (const auto& entry : readFolder(folder, NameCase::Exact, Unreadable::Report).entries) {
+        const std::string& name = entry.name;
         if (name.size() > 4 && equalsIgnoringCase(name.substr(name.size() - 4), ".pk3"))
             return true;
     }

@@ -81,7 +81,7 @@ Pk3::Pk3(std::string path) : path_(std::move(path))
 {
     const auto refuse = [&](const std::string& reason) { throw Error("Reading the PK3", path_, reason); };
     stored_ = resolvePath(path_);
-    const FileReader file(stored_, FileReader::AsStored{});
+    const FileReader file(stored_, NameCase::Exact);
     const std::uint64_t fileSize = file.size();
     if (fileSize == 0)
         refuse("the file is empty");
@@ -212,7 +212,7 @@ std::string Pk3::readBytes(std::size_t index, std::size_t count, bool whole) con
     const std::string where = path_ + ": " + std::string(name(index));
     const auto refuse = [&](const std::string& reason) { throw Error("Reading the game file", where, reason); };
     const Entry& entry = entries_[index];
-    const FileReader file(stored_, FileReader::AsStored{});
+    const FileReader file(stored_, NameCase::Exact);
     constexpr std::size_t kLocalHeader = 30;
     const std::uint64_t headerAt = shift_ + entry.localHeader;
     const std::string header = file.read(headerAt, kLocalHeader);

@@ -1,12 +1,15 @@
 #include "base/Error.h"
 #include "base/Platform.h"
 #include "support/TempDir.h"
+#include "support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include <sys/resource.h>
@@ -348,6 +351,49 @@ TEST(StartProcess, AProgramThatCannotStartThrows)
     EXPECT_THROW(fl::startProcess("/usr/bin/touch", {"x"}, dir.path() + "/missing"), fl::Error);
 }
 
+TEST(StartProcess, BothStartersSayWhyTheProgramDidNotStart)
+{
+    TempDir dir;
+    const std::string work = dir.make("work");
+    // Found and a file, so only the started process itself can find out that it does not run.
+    const std::string notExecutable = dir.write("plain", "#!/bin/sh\n");
+    ::chmod(notExecutable.c_str(), 0644);
+    const std::string noInterpreter = dir.write("orphan", "#!/nowhere/interpreter\n");
+    ::chmod(noInterpreter.c_str(), 0755);
+    struct Case {
+        std::string program;
+        int error;
+    };
+    const std::vector<std::function<void(const std::string&)>> starters = {
+        [&](const std::string& program) { fl::startProcess(program, {}, work); },
+        [&](const std::string& program) { fl::startCapturedProcess(program, {}, work); },
+    };
+    for (const Case& c : {Case{notExecutable, EACCES}, Case{noInterpreter, ENOENT}}) {
+        for (std::size_t starter = 0; starter < starters.size(); ++starter) {
+            SCOPED_TRACE(c.program + " by starter " + std::to_string(starter));
+            try {
+                starters[starter](c.program);
+                ADD_FAILURE() << "started";
+            } catch (const fl::Error& error) {
+                EXPECT_EQ(error.operation(), "Starting the program");
+                EXPECT_EQ(error.path(), c.program);
+                EXPECT_EQ(error.reason(), fl::systemReason(c.error));
+            }
+        }
+    }
+
+    // In a scratch folder, the watcher still removes the folder when its program did not start.
+    std::string scratchPath;
+    {
+        fl::ScratchFolder scratch("fl-start-test-");
+        scratchPath = scratch.path();
+        EXPECT_THROW(scratch.startProcess(noInterpreter, {}), fl::Error);
+    }
+    for (int i = 0; i < 500 && fs::exists(scratchPath); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(fs::exists(scratchPath));
+}
+
 namespace {
 
 // Polls the process as a timer would, up to 10 s; true when it ended.
@@ -423,4 +469,72 @@ TEST(Volumes, OfferTheRootAndTheHomeFolderButNoSystemMounts)
         EXPECT_NE(root.rfind("/proc", 0), 0u) << root;
         EXPECT_NE(root.rfind("/sys", 0), 0u) << root;
     }
+}
+
+namespace {
+
+// The listing as text: "name kind" per entry, "~" marking a link, then the problem if any.
+std::string shown(const fl::FolderListing& listing)
+{
+    static const char* const kKinds[] = {"missing", "file", "folder", "other"};
+    std::string text;
+    for (const auto& entry : listing.entries)
+        text += entry.name + (entry.link ? " ~" : " ") + kKinds[static_cast<int>(entry.kind)] + "\n";
+    if (!listing.problem.empty())
+        text += "problem: " + listing.problem + "\n";
+    return text;
+}
+
+} // namespace
+
+TEST(FolderLister, EveryEntryWithWhatItNamesInByteOrder)
+{
+    TempDir dir;
+    const std::string folder = dir.make("Models/Players");
+    dir.write("Models/Players/b.tga", "b");
+    dir.write("Models/Players/A.TGA", "a");
+    dir.make("Models/Players/walker");
+    fs::create_directory_symlink("walker", folder + "/to_walker");
+    fs::create_symlink("b.tga", folder + "/to_b");
+    fs::create_symlink("gone.tga", folder + "/to_nothing");
+    ASSERT_EQ(::mkfifo((folder + "/fifo").c_str(), 0644), 0);
+    const std::string expected = "A.TGA file\nb.tga file\nfifo other\nto_b ~file\nto_nothing ~missing\n"
+                                 "to_walker ~folder\nwalker folder\n";
+
+    // Case-blind, the folder is found in any spelling; exactly, only as stored.
+    EXPECT_EQ(shown(fl::readFolder(dir.path() + "/models/PLAYERS")), expected);
+    EXPECT_EQ(shown(fl::readFolder(folder, fl::NameCase::Exact)), expected);
+    EXPECT_THROW(fl::readFolder(dir.path() + "/models/players", fl::NameCase::Exact), fl::Error);
+    EXPECT_EQ(shown(fl::readFolder(dir.path() + "/models/players", fl::NameCase::Exact, fl::Unreadable::Report)),
+              "problem: " + fl::systemReason(ENOENT) + "\n");
+    // A file is no folder, whichever way it is asked.
+    EXPECT_EQ(fl::readFolder(folder + "/b.tga", fl::NameCase::Exact, fl::Unreadable::Report).problem,
+              fl::systemReason(ENOTDIR));
+    EXPECT_EQ(fl::listFolder(dir.path() + "/models/PLAYERS", false), (std::vector<std::string>{"A.TGA", "b.tga", "to_b"}));
+    EXPECT_EQ(fl::listNonFolders(folder), (std::vector<std::string>{"A.TGA", "b.tga", "fifo", "to_b", "to_nothing"}));
+}
+
+TEST(FolderLister, AnUnreadableFolderIsReportedOrThrownAsAsked)
+{
+    TempDir dir;
+    dir.write("game/open/a.pk3", "a");
+    dir.write("game/closed/b.pk3", "b");
+    fl::test::reachableForAll(dir.path());
+    ::chmod((dir.path() + "/game/closed").c_str(), 0);
+    // Run as an ordinary user (nobody, when the tests run as root): root reads any folder.
+    const std::string result = fl::test::runUnprivileged([&] {
+        std::string text = shown(fl::readFolder(dir.path() + "/GAME/closed", fl::NameCase::IgnoringCase,
+                                                fl::Unreadable::Report));
+        text += shown(fl::readFolder(dir.path() + "/game/open", fl::NameCase::Exact, fl::Unreadable::Report));
+        try {
+            fl::readFolder(dir.path() + "/game/closed");
+            text += "not thrown\n";
+        } catch (const fl::Error& error) {
+            text += error.operation() + ": " + error.path() + ": " + error.reason() + "\n";
+        }
+        return text;
+    });
+    ::chmod((dir.path() + "/game/closed").c_str(), 0755);
+    EXPECT_EQ(result, "problem: " + fl::systemReason(EACCES) + "\na.pk3 file\nReading the folder: " + dir.path() +
+                          "/game/closed: " + fl::systemReason(EACCES) + "\n");
 }

@@ -36,6 +36,8 @@ extern "C" void removeTemporaryAndStop(int signal)
 
 constexpr std::size_t kWriteBlock = 1u << 20;
 const char* const kUnchanged = " (the archive is unchanged)";
+// Names the temporary file as wzzip's.
+const char* const kTemporaryPrefix = "wzzip-";
 
 constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
@@ -315,37 +317,25 @@ zip_int64_t Archive::handle(void* data, zip_uint64_t length, zip_source_cmd_t co
 
 bool Archive::beginWrite()
 {
-    // A short fixed name: it fits wherever the archive's own name fits.
-    std::string pattern = folder_ + "/wzzip-XXXXXX.tmp";
-    if (pattern.size() >= sizeof gTemporary) {
+    // The temporary file's name has a fixed length: it fits wherever the archive's own name fits.
+    if (folder_.size() + 1 + std::strlen(kTemporaryPrefix) + 12 >= sizeof gTemporary) {
         fail(ZIP_ER_TMPOPEN, ENAMETOOLONG, "cannot write a new archive: " + fl::systemReason(ENAMETOOLONG) + kUnchanged);
         return false;
     }
     SignalsBlocked blocked;
-    const int fd = ::mkostemps(pattern.data(), 4, O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        fail(ZIP_ER_TMPOPEN, error, "cannot write a new archive in " + folder_ + ": " + fl::systemReason(error) + kUnchanged);
+    try {
+        temporary_.emplace(path_, fl::NameCase::Exact, fl::AtomicFile::Mode::Replace, kTemporaryPrefix);
+    } catch (const fl::Error& error) {
+        fail(ZIP_ER_TMPOPEN, 0, "cannot write a new archive in " + folder_ + ": " + error.reason() + kUnchanged);
         return false;
     }
-    std::memcpy(gTemporary, pattern.c_str(), pattern.size() + 1);
+    const std::string& temporary = temporary_->temporaryPath();
+    std::memcpy(gTemporary, temporary.c_str(), temporary.size() + 1);
     gHaveTemporary = 1;
-    tempFd_ = fd;
-    tempPath_ = pattern;
     writeOffset_ = 0;
     end_ = 0;
     pendingStart_ = 0;
     pending_.clear();
-    // The new archive gets the old one's permissions, or those of any new file.
-    mode_t mode = 0;
-    if (exists()) {
-        mode = stat_.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    ::fchmod(tempFd_, mode);
     return true;
 }
 
@@ -353,7 +343,7 @@ bool Archive::flush()
 {
     std::size_t done = 0;
     while (done < pending_.size()) {
-        const ssize_t n = ::pwrite(tempFd_, pending_.data() + done, pending_.size() - done,
+        const ssize_t n = ::pwrite(temporary_->fd(), pending_.data() + done, pending_.size() - done,
                                    static_cast<off_t>(pendingStart_ + done));
         if (n < 0 && errno == EINTR)
             continue;
@@ -374,32 +364,30 @@ bool Archive::commitWrite()
         return false;
     // The data reaches the disk before the name does, so that a power loss leaves the old archive
     // or the whole new one.
-    if (::fsync(tempFd_) != 0 || ::close(tempFd_) != 0) {
-        const int error = errno;
-        tempFd_ = -1;
+    try {
+        temporary_->sync();
+    } catch (const fl::Error& error) {
         dropTemporary();
-        fail(ZIP_ER_WRITE, error, "cannot write the new archive: " + fl::systemReason(error) + kUnchanged);
+        fail(ZIP_ER_WRITE, 0, "cannot write the new archive: " + error.reason() + kUnchanged);
         return false;
     }
-    tempFd_ = -1;
+    int folderError = 0;
     {
         SignalsBlocked blocked;
-        if (::rename(tempPath_.c_str(), path_.c_str()) != 0) {
-            const int error = errno;
+        try {
+            folderError = temporary_->commit();
+        } catch (const fl::Error& error) {
             dropTemporary();
-            fail(ZIP_ER_RENAME, error, "cannot replace the archive: " + fl::systemReason(error) + kUnchanged);
+            fail(ZIP_ER_RENAME, 0, "cannot replace the archive: " + error.reason() + kUnchanged);
             return false;
         }
         gHaveTemporary = 0;
-        tempPath_.clear();
+        temporary_.reset();
     }
-    int folder = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const int synced = folder >= 0 ? ::fsync(folder) : -1;
-    const int error = errno;
-    closeQuietly(folder);
     // Some file systems cannot sync a folder; the archive is in place all the same.
-    if (synced != 0 && error != EINVAL && error != EACCES) {
-        fail(ZIP_ER_WRITE, error, "the archive is written, but its folder cannot be synced: " + fl::systemReason(error));
+    if (folderError != 0 && folderError != EINVAL && folderError != EACCES) {
+        fail(ZIP_ER_WRITE, folderError,
+             "the archive is written, but its folder cannot be synced: " + fl::systemReason(folderError));
         return false;
     }
     return true;
@@ -407,11 +395,8 @@ bool Archive::commitWrite()
 
 void Archive::dropTemporary()
 {
-    closeQuietly(tempFd_);
     SignalsBlocked blocked;
-    if (!tempPath_.empty())
-        ::unlink(tempPath_.c_str());
-    tempPath_.clear();
+    temporary_.reset();
     pending_.clear();
     gHaveTemporary = 0;
 }

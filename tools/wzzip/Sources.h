@@ -5,10 +5,13 @@
 
 #include "Deflater.h"
 
+#include "base/platform/Files.h"
+
 #include <zip.h>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,8 +26,9 @@ struct Failure {
 };
 
 // The archive being updated, held under an exclusive lock from open to close. Updates are
-// written to a temporary file in the archive's folder, synced, renamed over the archive, and the
-// folder synced; a failure or a SIGTERM/SIGINT leaves the old archive and no temporary file.
+// written through the platform's AtomicFile (a temporary file in the archive's folder, synced,
+// renamed over the archive, the folder synced); a failure or a SIGTERM/SIGINT leaves the old
+// archive and no temporary file.
 class Archive {
 public:
     // Opens and locks path, waiting for another wzzip that holds it. Throws fl::Error with a
@@ -60,8 +64,7 @@ private:
     int folderFd_ = -1; // the folder, locked while a new archive is made
     struct stat stat_ {};
     std::uint64_t readOffset_ = 0;
-    int tempFd_ = -1;
-    std::string tempPath_;
+    std::optional<fl::AtomicFile> temporary_; // the new archive while it is written
     std::vector<char> pending_; // written at pendingStart_ on, not yet in the file
     std::uint64_t pendingStart_ = 0;
     std::uint64_t writeOffset_ = 0;

@@ -3,7 +3,7 @@
 #include "base/Platform.h"
 
 #include "check/CheckFixture.h"
-#include "game/Zips.h"
+#include "support/Run.h"
 #include "ui/Preview.h"
 #include "ui/ScreenPreview.h"
 
@@ -364,9 +364,9 @@ protected:
     // The archive entry's bytes as Info-ZIP unpacks it: not through our reader.
     static std::string unzipped(const std::string& pk3, const std::string& entry)
     {
-        std::string out;
-        EXPECT_EQ(test::runCommand("unzip -p " + test::shellQuote(pk3) + " " + test::shellQuote(entry), out), 0);
-        return out;
+        const auto unzip = test::runProgram({"unzip", "-p", pk3, entry});
+        EXPECT_EQ(unzip.status, 0);
+        return unzip.output;
     }
 
     bool hadHome = false;

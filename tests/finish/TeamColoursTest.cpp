@@ -8,6 +8,7 @@
 #include "game/formats/Tga.h"
 #include "skins/ModelTemplate.h"
 #include "support/TempDir.h"
+#include "support/WizardGame.h"
 
 #include <gtest/gtest.h>
 
@@ -111,11 +112,9 @@ TEST(TeamColours, BytesThatAreNoPictureAreRefused)
 
 TEST(TeamColours, VariantsAreWrittenWhereTheGameLooksAndTheAuthorsOwnImagesAreKept)
 {
-    TempDir dir;
-    fl::WizardState state;
-    state.Baseq3Path = dir.make("baseq3");
-    state.ModelName = "walker";
-    state.SkinName = "ember";
+    fl::test::WizardGame game("ember");
+    const fl::test::TempDir& dir = game.dir;
+    fl::WizardState& state = game.state;
     state.ModelCfgPath = dir.write("cfgfiles/walker.cfg", fl::readBytes(FL_SOURCE_DIR "/data/cfgfiles/walker.cfg"));
     fl::LoadModelTemplate(state);
     const std::string model = dir.make("baseq3/models/players/walker");

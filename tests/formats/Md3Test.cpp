@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -50,6 +49,20 @@ std::string model()
     }
     m.surfaces.push_back(s);
     return fl::test::md3Bytes(m);
+}
+
+// What readMd3 throws for the model with the field at `at` set to value; a failure when it reads it.
+fl::Error refusal(const std::string& model, std::size_t at, std::int32_t value, const std::string& path)
+{
+    Bytes bytes{model};
+    bytes.put(at, value);
+    try {
+        fl::readMd3(bytes.data, path);
+    } catch (const fl::Error& error) {
+        return error;
+    }
+    ADD_FAILURE() << "read";
+    return fl::Error("read", path, "");
 }
 
 void expectVec(const fl::Vec3& v, float x, float y, float z)
@@ -152,15 +165,9 @@ TEST(Md3, RefusesHostileCountsAndOffsets)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Bytes bytes{good};
-        bytes.put(c.at, c.value);
-        try {
-            fl::readMd3(bytes.data, "bad.md3");
-            ADD_FAILURE() << "read";
-        } catch (const fl::Error& error) {
-            EXPECT_EQ(error.path(), "bad.md3");
-            EXPECT_NE(error.reason().find(c.reason), std::string::npos) << error.reason();
-        }
+        const fl::Error error = refusal(good, c.at, c.value, "bad.md3");
+        EXPECT_EQ(error.path(), "bad.md3");
+        EXPECT_NE(error.reason().find(c.reason), std::string::npos) << error.reason();
     }
     // Cut anywhere, the model is refused, never read past its end.
     for (std::size_t size = 0; size < good.size(); size += 7)
@@ -193,14 +200,8 @@ TEST(Md3, RefusesBlocksThatShareBytes)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Bytes bytes{good};
-        bytes.put(c.at, c.value);
-        try {
-            fl::readMd3(bytes.data, "shared.md3");
-            ADD_FAILURE() << "read";
-        } catch (const fl::Error& error) {
-            EXPECT_NE(error.reason().find("overlap"), std::string::npos) << error.reason();
-        }
+        const fl::Error error = refusal(good, c.at, c.value, "shared.md3");
+        EXPECT_NE(error.reason().find("overlap"), std::string::npos) << error.reason();
     }
 
     // A second surface whose header is its own, right after the first's, but whose blocks are the

@@ -138,7 +138,7 @@ void Bot::accept()
         if (written.characteristics)
             s.BotValuesWritten = true;
         keptFiles_ = written.kept;
-        WriteBotEntry(s);
+        writeBotEntry(s);
     } catch (const fl::Error& error) {
         closeAfterError(error);
         return;

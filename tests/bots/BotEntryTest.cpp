@@ -37,7 +37,7 @@ TEST(BotEntry, IsWrittenIntoTheGamesScriptsFolder)
 {
     fl::test::WizardGame game("ember");
     const fl::WizardState& state = game.state;
-    fl::WriteBotEntry(state);
+    fl::writeBotEntry(state);
     EXPECT_EQ(slurp(fl::joinPath(state.Baseq3Path, "scripts", "ember.bot")),
               "{\r\n\tname       ember\r\n\tmodel      walker/ember\r\n\taifile     bots/ember_c.c\r\n}\r\n");
 }

@@ -126,7 +126,7 @@ TEST(TeamColours, VariantsAreWrittenWhereTheGameLooksAndTheAuthorsOwnImagesAreKe
     state.ImageFile[0] = "ember_head.tga";
     state.ImageFile[1] = "ember_body.png";
 
-    const auto written = fl::WriteTeamVariants(state);
+    const auto written = fl::writeTeamVariants(state);
     EXPECT_EQ(std::count(written.begin(), written.end(), "ember_body_blue.png"), 0);
     EXPECT_EQ(slurp(ownBlue), "author's own");
 
@@ -143,7 +143,7 @@ TEST(TeamColours, VariantsAreWrittenWhereTheGameLooksAndTheAuthorsOwnImagesAreKe
     // A second run overwrites none of the images and icons it made, only its own .skin files.
     const std::string redHead = file("ember_head_red.tga");
     dir.write("baseq3/models/players/walker/ember_head_red.tga", "touched by the author");
-    fl::WriteTeamVariants(state);
+    fl::writeTeamVariants(state);
     EXPECT_EQ(file("ember_head_red.tga"), "touched by the author");
     EXPECT_NE(redHead, "");
 

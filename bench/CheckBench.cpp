@@ -101,7 +101,7 @@ const Setup& setup()
     return instance;
 }
 
-void BM_CheckPk3(benchmark::State& state)
+void checkPk3Whole(benchmark::State& state)
 {
     if (!setup().error.empty()) {
         state.SkipWithError(setup().error.c_str());
@@ -117,9 +117,9 @@ void BM_CheckPk3(benchmark::State& state)
     if (found.size() != 2 || fl::hasErrors(found))
         state.SkipWithError(("unexpected findings, the first: " + fl::findingLine(found.front())).c_str());
 }
-BENCHMARK(BM_CheckPk3)->Unit(benchmark::kMillisecond);
+BENCHMARK(checkPk3Whole)->Name("BM_CheckPk3")->Unit(benchmark::kMillisecond);
 
-void BM_CheckSkin(benchmark::State& state)
+void checkSkinOnOpenGame(benchmark::State& state)
 {
     if (!setup().error.empty()) {
         state.SkipWithError(setup().error.c_str());
@@ -132,7 +132,7 @@ void BM_CheckSkin(benchmark::State& state)
         benchmark::DoNotOptimize(found.data());
     }
 }
-BENCHMARK(BM_CheckSkin)->Unit(benchmark::kMillisecond);
+BENCHMARK(checkSkinOnOpenGame)->Name("BM_CheckSkin")->Unit(benchmark::kMillisecond);
 
 } // namespace
 

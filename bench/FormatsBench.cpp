@@ -5,16 +5,13 @@
 #include "game/formats/Md3.h"
 #include "game/formats/Png.h"
 #include "game/formats/Tga.h"
+#include "support/Pictures.h"
+#include "support/Run.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <random>
 #include <string>
-
-#include <jpeglib.h>
-#include <zlib.h>
 
 namespace {
 
@@ -79,51 +76,12 @@ std::string runLengthTga(const fl::Image& image)
 
 std::string jpegOf(const fl::Image& image, bool progressive)
 {
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &out, &size);
-    info.image_width = kSize;
-    info.image_height = kSize;
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 90, TRUE);
-    if (progressive)
-        jpeg_simple_progression(&info);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row(kSize * 3);
-    while (info.next_scanline < info.image_height) {
-        const std::uint8_t* in = image.rgba.data() + static_cast<std::size_t>(info.next_scanline) * kSize * 4;
-        for (std::size_t x = 0; x < kSize; ++x) {
-            for (std::size_t c = 0; c < 3; ++c)
-                row[x * 3 + c] = in[x * 4 + c];
-        }
-        JSAMPROW pointer = row.data();
-        jpeg_write_scanlines(&info, &pointer, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::string bytes(reinterpret_cast<const char*>(out), size);
-    std::free(out);
-    return bytes;
-}
-
-std::string bigLong(std::uint32_t value)
-{
-    return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
-            static_cast<char>(value)};
-}
-
-std::string chunk(const std::string& type, const std::string& data)
-{
-    const std::string typed = type + data;
-    const auto crc = static_cast<std::uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size())));
-    return bigLong(static_cast<std::uint32_t>(data.size())) + typed + bigLong(crc);
+    std::vector<std::uint8_t> rgb;
+    rgb.reserve(image.rgba.size() / 4 * 3);
+    for (std::size_t i = 0; i < image.rgba.size(); i += 4)
+        rgb.insert(rgb.end(), image.rgba.begin() + static_cast<std::ptrdiff_t>(i),
+                   image.rgba.begin() + static_cast<std::ptrdiff_t>(i + 3));
+    return fl::test::jpegOf(rgb, kSize, kSize, 3, {90, progressive});
 }
 
 // RGBA, every row with the Sub filter.
@@ -136,13 +94,9 @@ std::string pngOf(const fl::Image& image)
         for (std::size_t i = 0; i < kSize * 4; ++i)
             rows.push_back(static_cast<char>(in[i] - (i >= 4 ? in[i - 4] : 0)));
     }
-    uLongf size = compressBound(static_cast<uLong>(rows.size()));
-    std::string compressed(size, '\0');
-    compress2(reinterpret_cast<Bytef*>(compressed.data()), &size, reinterpret_cast<const Bytef*>(rows.data()),
-              static_cast<uLong>(rows.size()), 6);
-    compressed.resize(size);
-    const std::string header = bigLong(kSize) + bigLong(kSize) + std::string("\x08\x06\0\0\0", 5);
-    return std::string("\x89PNG\r\n\x1A\n", 8) + chunk("IHDR", header) + chunk("IDAT", compressed) + chunk("IEND", "");
+    const std::string header = fl::test::bigEndian(static_cast<std::uint32_t>(kSize)) +
+                               fl::test::bigEndian(static_cast<std::uint32_t>(kSize)) + std::string("\x08\x06\0\0\0", 5);
+    return fl::test::pngFile(fl::test::pngChunk("IHDR", header), "", rows, 6);
 }
 
 template <typename Decode> void decodeLoop(benchmark::State& state, const std::string& bytes, Decode decode)
@@ -182,16 +136,7 @@ void decodePngRgba(benchmark::State& state)
 
 std::string unzipped(const std::string& archive, const std::string& entry)
 {
-    std::string bytes;
-    FILE* pipe = ::popen(("unzip -p '" + archive + "' '" + entry + "' 2>/dev/null").c_str(), "r");
-    if (!pipe)
-        return bytes;
-    char buffer[65536];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        bytes.append(buffer, n);
-    ::pclose(pipe);
-    return bytes;
+    return fl::test::runProgram({"unzip", "-p", archive, entry}, {"", {}, false}).output;
 }
 
 void readSargeModel(benchmark::State& state)

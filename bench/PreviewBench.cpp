@@ -48,7 +48,7 @@ struct Gl {
 Gl* gl = nullptr;
 const fl::GameFileSystem* game = nullptr;
 
-void ChooseModel(benchmark::State& state, const char* model, bool readShaders)
+void chooseModel(benchmark::State& state, const char* model, bool readShaders)
 {
     const fl::ShaderIndex shaders = fl::readShaderIndex(*game);
     std::size_t bytes = 0;
@@ -73,7 +73,7 @@ void ChooseModel(benchmark::State& state, const char* model, bool readShaders)
 }
 
 // The part without OpenGL: the files read and decoded, the model put together.
-void LoadModel(benchmark::State& state, const char* model)
+void loadModel(benchmark::State& state, const char* model)
 {
     const fl::ShaderIndex shaders = fl::readShaderIndex(*game);
     for (auto _ : state)
@@ -82,7 +82,7 @@ void LoadModel(benchmark::State& state, const char* model)
 
 // A picture picked on the image screen: the loaded model re-textured with it (as the screen does at
 // each choice) against loading the model again with it.
-void PickImage(benchmark::State& state, const char* model, bool reload)
+void pickImage(benchmark::State& state, const char* model, bool reload)
 {
     const fl::ShaderIndex shaders = fl::readShaderIndex(*game);
     const auto loaded = fl::PlayerAssembly::load(*game, shaders, model);
@@ -104,7 +104,7 @@ void PickImage(benchmark::State& state, const char* model, bool reload)
     }
 }
 
-void DrawFrame(benchmark::State& state, const char* model)
+void drawFrame(benchmark::State& state, const char* model)
 {
     const auto assembly = fl::PlayerAssembly::load(*game, fl::readShaderIndex(*game), model);
     fl::ui::PreviewRenderer renderer;
@@ -144,24 +144,24 @@ int main(int argc, char** argv)
     const auto files = fl::GameFileSystem::open(kOpenArenaData, {"/tmp/preview-bench-home", "/"});
     game = &files;
     for (const char* model : kModels) {
-        benchmark::RegisterBenchmark((std::string("ChooseModel/") + model).c_str(), ChooseModel, model, false)
+        benchmark::RegisterBenchmark((std::string("ChooseModel/") + model).c_str(), chooseModel, model, false)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
-        benchmark::RegisterBenchmark((std::string("LoadModel/") + model).c_str(), LoadModel, model)
+        benchmark::RegisterBenchmark((std::string("LoadModel/") + model).c_str(), loadModel, model)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
-        benchmark::RegisterBenchmark((std::string("ChooseModelReadingShaders/") + model).c_str(), ChooseModel, model,
+        benchmark::RegisterBenchmark((std::string("ChooseModelReadingShaders/") + model).c_str(), chooseModel, model,
                                      true)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
-        benchmark::RegisterBenchmark((std::string("PickImageOnLoadedModel/") + model).c_str(), PickImage, model, false)
+        benchmark::RegisterBenchmark((std::string("PickImageOnLoadedModel/") + model).c_str(), pickImage, model, false)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
-        benchmark::RegisterBenchmark((std::string("PickImageReloadingModel/") + model).c_str(), PickImage, model, true)
+        benchmark::RegisterBenchmark((std::string("PickImageReloadingModel/") + model).c_str(), pickImage, model, true)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
         // Real time: the software renderer draws on threads of its own.
-        benchmark::RegisterBenchmark((std::string("DrawFrame640x480/") + model).c_str(), DrawFrame, model)
+        benchmark::RegisterBenchmark((std::string("DrawFrame640x480/") + model).c_str(), drawFrame, model)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
     }

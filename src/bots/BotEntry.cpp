@@ -36,7 +36,7 @@ std::vector<std::string> botEntryLines(const WizardState& state)
     };
 }
 
-void WriteBotEntry(const WizardState& state)
+void writeBotEntry(const WizardState& state)
 {
     const std::string scripts = joinPath(state.Baseq3Path, kBotListFolder);
     if (findFolder(scripts).empty())

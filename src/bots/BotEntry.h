@@ -14,6 +14,6 @@ namespace fl {
 std::vector<std::string> botEntryLines(const WizardState& state);
 
 // Writes Baseq3Path/scripts/<bot>.bot, creating scripts when missing.
-void WriteBotEntry(const WizardState& state);
+void writeBotEntry(const WizardState& state);
 
 } // namespace fl

@@ -160,7 +160,7 @@ BotFilesWritten WriteBot(WizardState& state, const BotChoices& bot)
     const BotFilesWritten written = WriteBotFiles(state, bot.genderWord, bot.values, state.BotValuesWritten);
     if (written.characteristics)
         state.BotValuesWritten = true;
-    WriteBotEntry(state);
+    writeBotEntry(state);
     return written;
 }
 

@@ -141,7 +141,7 @@ std::string tintedImageBytes(std::string_view bytes, const std::string& path, Te
     throw Error("Tinting the image", path, "it is no TGA, JPEG or PNG picture");
 }
 
-std::vector<std::string> WriteTeamVariants(const WizardState& state)
+std::vector<std::string> writeTeamVariants(const WizardState& state)
 {
     const std::string model = modelFolder(state);
     const auto templateLines = readLines(state.ModelCfgPath);

@@ -27,7 +27,7 @@ std::string tintedImageBytes(std::string_view bytes, const std::string& path, Te
 // is made), each part's team .skin file naming those images, and the team icons (tinted copies of
 // the skin's installed icon unless the author made them). Nothing that exists is overwritten but
 // the team .skin files, which are ours. Returns the files written, relative to the model folder.
-std::vector<std::string> WriteTeamVariants(const WizardState& state);
+std::vector<std::string> writeTeamVariants(const WizardState& state);
 
 // The files of the team variants, relative to the model folder with '/', as the archive list
 // packs them.

@@ -85,7 +85,7 @@ std::string tryInGameRefusal(const WizardState& state)
     return what + ", so the wizard does not start the game with it. Start the game yourself to try the skin.";
 }
 
-std::string TryInGame(const PlayableGame& game, const std::string& pk3Path, const WizardState& state, bool withBot)
+std::string tryInGame(const PlayableGame& game, const std::string& pk3Path, const WizardState& state, bool withBot)
 {
     if (const std::string refusal = tryInGameRefusal(state); !refusal.empty())
         throw Error("Starting the game", game.program, refusal);

@@ -37,6 +37,6 @@ std::string tryInGameRefusal(const WizardState& state);
 // folder (linked, or copied when it is on another file system) and starts the client there,
 // without waiting; the scratch home is removed when the client ends. Returns the scratch home.
 // A name tryInGameRefusal refuses throws fl::Error with its reason, as does any failure.
-std::string TryInGame(const PlayableGame& game, const std::string& pk3Path, const WizardState& state, bool withBot);
+std::string tryInGame(const PlayableGame& game, const std::string& pk3Path, const WizardState& state, bool withBot);
 
 } // namespace fl

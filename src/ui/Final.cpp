@@ -222,7 +222,7 @@ bool Final::finishSkin()
         return false;
     finished_ = {};
     // After the icon: the team icons are tinted copies of it.
-    if (teamColours_->isChecked() && !guarded([&] { WriteTeamVariants(s); }))
+    if (teamColours_->isChecked() && !guarded([&] { writeTeamVariants(s); }))
         return false;
     preview_->offerTeams();
 

@@ -71,7 +71,7 @@ void Summary::tryInGame()
         messages().warn(this, QString::fromStdString(refusal), QStringLiteral("Try it in the game"));
         return;
     }
-    guarded([&] { TryInGame(*game_, finished_.pk3, state(), finished_.withBot); });
+    guarded([&] { fl::tryInGame(*game_, finished_.pk3, state(), finished_.withBot); });
 }
 
 } // namespace fl::ui

@@ -1,11 +1,10 @@
 #include "base/Platform.h"
 #include "bots/BotEntry.h"
-#include "support/TempDir.h"
+#include "support/WizardGame.h"
 
 #include <gtest/gtest.h>
 
 using fl::test::slurp;
-using fl::test::TempDir;
 
 TEST(BotEntry, ValuesAreQuotedWhereTheGameWouldCutThem)
 {
@@ -36,12 +35,9 @@ TEST(BotEntry, ValuesAreQuotedWhereTheGameWouldCutThem)
 
 TEST(BotEntry, IsWrittenIntoTheGamesScriptsFolder)
 {
-    TempDir dir;
-    fl::WizardState state;
-    state.Baseq3Path = dir.make("baseq3");
-    state.ModelName = "walker";
-    state.SkinName = "ember";
-    fl::WriteBotEntry(state);
+    fl::test::WizardGame game("ember");
+    const fl::WizardState& state = game.state;
+    fl::writeBotEntry(state);
     EXPECT_EQ(slurp(fl::joinPath(state.Baseq3Path, "scripts", "ember.bot")),
               "{\r\n\tname       ember\r\n\tmodel      walker/ember\r\n\taifile     bots/ember_c.c\r\n}\r\n");
 }

@@ -2,6 +2,7 @@
 #include "base/Platform.h"
 #include "bots/BotFiles.h"
 #include "support/TempDir.h"
+#include "support/WizardGame.h"
 
 #include <gtest/gtest.h>
 
@@ -15,19 +16,16 @@ using fl::test::TempDir;
 namespace {
 
 // A start folder with the three templates and an empty game folder.
-struct Bot {
-    TempDir dir;
-    fl::WizardState state;
+struct Bot : fl::test::WizardGame {
     std::string bots;
 
     explicit Bot(const std::string& chatTemplate = "{\n\ttype \"game_enter\" { \"hi\"; }\n}\n")
+        : WizardGame("Bob Smith", "")
     {
         dir.write("start/aifiles/default_i.c", "items\r\n");
         dir.write("start/aifiles/default_w.c", "weapons\r\n");
         dir.write("start/aifiles/default_t.c", chatTemplate);
         state.StartPath = fl::joinPath(dir.path(), "start");
-        state.Baseq3Path = dir.make("baseq3");
-        state.SkinName = "Bob Smith";
         bots = fl::joinPath(state.Baseq3Path, "botfiles", "bots");
     }
 

@@ -3,45 +3,16 @@
 #include "base/Platform.h"
 #include "game/formats/Image.h"
 #include "game/formats/Tga.h"
+#include "support/Bytes.h"
+#include "support/Md3Builder.h"
 
 #include <zlib.h>
-// libjpeg's header needs FILE and size_t declared first.
-#include <cstddef>
-#include <cstdio>
-#include <jpeglib.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 
 namespace fl::test {
 
 namespace {
-
-struct Bytes {
-    std::string data;
-    void int32(std::uint32_t value)
-    {
-        for (int i = 0; i < 4; ++i)
-            data.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
-    }
-    void int16(std::uint32_t value)
-    {
-        data.push_back(static_cast<char>(value & 0xff));
-        data.push_back(static_cast<char>((value >> 8) & 0xff));
-    }
-    void big32(std::uint32_t value)
-    {
-        for (int i = 3; i >= 0; --i)
-            data.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
-    }
-    void name(const std::string& text, std::size_t size)
-    {
-        std::string field = text;
-        field.resize(size, '\0');
-        data += field;
-    }
-};
 
 std::string tgaImage(int size)
 {
@@ -56,116 +27,26 @@ std::string tgaImage(int size)
 
 std::string md3WithSurfaces(const std::vector<std::string>& surfaces)
 {
-    constexpr std::uint32_t kHeader = 108, kFrame = 56, kSurfaceHeader = 108;
-    Bytes b;
-    b.data = "IDP3";
-    b.int32(15);
-    b.name("model", 64);
-    b.int32(0);
-    b.int32(1); // frames
-    b.int32(0); // tags
-    b.int32(static_cast<std::uint32_t>(surfaces.size()));
-    b.int32(0);
-    b.int32(kHeader);
-    b.int32(kHeader + kFrame);
-    b.int32(kHeader + kFrame);
-    const std::size_t endAt = b.data.size();
-    b.int32(0);
-    b.name("", kFrame); // one frame, all zero
+    Md3Data model;
     for (const std::string& given : surfaces) {
-        const bool empty = !given.empty() && given[0] == '!';
-        const std::uint32_t vertices = empty ? 0 : 3, triangles = empty ? 0 : 1;
-        const std::uint32_t triangleAt = kSurfaceHeader, texAt = triangleAt + 12 * triangles,
-                            xyzAt = texAt + 8 * vertices, end = xyzAt + 8 * vertices;
-        b.data += "IDP3";
-        b.name(empty ? given.substr(1) : given, 64);
-        b.int32(0);
-        b.int32(1);
-        b.int32(0); // shaders
-        b.int32(vertices);
-        b.int32(triangles);
-        b.int32(triangleAt);
-        b.int32(kSurfaceHeader); // shaders (none)
-        b.int32(texAt);
-        b.int32(xyzAt);
-        b.int32(end);
-        for (std::uint32_t i = 0; i < 3 * triangles; ++i)
-            b.int32(i);
-        b.name("", 8 * vertices + 8 * vertices);
+        Md3SurfaceData surface;
+        surface.name = given;
+        if (!given.empty() && given[0] == '!') {
+            surface.name = given.substr(1);
+        } else {
+            surface.triangles = {{0, 1, 2}};
+            surface.texCoords.resize(3);
+            surface.vertices.resize(3);
+        }
+        model.surfaces.push_back(surface);
     }
-    const auto size = static_cast<std::uint32_t>(b.data.size());
-    for (std::size_t i = 0; i < 4; ++i)
-        b.data[endAt + i] = static_cast<char>((size >> (8 * i)) & 0xff);
-    return b.data;
+    return md3Bytes(model);
 }
 
 std::string tgaBytes(int type, int bits, int width, int height, bool topLeft, int colourMapType)
 {
-    std::string header(18, '\0');
-    header[1] = static_cast<char>(colourMapType);
-    header[2] = static_cast<char>(type);
-    header[12] = static_cast<char>(width & 0xff);
-    header[13] = static_cast<char>(width >> 8);
-    header[14] = static_cast<char>(height & 0xff);
-    header[15] = static_cast<char>(height >> 8);
-    header[16] = static_cast<char>(bits);
-    header[17] = static_cast<char>(topLeft ? 0x20 : 0);
-    return header + std::string(static_cast<std::size_t>(width * height * (bits + 7) / 8), '\x40');
-}
-
-std::string pngBytes(int width, int height)
-{
-    const auto chunk = [](const std::string& type, const std::string& data) {
-        Bytes b;
-        b.big32(static_cast<std::uint32_t>(data.size()));
-        const std::string body = type + data;
-        b.data += body;
-        b.big32(static_cast<std::uint32_t>(
-            crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
-        return b.data;
-    };
-    Bytes ihdr;
-    ihdr.big32(static_cast<std::uint32_t>(width));
-    ihdr.big32(static_cast<std::uint32_t>(height));
-    ihdr.data += std::string("\x08\x02\x00\x00\x00", 5);
-    std::string raw;
-    for (int y = 0; y < height; ++y)
-        raw += std::string(1, '\0') + std::string(static_cast<std::size_t>(width * 3), '\x7f');
-    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
-    std::string packed(packedSize, '\0');
-    compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(raw.data()),
-        static_cast<uLong>(raw.size()));
-    packed.resize(packedSize);
-    return std::string("\x89PNG\r\n\x1A\n", 8) + chunk("IHDR", ihdr.data) + chunk("IDAT", packed) + chunk("IEND", "");
-}
-
-std::string jpegBytes(int width, int height, bool progressive)
-{
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long outSize = 0;
-    jpeg_mem_dest(&info, &out, &outSize);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    if (progressive)
-        jpeg_simple_progression(&info);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row(static_cast<std::size_t>(width * 3), 0x80);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW rows[] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    std::string bytes(reinterpret_cast<const char*>(out), outSize);
-    jpeg_destroy_compress(&info);
-    std::free(out);
-    return bytes;
+    return tgaHeader(type, bits, width, height, topLeft ? 0x20 : 0, 0, colourMapType) +
+           std::string(static_cast<std::size_t>(width * height * (bits + 7) / 8), '\x40');
 }
 
 std::string rawZip(const std::vector<RawZipEntry>& entries)
@@ -181,20 +62,20 @@ std::string rawZip(const std::vector<RawZipEntry>& entries)
             if (inCentral)
                 b.int16(20);
             b.int16(20);
-            b.int16(static_cast<std::uint32_t>(entry.flags));
-            b.int16(static_cast<std::uint32_t>(entry.method));
+            b.uint16(static_cast<std::uint32_t>(entry.flags));
+            b.uint16(static_cast<std::uint32_t>(entry.method));
             b.int32(0);
-            b.int32(crc);
-            b.int32(static_cast<std::uint32_t>(entry.data.size()));
-            b.int32(static_cast<std::uint32_t>(entry.data.size()));
-            b.int16(static_cast<std::uint32_t>(entry.name.size()));
-            b.int16(static_cast<std::uint32_t>(extra.size()));
+            b.uint32(crc);
+            b.uint32(static_cast<std::uint32_t>(entry.data.size()));
+            b.uint32(static_cast<std::uint32_t>(entry.data.size()));
+            b.uint16(static_cast<std::uint32_t>(entry.name.size()));
+            b.uint16(static_cast<std::uint32_t>(extra.size()));
             if (inCentral) {
                 b.int16(0);
                 b.int16(0);
                 b.int16(0);
                 b.int32(0);
-                b.int32(offset);
+                b.uint32(offset);
             }
             b.data += entry.name + extra;
         };
@@ -206,10 +87,10 @@ std::string rawZip(const std::vector<RawZipEntry>& entries)
     end.data = std::string("PK\5\6", 4);
     end.int16(0);
     end.int16(0);
-    end.int16(static_cast<std::uint32_t>(entries.size()));
-    end.int16(static_cast<std::uint32_t>(entries.size()));
-    end.int32(static_cast<std::uint32_t>(central.data.size()));
-    end.int32(static_cast<std::uint32_t>(local.data.size()));
+    end.uint16(static_cast<std::uint32_t>(entries.size()));
+    end.uint16(static_cast<std::uint32_t>(entries.size()));
+    end.uint32(static_cast<std::uint32_t>(central.data.size()));
+    end.uint32(static_cast<std::uint32_t>(local.data.size()));
     end.int16(0);
     return local.data + central.data + end.data;
 }

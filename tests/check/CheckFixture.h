@@ -3,6 +3,7 @@
 // A small game folder holding one player model "tst" and the skin "good" made for it, for the
 // checker's tests: each test breaks one thing and asks for the finding that names it.
 
+#include "support/Pictures.h"
 #include "support/TempDir.h"
 
 #include <cstdint>
@@ -18,10 +19,6 @@ std::string md3WithSurfaces(const std::vector<std::string>& surfaces);
 
 // A TGA header followed by the pixels given (or zero bytes enough for the picture).
 std::string tgaBytes(int type, int bits, int width, int height, bool topLeft = false, int colourMapType = 0);
-// A real 8-bit RGB PNG of that size.
-std::string pngBytes(int width, int height);
-// A real colour JPEG of that size, baseline or progressive.
-std::string jpegBytes(int width, int height, bool progressive);
 
 // A zip written by hand, so that a test can give it what no archiver writes.
 struct RawZipEntry {

@@ -45,7 +45,7 @@ int main(int argc, char** argv)
         for (std::size_t i = 0; i < 7; ++i)
             values[i] = fl::FormatBotValue(i == 3 ? 2 : 7, i == 3 ? 2 : 10);
         fl::WriteBotFiles(state, "male", values);
-        fl::WriteBotEntry(state);
+        fl::writeBotEntry(state);
         fl::WriteReadme(state, fl::readmeLines(state, fl::readmeDateTimeNow(), true, ""));
         fl::Process archiver = fl::PackageSkin(state, fl::ArchiveMode::SkinPk3, true, true);
         while (archiver.running())

@@ -5,6 +5,7 @@
 #include "game/GameFileSystem.h"
 #include "game/formats/Tga.h"
 #include "support/TempDir.h"
+#include "support/WizardGame.h"
 
 #include <gtest/gtest.h>
 
@@ -12,22 +13,13 @@
 
 namespace fs = std::filesystem;
 using fl::test::slurp;
-using fl::test::TempDir;
 
 namespace {
 
-struct Icon {
-    TempDir dir;
-    fl::WizardState state;
-    std::string model;
+struct Icon : fl::test::WizardGame {
+    std::string model = modelFolder();
 
-    Icon()
-    {
-        state.Baseq3Path = dir.make("baseq3");
-        state.ModelName = "walker";
-        state.SkinName = "Red";
-        model = dir.make("baseq3/models/players/walker");
-    }
+    Icon() : WizardGame("Red") {}
     std::vector<std::string> files() const { return fl::listFolder(model, false); }
 };
 

@@ -1,27 +1,20 @@
 #include "base/Error.h"
 #include "base/Platform.h"
 #include "finish/Readme.h"
-#include "support/TempDir.h"
+#include "support/WizardGame.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 using fl::test::slurp;
-using fl::test::TempDir;
 
 namespace {
 
-struct Skin {
-    TempDir dir;
-    fl::WizardState state;
-
-    explicit Skin(const std::string& gameFolder = "baseq3")
+struct Skin : fl::test::WizardGame {
+    explicit Skin(const std::string& gameFolder = "baseq3") : WizardGame("Bob Smith", "walker", gameFolder)
     {
-        state.Baseq3Path = dir.make(gameFolder);
-        dir.make(gameFolder + "/models/players/walker");
-        state.ModelName = "walker";
-        state.SkinName = "Bob Smith";
+        modelFolder();
         state.AuthorName = "Ann";
         state.AuthorEmail = "ann@example.org";
     }

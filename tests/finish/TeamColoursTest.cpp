@@ -9,6 +9,7 @@
 #include "game/formats/Tga.h"
 #include "skins/ModelTemplate.h"
 #include "support/TempDir.h"
+#include "support/WizardGame.h"
 
 #include <gtest/gtest.h>
 
@@ -112,11 +113,9 @@ TEST(TeamColours, BytesThatAreNoPictureAreRefused)
 
 TEST(TeamColours, VariantsAreWrittenWhereTheGameLooksAndTheAuthorsOwnImagesAreKept)
 {
-    TempDir dir;
-    fl::WizardState state;
-    state.Baseq3Path = dir.make("baseq3");
-    state.ModelName = "walker";
-    state.SkinName = "ember";
+    fl::test::WizardGame game("ember");
+    const fl::test::TempDir& dir = game.dir;
+    fl::WizardState& state = game.state;
     state.ModelCfgPath = dir.write("cfgfiles/walker.cfg", fl::readBytes(FL_SOURCE_DIR "/data/cfgfiles/walker.cfg"));
     fl::LoadModelTemplate(state);
     const std::string model = dir.make("baseq3/models/players/walker");
@@ -128,7 +127,7 @@ TEST(TeamColours, VariantsAreWrittenWhereTheGameLooksAndTheAuthorsOwnImagesAreKe
     state.ImageFile[0] = "ember_head.tga";
     state.ImageFile[1] = "ember_body.png";
 
-    const auto written = fl::WriteTeamVariants(state);
+    const auto written = fl::writeTeamVariants(state);
     EXPECT_EQ(std::count(written.begin(), written.end(), "ember_body_blue.png"), 0);
     EXPECT_EQ(slurp(ownBlue), "author's own");
 
@@ -145,7 +144,7 @@ TEST(TeamColours, VariantsAreWrittenWhereTheGameLooksAndTheAuthorsOwnImagesAreKe
     // A second run overwrites none of the images and icons it made, only its own .skin files.
     const std::string redHead = file("ember_head_red.tga");
     dir.write("baseq3/models/players/walker/ember_head_red.tga", "touched by the author");
-    fl::WriteTeamVariants(state);
+    fl::writeTeamVariants(state);
     EXPECT_EQ(file("ember_head_red.tga"), "touched by the author");
     EXPECT_NE(redHead, "");
 

@@ -168,7 +168,7 @@ TEST(TryInGame, NamesTheGamesCommandLineWouldSplitAreRefusedBeforeAnythingStarts
         EXPECT_NE(refusal.find(c.says), std::string::npos) << refusal;
         EXPECT_NE(refusal.find("Start the game yourself"), std::string::npos) << refusal;
         try {
-            fl::TryInGame(game, pk3, state, true);
+            fl::tryInGame(game, pk3, state, true);
             ADD_FAILURE() << "the game was started";
         } catch (const fl::Error& e) {
             EXPECT_EQ(e.reason(), refusal);
@@ -194,7 +194,7 @@ TEST(TryInGame, TheScratchHomeLivesWhileTheGameRunsAndGoesWhenItEnds)
     state.ModelName = "sarge";
     state.SkinName = "big";
 
-    const std::string home = fl::TryInGame(game, pk3, state, false);
+    const std::string home = fl::tryInGame(game, pk3, state, false);
     ASSERT_TRUE(eventually([&] { return fs::exists(tmp.dir().path() + "/ran-in"); }));
     EXPECT_EQ(fs::file_size(home + "/baseoa/skin_big.pk3"), fl::kMaxFileSize + 1);
     // Held while the game runs: a wizard starting now leaves it alone, however old it looks.

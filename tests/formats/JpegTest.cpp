@@ -2,15 +2,13 @@
 
 #include "base/Error.h"
 #include "game/formats/Image.h"
+#include "support/Pictures.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
 
 namespace {
 
@@ -23,27 +21,11 @@ struct Encoding {
 // A 16x16 picture: the left half red, the right half blue (grey: dark and light), made by libjpeg.
 std::string makeJpeg(const Encoding& encoding)
 {
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &out, &size);
-    info.image_width = 16;
-    info.image_height = 16;
-    info.input_components = encoding.components;
-    info.in_color_space = encoding.components == 1 ? JCS_GRAYSCALE : encoding.components == 3 ? JCS_RGB : JCS_CMYK;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 95, TRUE);
-    if (encoding.progressive)
-        jpeg_simple_progression(&info);
-    info.arith_code = encoding.arithmetic ? TRUE : FALSE;
-    jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row(16 * static_cast<std::size_t>(encoding.components));
+    const auto components = static_cast<std::size_t>(encoding.components);
+    std::vector<std::uint8_t> row(16 * components);
     for (std::size_t x = 0; x < 16; ++x) {
         const bool left = x < 8;
-        for (std::size_t c = 0; c < static_cast<std::size_t>(encoding.components); ++c) {
+        for (std::size_t c = 0; c < components; ++c) {
             unsigned char value = 0;
             if (encoding.components == 1)
                 value = left ? 40 : 220;
@@ -51,18 +33,13 @@ std::string makeJpeg(const Encoding& encoding)
                 value = (c == 0 && left) || (c == 2 && !left) ? 255 : 0;
             else
                 value = c == 3 ? 0 : 128;
-            row[x * static_cast<std::size_t>(encoding.components) + c] = value;
+            row[x * components + c] = value;
         }
     }
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW pointer = row.data();
-        jpeg_write_scanlines(&info, &pointer, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::string bytes(reinterpret_cast<const char*>(out), size);
-    std::free(out);
-    return bytes;
+    std::vector<std::uint8_t> pixels;
+    for (int y = 0; y < 16; ++y)
+        pixels.insert(pixels.end(), row.begin(), row.end());
+    return fl::test::jpegOf(pixels, 16, 16, encoding.components, {95, encoding.progressive, encoding.arithmetic});
 }
 
 void expectNear(const std::uint8_t* pixel, std::vector<int> rgba)

@@ -1,48 +1,18 @@
 #include "game/formats/Md3.h"
 
 #include "base/Error.h"
+#include "support/Bytes.h"
+#include "support/Md3Builder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
 
-// Writes little-endian values into a growing byte string, as an .md3 holds them.
-struct Bytes {
-    std::string data;
-
-    void int32(std::int32_t value)
-    {
-        for (int i = 0; i < 4; ++i)
-            data.push_back(static_cast<char>((static_cast<std::uint32_t>(value) >> (8 * i)) & 0xff));
-    }
-    void float32(float value)
-    {
-        std::uint32_t bits;
-        std::memcpy(&bits, &value, 4);
-        int32(static_cast<std::int32_t>(bits));
-    }
-    void int16(int value)
-    {
-        data.push_back(static_cast<char>(value & 0xff));
-        data.push_back(static_cast<char>((value >> 8) & 0xff));
-    }
-    void name(const std::string& text, std::size_t size = 64)
-    {
-        std::string field = text;
-        field.resize(size, '\0');
-        data += field;
-    }
-    void put(std::size_t at, std::int32_t value)
-    {
-        for (std::size_t i = 0; i < 4; ++i)
-            data[at + i] = static_cast<char>((static_cast<std::uint32_t>(value) >> (8 * i)) & 0xff);
-    }
-};
+using fl::test::Bytes;
 
 // The test model: two frames, tags tag_head and tag_weapon, one surface "H_Head_1" with two shaders,
 // three vertices and one triangle.
@@ -57,78 +27,42 @@ constexpr std::size_t kEnd = kVertices + 2 * 3 * 8;
 
 std::string model()
 {
-    Bytes b;
-    b.data = "IDP3";
-    b.int32(15);
-    b.name("models/players/test/head.md3");
-    b.int32(0); // flags
-    b.int32(2); // frames
-    b.int32(2); // tags
-    b.int32(1); // surfaces
-    b.int32(0); // skins
-    b.int32(kFrames);
-    b.int32(kTags);
-    b.int32(kSurface);
-    b.int32(kEnd);
+    fl::test::Md3Data m;
+    m.name = "models/players/test/head.md3";
+    m.frames.clear();
     for (int f = 0; f < 2; ++f) {
-        for (float v : {-1.f, -2.f, -3.f, 1.f, 2.f, 3.f + static_cast<float>(f), 0.f, 0.f, 0.f + static_cast<float>(f)})
-            b.float32(v);
-        b.float32(4.5f);
-        b.name("frame" + std::to_string(f), 16);
+        const auto step = static_cast<float>(f);
+        m.frames.push_back({{-1, -2, -3}, {1, 2, 3 + step}, {0, 0, step}, 4.5f, "frame" + std::to_string(f)});
+        for (const char* tag : {"tag_head", "tag_weapon"})
+            m.tags.emplace_back(tag, fl::Vec3{0, 0, 10 * (step + 1)});
     }
-    for (int f = 0; f < 2; ++f) {
-        for (const char* tag : {"tag_head", "tag_weapon"}) {
-            b.name(tag);
-            for (float v : {0.f, 0.f, 10.f * static_cast<float>(f + 1)})
-                b.float32(v);
-            for (float v : {1.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f})
-                b.float32(v);
-        }
-    }
-    b.data += "IDP3";
-    b.name("H_Head_1");
-    b.int32(0); // flags
-    b.int32(2); // frames
-    b.int32(2); // shaders
-    b.int32(3); // vertices
-    b.int32(1); // triangles
-    b.int32(static_cast<std::int32_t>(kTriangles - kSurface));
-    b.int32(static_cast<std::int32_t>(kShaders - kSurface));
-    b.int32(static_cast<std::int32_t>(kTexCoords - kSurface));
-    b.int32(static_cast<std::int32_t>(kVertices - kSurface));
-    b.int32(static_cast<std::int32_t>(kEnd - kSurface));
-    for (const char* shader : {"models/players/test/head.tga", "models/players/test/head_red.tga"}) {
-        b.name(shader);
-        b.int32(0);
-    }
-    for (int index : {0, 1, 2})
-        b.int32(index);
-    for (float v : {0.f, 0.f, 0.25f, 0.5f, 1.f, 1.f})
-        b.float32(v);
+    fl::test::Md3SurfaceData s;
+    s.name = "H_Head_1";
+    s.shaders = {"models/players/test/head.tga", "models/players/test/head_red.tga"};
+    s.triangles = {{0, 1, 2}};
+    s.texCoords = {{0, 0}, {0.25f, 0.5f}, {1, 1}};
     // Positions in 1/64 units; normals as latitude (high byte) and longitude (low byte).
     for (int f = 0; f < 2; ++f) {
-        b.int16(64);
-        b.int16(-32);
-        b.int16(f * 64);
-        b.int16(0x0000); // straight up
-        b.int16(128);
-        b.int16(0);
-        b.int16(0);
-        b.int16(0x0040); // longitude a quarter turn: +x
-        b.int16(0);
-        b.int16(0);
-        b.int16(-64);
-        b.int16(0x4040); // latitude and longitude a quarter turn: +y
+        s.vertices.push_back({64, -32, f * 64, 0x0000});  // straight up
+        s.vertices.push_back({128, 0, 0, 0x0040});        // longitude a quarter turn: +x
+        s.vertices.push_back({0, 0, -64, 0x4040});        // latitude and longitude a quarter turn: +y
     }
-    return b.data;
+    m.surfaces.push_back(s);
+    return fl::test::md3Bytes(m);
 }
 
-std::int32_t fieldValue(const std::string& bytes, std::size_t at)
+// What readMd3 throws for the model with the field at `at` set to value; a failure when it reads it.
+fl::Error refusal(const std::string& model, std::size_t at, std::int32_t value, const std::string& path)
 {
-    std::uint32_t value = 0;
-    for (std::size_t i = 4; i-- > 0;)
-        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
-    return static_cast<std::int32_t>(value);
+    Bytes bytes{model};
+    bytes.put(at, value);
+    try {
+        fl::readMd3(bytes.data, path);
+    } catch (const fl::Error& error) {
+        return error;
+    }
+    ADD_FAILURE() << "read";
+    return fl::Error("read", path, "");
 }
 
 void expectVec(const fl::Vec3& v, float x, float y, float z)
@@ -231,15 +165,9 @@ TEST(Md3, RefusesHostileCountsAndOffsets)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Bytes bytes{good};
-        bytes.put(c.at, c.value);
-        try {
-            fl::readMd3(bytes.data, "bad.md3");
-            ADD_FAILURE() << "read";
-        } catch (const fl::Error& error) {
-            EXPECT_EQ(error.path(), "bad.md3");
-            EXPECT_NE(error.reason().find(c.reason), std::string::npos) << error.reason();
-        }
+        const fl::Error error = refusal(good, c.at, c.value, "bad.md3");
+        EXPECT_EQ(error.path(), "bad.md3");
+        EXPECT_NE(error.reason().find(c.reason), std::string::npos) << error.reason();
     }
     // Cut anywhere, the model is refused, never read past its end.
     for (std::size_t size = 0; size < good.size(); size += 7)
@@ -272,14 +200,8 @@ TEST(Md3, RefusesBlocksThatShareBytes)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Bytes bytes{good};
-        bytes.put(c.at, c.value);
-        try {
-            fl::readMd3(bytes.data, "shared.md3");
-            ADD_FAILURE() << "read";
-        } catch (const fl::Error& error) {
-            EXPECT_NE(error.reason().find("overlap"), std::string::npos) << error.reason();
-        }
+        const fl::Error error = refusal(good, c.at, c.value, "shared.md3");
+        EXPECT_NE(error.reason().find("overlap"), std::string::npos) << error.reason();
     }
 
     // A second surface whose header is its own, right after the first's, but whose blocks are the
@@ -289,8 +211,8 @@ TEST(Md3, RefusesBlocksThatShareBytes)
     two.put(84, 2);
     two.put(kSurface + 104, 108); // the second surface follows the first's header
     for (std::size_t field : {88u, 92u, 96u, 100u}) {
-        two.put(kSurface + field, fieldValue(header, field) + 108);
-        two.put(kSurface + 108 + field, fieldValue(header, field));
+        two.put(kSurface + field, Bytes{header}.at(field) + 108);
+        two.put(kSurface + 108 + field, Bytes{header}.at(field));
     }
     try {
         fl::readMd3(two.data, "shared.md3");

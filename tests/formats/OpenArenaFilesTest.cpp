@@ -9,6 +9,7 @@
 #include "game/formats/Png.h"
 #include "game/formats/Shader.h"
 #include "game/formats/Tga.h"
+#include "support/Run.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -50,9 +51,8 @@ protected:
         std::sort(archives.begin(), archives.end());
         folder_ = new TempDir;
         for (const auto& archive : archives) {
-            const std::string command = "unzip -qq -o -C '" + archive + "' 'models/players/*' 'scripts/*.shader' -d '" +
-                folder_->path() + "' >/dev/null 2>&1";
-            (void)std::system(command.c_str());
+            fl::test::runProgram({"unzip", "-qq", "-o", "-C", archive, "models/players/*", "scripts/*.shader", "-d",
+                                  folder_->path()});
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 #include "game/formats/Image.h"
+#include "support/Pictures.h"
 
 #include <gtest/gtest.h>
 
@@ -11,52 +12,25 @@
 #include <vector>
 
 #include <png.h>
-#include <zlib.h>
 
 namespace {
 
 using Rgba = std::vector<std::uint8_t>;
 
-std::string bigLong(std::uint32_t value)
-{
-    return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
-            static_cast<char>(value)};
-}
-
-std::string chunk(const std::string& type, const std::string& data)
-{
-    const std::string typed = type + data;
-    const auto crc = static_cast<std::uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size())));
-    return bigLong(static_cast<std::uint32_t>(data.size())) + typed + bigLong(crc);
-}
-
-std::string zlibOf(const std::string& raw)
-{
-    uLongf size = compressBound(static_cast<uLong>(raw.size()));
-    std::string out(size, '\0');
-    compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
-              static_cast<uLong>(raw.size()), 9);
-    out.resize(size);
-    return out;
-}
+using fl::test::bigEndian;
+using fl::test::pngChunk;
+using fl::test::pngFile;
+using fl::test::zlibOf;
 
 std::string ihdr(std::uint32_t width, std::uint32_t height, int depth, int colourType, int interlace = 0,
                  int compression = 0)
 {
-    return chunk("IHDR",
-                 bigLong(width) + bigLong(height) + static_cast<char>(depth) + static_cast<char>(colourType) +
-                     static_cast<char>(compression) + '\0' + static_cast<char>(interlace));
+    return pngChunk("IHDR",
+                    bigEndian(width) + bigEndian(height) + static_cast<char>(depth) + static_cast<char>(colourType) +
+                        static_cast<char>(compression) + '\0' + static_cast<char>(interlace));
 }
 
 const std::string kSignature("\x89PNG\r\n\x1A\n", 8);
-
-// A PNG by hand: the header, the chunks before the image data, the rows (each with its filter
-// byte) in one IDAT, and IEND.
-std::string png(const std::string& header, const std::string& before, const std::string& rows)
-{
-    return kSignature + header + before + chunk("IDAT", zlibOf(rows)) + chunk("IEND", "");
-}
 
 // A PNG written by libpng with every filter, and the RGBA8 libpng reads back from it (16-bit
 // samples cut to their upper byte, transparency keys turned into alpha).
@@ -209,18 +183,18 @@ TEST(Png, DecodesEveryKindAsLibpngDoes)
 // Where the game's reader differs from libpng, it decides.
 TEST(Png, ReadsAsTheGameReadsWhereLibpngWouldNot)
 {
-    const std::string plte = chunk("PLTE", std::string("\x10\x20\x30\x40\x50\x60", 6));
+    const std::string plte = pngChunk("PLTE", std::string("\x10\x20\x30\x40\x50\x60", 6));
     const struct {
         const char* name;
         std::string bytes;
         Rgba rgba;
     } cases[] = {
         {"a palette index past the palette is opaque black",
-         png(ihdr(2, 1, 8, 3), plte, std::string("\0\x01\x05", 3)),
+         pngFile(ihdr(2, 1, 8, 3), plte, std::string("\0\x01\x05", 3)),
          {0x40, 0x50, 0x60, 255, 0, 0, 0, 255}},
         {"checksums are not checked",
          [&] {
-             std::string bytes = png(ihdr(1, 1, 8, 0), "", std::string("\0\x7f", 2));
+             std::string bytes = pngFile(ihdr(1, 1, 8, 0), "", std::string("\0\x7f", 2));
              bytes[bytes.size() - 1] ^= 0x55; // IEND's checksum
              bytes[8 + 8 + 13] ^= 0x55; // IHDR's
              return bytes;
@@ -229,13 +203,13 @@ TEST(Png, ReadsAsTheGameReadsWhereLibpngWouldNot)
         {"image data split over IDAT chunks",
          [&] {
              const std::string data = zlibOf(std::string("\0\x01\x02\x03", 4));
-             return kSignature + ihdr(3, 1, 8, 0) + chunk("IDAT", data.substr(0, 3)) + chunk("IDAT", data.substr(3)) +
-                 chunk("IEND", "");
+             return kSignature + ihdr(3, 1, 8, 0) + pngChunk("IDAT", data.substr(0, 3)) + pngChunk("IDAT", data.substr(3)) +
+                 pngChunk("IEND", "");
          }(),
          {1, 1, 1, 255, 2, 2, 2, 255, 3, 3, 3, 255}},
         {"chunks the game does not know are skipped",
-         kSignature + ihdr(1, 1, 8, 0) + chunk("tEXt", "Comment\0hello") +
-             chunk("IDAT", zlibOf(std::string("\0\x09", 2))) + chunk("IEND", ""),
+         kSignature + ihdr(1, 1, 8, 0) + pngChunk("tEXt", "Comment\0hello") +
+             pngChunk("IDAT", zlibOf(std::string("\0\x09", 2))) + pngChunk("IEND", ""),
          {9, 9, 9, 255}},
     };
     for (const auto& c : cases) {
@@ -254,38 +228,38 @@ TEST(Png, RefusesWhatTheGameRefuses)
         const char* reason;
     } cases[] = {
         {"no signature", "GIF89a", "no PNG"},
-        {"IHDR not first", kSignature + chunk("tEXt", "a") + ihdr(2, 1, 8, 0), "IHDR"},
-        {"no width", png(ihdr(0, 1, 8, 0), "", row), "invalid image size"},
-        {"too many pixels for the game", png(ihdr(30000, 30000, 8, 0), "", row), "invalid image size"},
-        {"more pixels than this program decodes", png(ihdr(9000, 9000, 8, 0), "", row), "larger than"},
-        {"one row longer than this program decodes", png(ihdr(0x1000002, 2, 8, 6), "", row), "larger than"},
-        {"RGB at 4 bits", png(ihdr(2, 1, 4, 2), "", row), "no PNG kind"},
-        {"palette at 16 bits", png(ihdr(2, 1, 16, 3), "", row), "no PNG kind"},
-        {"colour type 5", png(ihdr(2, 1, 8, 5), "", row), "no PNG kind"},
-        {"compression method 1", png(ihdr(2, 1, 8, 0, 0, 1), "", row), "compression"},
-        {"interlace method 2", png(ihdr(2, 1, 8, 0, 2), "", row), "interlace"},
-        {"palette picture without a palette", png(ihdr(2, 1, 8, 3), "", row), "no palette"},
-        {"empty palette", png(ihdr(2, 1, 8, 3), chunk("PLTE", ""), row), "palette"},
-        {"palette of 2.5 colours", png(ihdr(2, 1, 8, 3), chunk("PLTE", "12345678"), row), "multiple of 3"},
-        {"transparency key in an RGBA picture", png(ihdr(2, 1, 8, 6), chunk("tRNS", "123456"), rgbaRow),
+        {"IHDR not first", kSignature + pngChunk("tEXt", "a") + ihdr(2, 1, 8, 0), "IHDR"},
+        {"no width", pngFile(ihdr(0, 1, 8, 0), "", row), "invalid image size"},
+        {"too many pixels for the game", pngFile(ihdr(30000, 30000, 8, 0), "", row), "invalid image size"},
+        {"more pixels than this program decodes", pngFile(ihdr(9000, 9000, 8, 0), "", row), "larger than"},
+        {"one row longer than this program decodes", pngFile(ihdr(0x1000002, 2, 8, 6), "", row), "larger than"},
+        {"RGB at 4 bits", pngFile(ihdr(2, 1, 4, 2), "", row), "no PNG kind"},
+        {"palette at 16 bits", pngFile(ihdr(2, 1, 16, 3), "", row), "no PNG kind"},
+        {"colour type 5", pngFile(ihdr(2, 1, 8, 5), "", row), "no PNG kind"},
+        {"compression method 1", pngFile(ihdr(2, 1, 8, 0, 0, 1), "", row), "compression"},
+        {"interlace method 2", pngFile(ihdr(2, 1, 8, 0, 2), "", row), "interlace"},
+        {"palette picture without a palette", pngFile(ihdr(2, 1, 8, 3), "", row), "no palette"},
+        {"empty palette", pngFile(ihdr(2, 1, 8, 3), pngChunk("PLTE", ""), row), "palette"},
+        {"palette of 2.5 colours", pngFile(ihdr(2, 1, 8, 3), pngChunk("PLTE", "12345678"), row), "multiple of 3"},
+        {"transparency key in an RGBA picture", pngFile(ihdr(2, 1, 8, 6), pngChunk("tRNS", "123456"), rgbaRow),
          "alpha channel"},
-        {"grey transparency key of 6 bytes", png(ihdr(2, 1, 8, 0), chunk("tRNS", "123456"), row), "wrong size"},
-        {"no image data", kSignature + ihdr(2, 1, 8, 0) + chunk("IEND", ""), "no image data"},
-        {"nothing after the image data", kSignature + ihdr(2, 1, 8, 0) + chunk("IDAT", zlibOf(row)), "cut short"},
-        {"image data cut short", (kSignature + ihdr(2, 1, 8, 0) + chunk("IDAT", zlibOf(row))).substr(0, 50),
+        {"grey transparency key of 6 bytes", pngFile(ihdr(2, 1, 8, 0), pngChunk("tRNS", "123456"), row), "wrong size"},
+        {"no image data", kSignature + ihdr(2, 1, 8, 0) + pngChunk("IEND", ""), "no image data"},
+        {"nothing after the image data", kSignature + ihdr(2, 1, 8, 0) + pngChunk("IDAT", zlibOf(row)), "cut short"},
+        {"image data cut short", (kSignature + ihdr(2, 1, 8, 0) + pngChunk("IDAT", zlibOf(row))).substr(0, 50),
          "cut short"},
         {"an empty IDAT chunk, whose checksum the game does not skip",
          [&] {
              const std::string data = zlibOf(row);
-             return kSignature + ihdr(2, 1, 8, 0) + chunk("IDAT", data.substr(0, 8)) + chunk("IDAT", "") +
-                 chunk("IDAT", data.substr(8)) + chunk("IEND", "");
+             return kSignature + ihdr(2, 1, 8, 0) + pngChunk("IDAT", data.substr(0, 8)) + pngChunk("IDAT", "") +
+                 pngChunk("IDAT", data.substr(8)) + pngChunk("IEND", "");
          }(),
          "does not unpack"},
-        {"a row too many", png(ihdr(2, 1, 8, 0), "", row + row), "does not unpack"},
-        {"a row too few", png(ihdr(2, 2, 8, 0), "", row), "does not unpack"},
-        {"filter type 5", png(ihdr(2, 1, 8, 0), "", std::string("\x05\x01\x02", 3)), "filter"},
+        {"a row too many", pngFile(ihdr(2, 1, 8, 0), "", row + row), "does not unpack"},
+        {"a row too few", pngFile(ihdr(2, 2, 8, 0), "", row), "does not unpack"},
+        {"filter type 5", pngFile(ihdr(2, 1, 8, 0), "", std::string("\x05\x01\x02", 3)), "filter"},
         {"broken deflate data",
-         kSignature + ihdr(2, 1, 8, 0) + chunk("IDAT", "\x78\x9c\xff\xff\xff\xff\xff\xff") + chunk("IEND", ""),
+         kSignature + ihdr(2, 1, 8, 0) + pngChunk("IDAT", "\x78\x9c\xff\xff\xff\xff\xff\xff") + pngChunk("IEND", ""),
          "does not unpack"},
     };
     for (const auto& c : cases) {

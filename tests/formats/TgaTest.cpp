@@ -1,6 +1,7 @@
 #include "game/formats/Tga.h"
 
 #include "base/Error.h"
+#include "support/Pictures.h"
 
 #include <gtest/gtest.h>
 
@@ -16,17 +17,9 @@ namespace {
 std::string tga(int type, int bits, int width, int height, bool topLeft, const std::string& data,
                 const std::string& id = "", int colourMap = 0)
 {
-    std::string bytes(18, '\0');
-    bytes[0] = static_cast<char>(id.size());
-    bytes[1] = static_cast<char>(colourMap);
-    bytes[2] = static_cast<char>(type);
-    bytes[12] = static_cast<char>(width & 0xff);
-    bytes[13] = static_cast<char>(width >> 8);
-    bytes[14] = static_cast<char>(height & 0xff);
-    bytes[15] = static_cast<char>(height >> 8);
-    bytes[16] = static_cast<char>(bits);
-    bytes[17] = static_cast<char>((topLeft ? 0x20 : 0) | (bits == 32 ? 8 : 0));
-    return bytes + id + data;
+    return fl::test::tgaHeader(type, bits, width, height, (topLeft ? 0x20 : 0) | (bits == 32 ? 8 : 0),
+                               static_cast<int>(id.size()), colourMap) +
+           id + data;
 }
 
 std::string bgr(std::uint8_t r, std::uint8_t g, std::uint8_t b)

@@ -5,7 +5,7 @@
 #include "base/Platform.h"
 
 #include "game/SearchFixture.h"
-#include "game/Zips.h"
+#include "support/Run.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,6 @@
 #include <sstream>
 
 using fl::test::SearchFixture;
-using fl::test::shellQuote;
 using fl::test::TempDir;
 
 namespace {
@@ -33,11 +32,11 @@ std::vector<std::vector<std::string>> askServer(const TempDir& dir)
     for (const auto& query : fl::test::fixtureFolders())
         script += "dir \"" + query.folder + "\" \"" + query.extension + "\"\necho \"" + kMark + "\"\n";
     dir.write("home/baseoa/queries.cfg", script);
-    const std::string command = "timeout 60 " + kServer + " +set fs_basepath " + shellQuote(dir.path() + "/base") +
-                                " +set fs_homepath " + shellQuote(dir.path() + "/home") +
-                                " +set dedicated 1 +set net_enabled 0 +set developer 0 +exec queries.cfg +quit </dev/null";
-    std::string out;
-    fl::test::runCommand(command, out);
+    const std::string out = fl::test::runProgram({"timeout", "60", kServer, "+set", "fs_basepath", dir.path() + "/base",
+                                                  "+set", "fs_homepath", dir.path() + "/home", "+set", "dedicated", "1",
+                                                  "+set", "net_enabled", "0", "+set", "developer", "0", "+exec",
+                                                  "queries.cfg", "+quit"})
+                                .output;
 
     std::vector<std::vector<std::string>> parts(1);
     std::istringstream in(out.substr(std::min(out.size(), out.find("Common Initialization Complete"))));

@@ -2,7 +2,7 @@
 // game's patch archives win over the archives they patch.
 #include "game/GameFileSystem.h"
 
-#include "game/Zips.h"
+#include "support/Run.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -46,13 +46,12 @@ TEST(OpenArenaData, TheModelListOfAStockInstallIsTheSetOfModelsInItsArchives)
     if (!installed())
         GTEST_SKIP() << "OpenArena's data is not installed (apt-get install openarena-data openarena-081-players)";
     // The expected set from Info-ZIP's listing of every archive, not from our reader.
-    std::string out;
-    ASSERT_EQ(fl::test::runCommand("for f in " + fl::test::shellQuote(kOpenArenaData) +
-                                       "/*.pk3; do unzip -Z1 \"$f\"; done | grep -i '^models/players/[^/]\\+/' "
-                                       "| cut -d/ -f3 | tr A-Z a-z | sort -u",
-                                   out),
-              0)
-        << out;
+    const auto listing = fl::test::runProgram({"sh", "-c",
+                                               "for f in \"$1\"/*.pk3; do unzip -Z1 \"$f\"; done "
+                                               "| grep -i '^models/players/[^/]\\+/' | cut -d/ -f3 | tr A-Z a-z | sort -u",
+                                               "sh", kOpenArenaData});
+    const std::string& out = listing.output;
+    ASSERT_EQ(listing.status, 0) << out;
     const std::vector<std::string> expected = lines(out);
     ASSERT_GE(expected.size(), 20u) << out;
 
@@ -73,13 +72,12 @@ TEST(OpenArenaData, PatchArchivesWinOverTheArchivesTheyPatch)
     if (!installed())
         GTEST_SKIP() << "OpenArena's data is not installed";
     // Files that both the player archive and the 0.8.8 patch hold.
-    std::string out;
-    const std::string players = fl::test::shellQuote(kOpenArenaData + "/pak2-players.pk3");
-    const std::string patch = fl::test::shellQuote(kOpenArenaData + "/pak6-patch088.pk3");
-    const std::string command =
-        "comm -12 <(unzip -Z1 " + players + " | sort) <(unzip -Z1 " + patch + " | sort) | grep -v '/$'";
-    ASSERT_EQ(fl::test::runCommand("bash -c " + fl::test::shellQuote(command), out), 0)
-        << out;
+    const auto common = fl::test::runProgram({"bash", "-c",
+                                              "comm -12 <(unzip -Z1 \"$1\" | sort) <(unzip -Z1 \"$2\" | sort) | grep -v '/$'",
+                                              "bash", kOpenArenaData + "/pak2-players.pk3",
+                                              kOpenArenaData + "/pak6-patch088.pk3"});
+    const std::string& out = common.output;
+    ASSERT_EQ(common.status, 0) << out;
     const auto both = lines(out);
     ASSERT_FALSE(both.empty());
 

@@ -2,11 +2,8 @@
 
 #include <zip.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
-
-#include <sys/wait.h>
 
 namespace fl::test {
 
@@ -39,27 +36,6 @@ std::string writeZip(const std::string& path, const ZipEntries& entries)
         throw std::runtime_error("cannot write " + path + ": " + reason);
     }
     return path;
-}
-
-int runCommand(const std::string& command, std::string& out)
-{
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return -1;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    const int status = ::pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string shellQuote(const std::string& text)
-{
-    std::string quoted = "'";
-    for (const char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
 }
 
 } // namespace fl::test

@@ -14,11 +14,4 @@ using ZipEntries = std::vector<std::pair<std::string, std::string>>;
 // Writes the archive (replacing any file there) and returns its path.
 std::string writeZip(const std::string& path, const ZipEntries& entries);
 
-// Runs a command line through the shell; gives its exit status and, in out, what it printed
-// (standard error included).
-int runCommand(const std::string& command, std::string& out);
-
-// The text between single quotes for the shell.
-std::string shellQuote(const std::string& text);
-
 } // namespace fl::test

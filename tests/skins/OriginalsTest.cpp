@@ -7,11 +7,11 @@
 #include "game/Zips.h"
 #include "game/formats/Tga.h"
 #include "skins/ModelTemplate.h"
+#include "support/Md3Builder.h"
+#include "support/Pictures.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
-
-#include <zlib.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -32,55 +32,27 @@ std::string tga(int width, int height, std::uint8_t shade)
     return encodeTga(image);
 }
 
-std::string bigLong(std::uint32_t value)
-{
-    return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
-            static_cast<char>(value)};
-}
-
 // A PNG's signature and header chunk: all a reader needs for the size.
 std::string pngHeader(std::uint32_t width, std::uint32_t height)
 {
-    const std::string typed = "IHDR" + bigLong(width) + bigLong(height) + std::string("\x08\x06\x00\x00\x00", 5);
-    const auto crc = static_cast<std::uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size())));
-    return std::string("\x89PNG\r\n\x1A\n", 8) + bigLong(13) + typed + bigLong(crc);
-}
-
-void putInt(std::string& bytes, std::int32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes.push_back(static_cast<char>((static_cast<std::uint32_t>(value) >> (8 * i)) & 0xff));
-}
-
-void putName(std::string& bytes, const std::string& name, std::size_t size = 64)
-{
-    std::string field = name;
-    field.resize(size, '\0');
-    bytes += field;
+    return std::string("\x89PNG\r\n\x1A\n", 8) +
+           test::pngChunk("IHDR", test::bigEndian(width) + test::bigEndian(height) + std::string("\x08\x06\x00\x00\x00", 5));
 }
 
 // The smallest .md3 the game loads: one frame, no tags, one surface with one shader and one
 // triangle.
 std::string md3(const std::string& surface, const std::string& shader)
 {
-    std::string b = "IDP3";
-    putInt(b, 15);
-    putName(b, "model");
-    for (const std::int32_t value : {0, 1, 0, 1, 0, 108, 164, 164, 400}) // flags, counts, offsets
-        putInt(b, value);
-    b += std::string(40, '\0'); // the frame's bounds, origin and radius
-    putName(b, "frame", 16);
-    b += "IDP3";
-    putName(b, surface);
-    for (const std::int32_t value : {0, 1, 1, 3, 1, 176, 108, 188, 212, 236})
-        putInt(b, value);
-    putName(b, shader);
-    putInt(b, 0);
-    for (const std::int32_t index : {0, 1, 2})
-        putInt(b, index);
-    b += std::string(3 * 8 + 3 * 8, '\0'); // texture coordinates, positions and normals
-    return b;
+    test::Md3Data model;
+    model.frames[0].name = "frame";
+    test::Md3SurfaceData s;
+    s.name = surface;
+    s.shaders = {shader};
+    s.triangles = {{0, 1, 2}};
+    s.texCoords.resize(3);
+    s.vertices.resize(3);
+    model.surfaces.push_back(s);
+    return test::md3Bytes(model);
 }
 
 const std::string kJpegFile = std::string(FL_SOURCE_DIR) + "/examples/baseq3/models/players/walker/blue_body.jpg";

@@ -1,5 +1,6 @@
 #include "support/Pictures.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include <jpeglib.h>
@@ -7,35 +8,103 @@
 
 namespace fl::test {
 
-namespace {
-
-void putBig(std::string& out, std::uint32_t value)
+std::string bigEndian(std::uint32_t value)
 {
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out += static_cast<char>((value >> shift) & 0xff);
+    return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
+            static_cast<char>(value)};
 }
 
-void putChunk(std::string& out, const char* type, const std::string& data)
+std::string pngChunk(const std::string& type, const std::string& data)
 {
-    putBig(out, static_cast<std::uint32_t>(data.size()));
-    const std::string typed = std::string(type, 4) + data;
-    out += typed;
-    putBig(out, static_cast<std::uint32_t>(
-                    crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()))));
+    const std::string typed = type + data;
+    const auto crc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size())));
+    return bigEndian(static_cast<std::uint32_t>(data.size())) + typed + bigEndian(crc);
 }
 
-} // namespace
+std::string zlibOf(const std::string& raw, int level)
+{
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    std::string out(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
+              static_cast<uLong>(raw.size()), level);
+    out.resize(size);
+    return out;
+}
 
-std::string runLengthTga(int width, int height, int bits, const std::vector<std::uint8_t>& bgra)
+std::string pngFile(const std::string& ihdrChunk, const std::string& before, const std::string& rows, int level)
+{
+    return std::string("\x89PNG\r\n\x1A\n", 8) + ihdrChunk + before + pngChunk("IDAT", zlibOf(rows, level)) +
+           pngChunk("IEND", "");
+}
+
+std::string pngBytes(int width, int height)
+{
+    const std::string header = bigEndian(static_cast<std::uint32_t>(width)) +
+                               bigEndian(static_cast<std::uint32_t>(height)) + std::string("\x08\x02\x00\x00\x00", 5);
+    std::string raw;
+    for (int y = 0; y < height; ++y)
+        raw += std::string(1, '\0') + std::string(static_cast<std::size_t>(width * 3), '\x7f');
+    return pngFile(pngChunk("IHDR", header), "", raw, Z_DEFAULT_COMPRESSION);
+}
+
+std::string tgaHeader(int type, int bits, int width, int height, int descriptor, int idLength, int colourMapType)
 {
     std::string bytes(18, '\0');
-    bytes[2] = 10;
+    bytes[0] = static_cast<char>(idLength);
+    bytes[1] = static_cast<char>(colourMapType);
+    bytes[2] = static_cast<char>(type);
     bytes[12] = static_cast<char>(width & 0xff);
     bytes[13] = static_cast<char>(width >> 8);
     bytes[14] = static_cast<char>(height & 0xff);
     bytes[15] = static_cast<char>(height >> 8);
     bytes[16] = static_cast<char>(bits);
-    bytes[17] = static_cast<char>(bits == 32 ? 8 : 0); // alpha bits; first row at the bottom
+    bytes[17] = static_cast<char>(descriptor);
+    return bytes;
+}
+
+std::string jpegOf(const std::vector<std::uint8_t>& pixels, int width, int height, int components,
+                   const JpegOptions& options)
+{
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = components;
+    info.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, options.quality, TRUE);
+    if (options.progressive)
+        jpeg_simple_progression(&info);
+    info.arith_code = options.arithmetic ? TRUE : FALSE;
+    jpeg_start_compress(&info, TRUE);
+    const std::size_t rowSize = static_cast<std::size_t>(width) * static_cast<std::size_t>(components);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW pointer = const_cast<std::uint8_t*>(pixels.data()) + info.next_scanline * rowSize;
+        jpeg_write_scanlines(&info, &pointer, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::string bytes(reinterpret_cast<const char*>(out), size);
+    std::free(out);
+    return bytes;
+}
+
+std::string jpegBytes(int width, int height, bool progressive)
+{
+    const std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3, 0x80);
+    return jpegOf(pixels, width, height, 3, {75, progressive});
+}
+
+std::string runLengthTga(int width, int height, int bits, const std::vector<std::uint8_t>& bgra)
+{
+    // Alpha bits; first row at the bottom.
+    std::string bytes = tgaHeader(10, bits, width, height, bits == 32 ? 8 : 0);
     std::string run(1, static_cast<char>(0xFF));
     for (int i = 0; i < bits / 8; ++i)
         run += static_cast<char>(bgra[static_cast<std::size_t>(i)]);
@@ -47,9 +116,7 @@ std::string runLengthTga(int width, int height, int bits, const std::vector<std:
 
 std::string sixteenBitPng(int width, int height, std::uint8_t high, bool interlaced)
 {
-    std::string header;
-    putBig(header, static_cast<std::uint32_t>(width));
-    putBig(header, static_cast<std::uint32_t>(height));
+    std::string header = bigEndian(static_cast<std::uint32_t>(width)) + bigEndian(static_cast<std::uint32_t>(height));
     header += std::string("\x10\x06\x00\x00", 4) + static_cast<char>(interlaced ? 1 : 0);
     // Interlaced rows of every pass are no longer than a full row: feeding full rows for the
     // first pass' count gives too much data, so interlaced pictures are small ones built exactly.
@@ -97,39 +164,14 @@ std::string sixteenBitPng(int width, int height, std::uint8_t high, bool interla
     }
     feed({}, Z_FINISH);
     deflateEnd(&stream);
-    std::string out("\x89PNG\r\n\x1a\n", 8);
-    putChunk(out, "IHDR", header);
-    putChunk(out, "IDAT", packed);
-    putChunk(out, "IEND", "");
-    return out;
+    return std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", packed) +
+           pngChunk("IEND", "");
 }
 
 std::string greyJpeg(int width, int height, std::uint8_t shade, bool progressive, int repeats)
 {
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &out, &size);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = 1;
-    info.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&info);
-    if (progressive)
-        jpeg_simple_progression(&info);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row(static_cast<std::size_t>(width), shade);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW pointer = row.data();
-        jpeg_write_scanlines(&info, &pointer, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::string bytes(reinterpret_cast<const char*>(out), size);
-    std::free(out);
+    const std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), shade);
+    const std::string bytes = jpegOf(pixels, width, height, 1, {75, progressive});
     return repeats == 0 ? bytes : withRepeatedLastScan(bytes, repeats);
 }
 

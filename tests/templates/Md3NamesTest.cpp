@@ -3,16 +3,16 @@
 #include "game/formats/Md3.h"
 
 #include "base/Error.h"
-#include "templates/Md3Bytes.h"
+#include "support/Bytes.h"
+#include "support/Md3Builder.h"
 
 #include <gtest/gtest.h>
 
-using fl::test::md3Bytes;
-using fl::test::putInt;
+using fl::test::md3Names;
 
 TEST(Md3Names, SurfacesAndTagsAsTheGameNamesThem)
 {
-    const auto model = fl::readMd3(md3Bytes({"H_Head_1", "u_torso", "x_", std::string(62, 'l') + "_2"},
+    const auto model = fl::readMd3(md3Names({"H_Head_1", "u_torso", "x_", std::string(62, 'l') + "_2"},
                                             {"tag_head", "tag_weapon"}),
                                    "upper.md3");
     std::vector<std::string> surfaces;
@@ -26,7 +26,7 @@ TEST(Md3Names, SurfacesAndTagsAsTheGameNamesThem)
 
 TEST(Md3Names, RefusesWhatTheGameWouldNotLoad)
 {
-    const std::string good = md3Bytes({"h_head", "h_eyes"}, {"tag_head"});
+    const std::string good = md3Names({"h_head", "h_eyes"}, {"tag_head"});
     constexpr std::size_t firstSurface = 108 + 56 + 112;
     const struct {
         const char* name;
@@ -45,9 +45,9 @@ TEST(Md3Names, RefusesWhatTheGameWouldNotLoad)
         {"a surface running past the end", firstSurface + 104, 1 << 30},
     };
     for (const auto& c : cases) {
-        std::string bytes = good;
-        putInt(bytes, c.at, c.value);
-        EXPECT_THROW(fl::readMd3(bytes, "head.md3"), fl::Error) << c.name;
+        fl::test::Bytes bytes{good};
+        bytes.put(c.at, c.value);
+        EXPECT_THROW(fl::readMd3(bytes.data, "head.md3"), fl::Error) << c.name;
     }
     // Every cut-short file is refused, never read past its end.
     for (std::size_t size = 0; size < good.size(); ++size)

@@ -3,16 +3,14 @@
 // default skins.
 #include "base/Platform.h"
 #include "skins/TemplateMaker.h"
+#include "support/Run.h"
 #include "support/TempDir.h"
 #include "templates/TemplateCheck.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <iostream>
-
-#include <sys/wait.h>
 
 using fl::test::TempDir;
 
@@ -23,25 +21,6 @@ const std::string kOpenArenaData = "/usr/share/games/openarena/baseoa";
 bool endsWith(const std::string& text, const std::string& end)
 {
     return text.size() >= end.size() && fl::equalsIgnoringCase(text.substr(text.size() - end.size()), end);
-}
-
-// Runs a command line through the shell; gives its exit status and, in out, what it printed.
-int run(const std::string& command, std::string& out)
-{
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return -1;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    const int status = ::pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string quoted(const std::string& path)
-{
-    return "'" + path + "'";
 }
 
 } // namespace
@@ -58,8 +37,7 @@ TEST(OpenArenaModels, EveryModelGetsATemplateTheWizardCanUse)
     if (archives.empty())
         GTEST_SKIP() << "OpenArena's data is not installed (apt-get install openarena-data openarena-081-players "
                         "openarena-081-players-mature): the real-model check is skipped";
-    std::string ignored;
-    if (run("command -v unzip", ignored) != 0)
+    if (fl::test::runProgram({"sh", "-c", "command -v unzip"}).status != 0)
         GTEST_SKIP() << "unzip is not installed: the real-model check is skipped";
 
     // The game reads its archives in name order, later ones winning; the models need only
@@ -68,10 +46,10 @@ TEST(OpenArenaModels, EveryModelGetsATemplateTheWizardCanUse)
     const std::string game = dir.make("baseoa");
     std::sort(archives.begin(), archives.end());
     for (const auto& archive : archives) {
-        std::string out;
-        const int status = run("unzip -qqo " + quoted(fl::joinPath(kOpenArenaData, archive))
-                                   + " 'models/players/*.skin' 'models/players/*.md3' -d " + quoted(game),
-                               out);
+        const auto unzip = fl::test::runProgram({"unzip", "-qqo", fl::joinPath(kOpenArenaData, archive),
+                                                 "models/players/*.skin", "models/players/*.md3", "-d", game});
+        const int status = unzip.status;
+        const std::string& out = unzip.output;
         // 11: the archive holds no player model.
         ASSERT_TRUE(status == 0 || status == 11) << archive << ": " << out;
     }
@@ -86,8 +64,9 @@ TEST(OpenArenaModels, EveryModelGetsATemplateTheWizardCanUse)
     ASSERT_FALSE(models.empty()) << "no player model in " << kOpenArenaData;
 
     const std::string cfg = fl::joinPath(dir.path(), "cfgfiles");
-    std::string out;
-    EXPECT_EQ(run(quoted(FL_TEMPLATES_PROGRAM) + " " + quoted(game) + " " + quoted(cfg), out), 0) << out;
+    const auto made = fl::test::runProgram({FL_TEMPLATES_PROGRAM, game, cfg});
+    const std::string& out = made.output;
+    EXPECT_EQ(made.status, 0) << out;
     std::cout << out;
 
     int checked = 0;
@@ -116,12 +95,9 @@ TEST(OpenArenaModels, TemplatesMadeOnDemandFromThePk3sEqualTheProgramsForEverySt
     const std::string programCfg = fl::joinPath(dir.path(), "program");
     const std::string wizardCfg = fl::joinPath(dir.path(), "wizard");
 
-    std::string out;
-    EXPECT_EQ(run("HOME=" + quoted(home) + " " + quoted(FL_TEMPLATES_PROGRAM) + " " + quoted(kOpenArenaData) + " "
-                      + quoted(programCfg),
-                  out),
-              0)
-        << out;
+    const auto program = fl::test::runProgram({FL_TEMPLATES_PROGRAM, kOpenArenaData, programCfg}, {"", {"HOME=" + home}});
+    const std::string& out = program.output;
+    EXPECT_EQ(program.status, 0) << out;
 
     const auto models = fl::GameFileSystem::open(kOpenArenaData, machine).playerModels();
     ASSERT_FALSE(models.empty());

@@ -4,7 +4,7 @@
 #include "base/Error.h"
 #include "base/Platform.h"
 #include "support/TempDir.h"
-#include "templates/Md3Bytes.h"
+#include "support/Md3Builder.h"
 #include "templates/TemplateCheck.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-using fl::test::md3Bytes;
+using fl::test::md3Names;
 using fl::test::slurp;
 using fl::test::TempDir;
 
@@ -124,9 +124,9 @@ TEST(TemplateMaker, ReadsLooseSkinsIntoATemplate)
 TEST(TemplateMaker, FallsBackToTheSurfacesOfTheModelFiles)
 {
     Game g;
-    g.write("drow", "head.md3", md3Bytes({"h_head", "", "h_tag_xy"}));
-    g.write("drow", "UPPER.MD3", md3Bytes({"u_torso", "u_rings_1"}, {"tag_head", "tag_weapon", "weapon"}));
-    g.write("drow", "lower.md3", md3Bytes({"l_legs"}, {"tag_torso"}));
+    g.write("drow", "head.md3", md3Names({"h_head", "", "h_tag_xy"}));
+    g.write("drow", "UPPER.MD3", md3Names({"u_torso", "u_rings_1"}, {"tag_head", "tag_weapon", "weapon"}));
+    g.write("drow", "lower.md3", md3Names({"l_legs"}, {"tag_torso"}));
     g.write("drow", "upper_blue.skin", "u_torso,models/players/drow/blue.tga\r\n");
 
     const std::vector<std::string> expected{
@@ -205,8 +205,8 @@ TEST(TemplateMaker, ReportsEveryModelAndKeepsExistingTemplates)
     g.write("walker", "head_default.skin", "h_head,models/players/walker/a.tga\r\n");
     g.write("grism", "skin.tga", "not a model");
     g.write("broken", "head.md3", "IDP3");
-    g.write("headless", "upper.md3", md3Bytes({"u_torso"}));
-    g.write("headless", "lower.md3", md3Bytes({"l_legs"}));
+    g.write("headless", "upper.md3", md3Names({"u_torso"}));
+    g.write("headless", "lower.md3", md3Names({"l_legs"}));
     g.write("many", "head_default.skin", [] {
         std::string text;
         for (int i = 0; i < 17; ++i)
@@ -244,7 +244,7 @@ TEST(TemplateMaker, SpecialAndHugeModelFilesAreReportedForWhatTheyAreAndNeverRea
     Game g;
     const auto md3Model = [&](const std::string& model) {
         for (const char* part : {"upper", "lower"})
-            g.write(model, std::string(part) + ".md3", md3Bytes({std::string(part).substr(0, 1) + "_x"}));
+            g.write(model, std::string(part) + ".md3", md3Names({std::string(part).substr(0, 1) + "_x"}));
     };
     const struct {
         std::string model;

@@ -6,7 +6,6 @@
 #include "game/Zips.h"
 #include "support/TempDir.h"
 #include "support/Unprivileged.h"
-#include "templates/Md3Bytes.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "base/Platform.h"
 
 #include "check/CheckFixture.h"
-#include "game/Zips.h"
+#include "support/Run.h"
 #include "ui/Preview.h"
 #include "ui/ScreenPreview.h"
 
@@ -336,41 +336,19 @@ protected:
     {
         if (!std::filesystem::exists(kOpenArenaData + "/pak0.pk3"))
             GTEST_SKIP() << "OpenArena's data is not installed (apt-get install openarena-data)";
-        const char* home = std::getenv("HOME");
-        hadHome = home != nullptr;
-        oldHome = home ? home : "";
-        ::setenv("HOME", start.make("home").c_str(), 1);
-        game = start.make("home/.openarena/baseoa");
-        model = start.make("home/.openarena/baseoa/models/players/sarge");
-        // Every part wears the one texture that sarge's default skins name.
-        start.write("cfgfiles/sarge.cfg", ":hdhead\r\n:upupper\r\n:lolower\r\n#01whole body\r\n\r\n"
-                                          "hd01h_head,models/players/sarge/\r\nup01u_torso,models/players/sarge/\r\n"
-                                          "lo01l_legs,models/players/sarge/\r\n");
-        writeSettings(game);
-        screens.state().ModelName = "sarge";
-        screens.showMainform();
-        control<QLineEdit>("Mainform", "Text1")->setText("red");
-        click("Mainform", "Command1");
-        ASSERT_EQ(open(), QStringList{"Addimage"});
-    }
-    void TearDown() override
-    {
-        if (hadHome)
-            ::setenv("HOME", oldHome.c_str(), 1);
-        else
-            ::unsetenv("HOME");
+        game = ownOpenArena("sarge", test::kSargeWholeBody);
+        model = joinPath(game, "models", "players", "sarge");
+        ASSERT_TRUE(nameSkin("sarge", "red"));
     }
 
     // The archive entry's bytes as Info-ZIP unpacks it: not through our reader.
     static std::string unzipped(const std::string& pk3, const std::string& entry)
     {
-        std::string out;
-        EXPECT_EQ(test::runCommand("unzip -p " + test::shellQuote(pk3) + " " + test::shellQuote(entry), out), 0);
-        return out;
+        const auto unzip = test::runProgram({"unzip", "-p", pk3, entry});
+        EXPECT_EQ(unzip.status, 0);
+        return unzip.output;
     }
 
-    bool hadHome = false;
-    std::string oldHome;
     std::string game;
     std::string model;
 };

@@ -9,6 +9,7 @@
 #include "bots/BotFiles.h"
 #include "game/formats/Tga.h"
 #include "skins/Originals.h"
+#include "support/Run.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -635,11 +636,11 @@ TEST_F(EndToEnd, AFullDiskIsOneFileErrorAndTheOldPk3StaysIntact)
 {
     // The game folder on a small file system of its own.
     const std::string small = gameRoot.make("small");
-    if (std::system(("mount -t tmpfs -o size=600k tmpfs '" + small + "' 2>/dev/null").c_str()) != 0)
+    if (test::runProgram({"mount", "-t", "tmpfs", "-o", "size=600k", "tmpfs", small}).status != 0)
         GTEST_SKIP() << "mounting a small tmpfs is not permitted here (needs root)";
     struct Unmount {
         std::string path;
-        ~Unmount() { (void)std::system(("umount '" + path + "'").c_str()); }
+        ~Unmount() { test::runProgram({"umount", path}); }
     } unmount{small};
     game = joinPath(small, "baseq3");
     fs::copy(fs::path(FL_SOURCE_DIR) / "examples" / "baseq3", game, fs::copy_options::recursive);

@@ -3,6 +3,7 @@
 #include "base/Platform.h"
 #include "app/StartUp.h"
 #include "game/Zips.h"
+#include "support/Run.h"
 #include "ui/Controls.h"
 #include "ui/Mainform.h"
 
@@ -499,13 +500,12 @@ TEST_F(ModelSelection, OnAStockOpenArenaInstallEveryModelIsListedAndSargeIsMadeI
     if (!std::filesystem::exists(joinPath(install, "pak0.pk3")))
         GTEST_SKIP() << "OpenArena's data is not installed (apt-get install openarena-data openarena-081-players)";
     // The expected set from Info-ZIP's listing of every archive, not from our reader.
-    std::string out;
-    ASSERT_EQ(test::runCommand("for f in " + test::shellQuote(install) +
-                                   "/*.pk3; do unzip -Z1 \"$f\"; done | grep -i '^models/players/[^/]\\+/' "
-                                   "| cut -d/ -f3 | tr A-Z a-z | sort -u",
-                               out),
-              0)
-        << out;
+    const auto listing = test::runProgram({"sh", "-c",
+                                           "for f in \"$1\"/*.pk3; do unzip -Z1 \"$f\"; done "
+                                           "| grep -i '^models/players/[^/]\\+/' | cut -d/ -f3 | tr A-Z a-z | sort -u",
+                                           "sh", install});
+    const std::string& out = listing.output;
+    ASSERT_EQ(listing.status, 0) << out;
     std::vector<std::pair<std::string, bool>> expected;
     for (std::size_t start = 0, end; (end = out.find('\n', start)) != std::string::npos; start = end + 1)
         expected.emplace_back(out.substr(start, end - start), true);
@@ -533,14 +533,14 @@ TEST_F(ModelSelection, OnAStockOpenArenaInstallEveryModelIsListedAndSargeIsMadeI
 
     // The folders the game has no model files for, greyed: the same listing's folders without a
     // head, upper or lower .md3 or a default skin (dmo, grism, hnt and slshish hold only textures).
-    std::string withModel;
-    ASSERT_EQ(test::runCommand("for f in " + test::shellQuote(install) +
-                                   "/*.pk3; do unzip -Z1 \"$f\"; done | "
-                                   "grep -i '^models/players/[^/]\\+/\\(head\\.md3\\|upper\\.md3\\|lower\\.md3\\|[^/]*_default\\.skin\\)$' "
-                                   "| cut -d/ -f3 | tr A-Z a-z | sort -u",
-                               withModel),
-              0)
-        << withModel;
+    const auto modelListing = test::runProgram(
+        {"sh", "-c",
+         "for f in \"$1\"/*.pk3; do unzip -Z1 \"$f\"; done | "
+         "grep -i '^models/players/[^/]\\+/\\(head\\.md3\\|upper\\.md3\\|lower\\.md3\\|[^/]*_default\\.skin\\)$' "
+         "| cut -d/ -f3 | tr A-Z a-z | sort -u",
+         "sh", install});
+    const std::string& withModel = modelListing.output;
+    ASSERT_EQ(modelListing.status, 0) << withModel;
     std::vector<std::string> greyed;
     std::vector<std::string> expectedGreyed;
     for (std::size_t i = 0; i < shown.size(); ++i) {

@@ -55,27 +55,10 @@ protected:
                 FAIL() << "no OpenGL under Xvfb: " << why.toStdString();
             GTEST_SKIP() << "no OpenGL here: " << why.toStdString();
         }
-        const char* home = std::getenv("HOME");
-        hadHome = home != nullptr;
-        oldHome = home ? home : "";
-        ::setenv("HOME", start.make("home").c_str(), 1);
-        game = start.make("home/.openarena/baseoa");
-        model = start.make("home/.openarena/baseoa/models/players/sarge");
-        start.write("cfgfiles/sarge.cfg", templateText);
+        game = ownOpenArena("sarge", templateText);
+        model = joinPath(game, "models", "players", "sarge");
         writeBytes(joinPath(model, "pure_red.tga"), encodeTga(test::plainImage(8, 8, 255, 0, 0)));
-        writeSettings(game);
-        screens.state().ModelName = "sarge";
-        screens.showMainform();
-        control<QLineEdit>("Mainform", "Text1")->setText("red");
-        click("Mainform", "Command1");
-        ASSERT_EQ(open(), QStringList{"Addimage"});
-    }
-    void TearDown() override
-    {
-        if (hadHome)
-            ::setenv("HOME", oldHome.c_str(), 1);
-        else
-            ::unsetenv("HOME");
+        ASSERT_TRUE(nameSkin("sarge", "red"));
     }
 
     // The preview of the screen, drawing, after a few frames.
@@ -94,12 +77,7 @@ protected:
         return preview->view()->grabFramebuffer();
     }
 
-    // Every part wears the one texture that sarge's default skins name.
-    std::string templateText = ":hdhead\r\n:upupper\r\n:lolower\r\n#01whole body\r\n\r\n"
-                               "hd01h_head,models/players/sarge/\r\nup01u_torso,models/players/sarge/\r\n"
-                               "lo01l_legs,models/players/sarge/\r\n";
-    bool hadHome = false;
-    std::string oldHome;
+    std::string templateText = test::kSargeWholeBody;
     std::string game;
     std::string model;
 };

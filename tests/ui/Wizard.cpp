@@ -5,11 +5,13 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QThread>
 #include <QPlainTextEdit>
 #include <QTimer>
 
+#include <cstdlib>
 #include <filesystem>
 
 // Qt and fontconfig keep caches for the life of the process, which the leak checker reports.
@@ -74,6 +76,10 @@ Wizard::Wizard()
 Wizard::~Wizard()
 {
     settle();
+    if (homeChanged_ && hadHome_)
+        ::setenv("HOME", oldHome_.c_str(), 1);
+    else if (homeChanged_)
+        ::unsetenv("HOME");
 }
 
 std::string Wizard::installExampleGame()
@@ -90,6 +96,32 @@ std::string Wizard::installExampleGame()
 void Wizard::writeSettings(const std::string& baseq3, const std::string& author)
 {
     WriteSettings({baseq3, start.path(), author, "ann@example.org", "example.org/ann"});
+}
+
+std::string Wizard::ownOpenArena(const std::string& model, const std::string& templateText)
+{
+    if (!homeChanged_) {
+        const char* old = std::getenv("HOME");
+        hadHome_ = old != nullptr;
+        oldHome_ = old ? old : "";
+        homeChanged_ = true;
+    }
+    ::setenv("HOME", start.make("home").c_str(), 1);
+    const std::string game = start.make("home/.openarena/baseoa");
+    start.make("home/.openarena/baseoa/models/players/" + model);
+    start.write("cfgfiles/" + model + ".cfg", templateText);
+    writeSettings(game);
+    return game;
+}
+
+bool Wizard::nameSkin(const std::string& model, const char* skin)
+{
+    screens.state().ModelName = model;
+    screens.showMainform();
+    control<QLineEdit>("Mainform", "Text1")->setText(skin);
+    click("Mainform", "Command1");
+    EXPECT_EQ(open(), QStringList{"Addimage"});
+    return open() == QStringList{"Addimage"};
 }
 
 void Wizard::installBotTemplates()

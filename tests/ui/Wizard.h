@@ -23,6 +23,11 @@ namespace fl::test {
 // An answer to a recorded question: the choice that Return presses.
 inline constexpr int kPressReturn = ui::RecordedMessages::kPressReturn;
 
+// A template for sarge whose every part wears the one texture that sarge's default skins name.
+inline constexpr const char* kSargeWholeBody = ":hdhead\r\n:upupper\r\n:lolower\r\n#01whole body\r\n\r\n"
+                                               "hd01h_head,models/players/sarge/\r\nup01u_torso,models/players/sarge/\r\n"
+                                               "lo01l_legs,models/players/sarge/\r\n";
+
 // The QApplication of the test program, made on first use.
 void ensureApplication();
 
@@ -37,6 +42,12 @@ protected:
     std::string installExampleGame();
     // Writes the settings file naming the game folder.
     void writeSettings(const std::string& baseq3, const std::string& author = "Ann");
+    // The user's own OpenArena folder in start/home, HOME pointing there until the test ends, with
+    // the model's folder, the template cfgfiles/<model>.cfg and the settings naming the folder.
+    // Returns the game folder.
+    std::string ownOpenArena(const std::string& model, const std::string& templateText);
+    // Names the skin of the model on Mainform and goes on; true when the image screen opened.
+    bool nameSkin(const std::string& model, const char* skin);
     // Copies the bot templates of data/aifiles to start/aifiles.
     void installBotTemplates();
     // Puts a stand-in archiver into the start directory (the settings' archiver folder): it
@@ -79,6 +90,12 @@ protected:
     // sets this false to act on it itself (whenShown("Summary", ...)).
     bool closeSummaries = true;
     std::vector<std::string> summaries;
+
+private:
+    // HOME as it was before ownOpenArena, given back at the end.
+    bool homeChanged_ = false;
+    bool hadHome_ = false;
+    std::string oldHome_;
 };
 
 QColor textColour(const QWidget* label);

@@ -1,19 +1,17 @@
 // wzzip under hostile input and bad timing, each case beside Info-ZIP zip on the same input where
 // zip has an answer. Cases that need an ordinary user run as nobody when the tests run as root.
+#include "support/Run.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <ostream>
 #include <set>
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -22,35 +20,16 @@ using fl::test::TempDir;
 
 namespace {
 
-std::string quote(const std::string& text)
-{
-    std::string quoted = "'";
-    for (const char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-struct Result {
-    int status = -1;
-    std::string output;
-};
+using Result = fl::test::RunResult;
 
 // Runs a shell script in folder, stderr joined to the output, killed when it hangs. $W is wzzip.
 Result run(const std::string& folder, const std::string& script, bool asNobody = false)
 {
-    std::string line = "W=" + quote(WZZIP_PROGRAM) + "; export W; ";
-    line += "cd " + quote(folder) + " && timeout -s KILL 300 ";
+    std::vector<std::string> argv{"timeout", "-s", "KILL", "300"};
     if (asNobody && ::geteuid() == 0)
-        line += "setpriv --reuid=nobody --regid=nogroup --clear-groups -- ";
-    line += "sh -c " + quote(script) + " 2>&1";
-    Result result;
-    FILE* pipe = ::popen(line.c_str(), "r");
-    std::array<char, 4096> buffer{};
-    while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
-        result.output.append(buffer.data(), n);
-    const int status = ::pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+        argv.insert(argv.end(), {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"});
+    argv.insert(argv.end(), {"sh", "-c", script});
+    return fl::test::runProgram(argv, {folder, {std::string("W=") + WZZIP_PROGRAM}});
 }
 
 std::set<std::string> folderNames(const std::string& folder)
@@ -64,8 +43,7 @@ std::set<std::string> folderNames(const std::string& folder)
 // The names of the file entries (not folders), sorted, so that two archivers can be compared.
 std::string storedFiles(const std::string& folder, const std::string& archive)
 {
-    const std::string names = run(folder, "unzip -Z1 " + quote(archive) + " | grep -v '/$' | sort").output;
-    return names;
+    return fl::test::runProgram({"sh", "-c", "unzip -Z1 \"$1\" | grep -v '/$' | sort", "sh", archive}, {folder}).output;
 }
 
 bool hasZip64End(const std::string& bytes)

@@ -1,18 +1,17 @@
 // wzzip as the wizard starts it, with its archives checked by Info-ZIP's unzip.
+#include "support/Run.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 using fl::test::slurp;
@@ -20,31 +19,12 @@ using fl::test::TempDir;
 
 namespace {
 
-std::string quote(const std::string& text)
-{
-    std::string quoted = "'";
-    for (const char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
+using Result = fl::test::RunResult;
 
-struct Result {
-    int status = -1;
-    std::string output;
-};
-
-// Runs a shell command in folder, with stderr joined to the output.
-Result run(const std::string& folder, const std::string& command)
+// A shell script run in folder, with wzzip as $1.
+Result script(const std::string& folder, const std::string& text)
 {
-    Result result;
-    const std::string line = "cd " + quote(folder) + " && " + command + " 2>&1";
-    FILE* pipe = ::popen(line.c_str(), "r");
-    std::array<char, 4096> buffer{};
-    while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
-        result.output.append(buffer.data(), n);
-    const int status = ::pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return fl::test::runProgram({"sh", "-c", text, "sh", WZZIP_PROGRAM}, {folder});
 }
 
 struct Game {
@@ -63,19 +43,22 @@ struct Game {
     Result wzzip(const std::vector<std::string>& args, const std::string& list) const
     {
         dir.write("zipfilelist", list);
-        std::string command = quote(WZZIP_PROGRAM);
-        for (const auto& arg : args)
-            command += " " + quote(arg);
-        return run(dir.path(), command);
+        std::vector<std::string> argv{WZZIP_PROGRAM};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return fl::test::runProgram(argv, {dir.path()});
     }
 
-    Result unzip(const std::string& args) const { return run(dir.path(), "unzip " + args); }
+    Result unzip(std::vector<std::string> args) const
+    {
+        args.insert(args.begin(), "unzip");
+        return fl::test::runProgram(args, {dir.path()});
+    }
     // The entry names, in archive order.
-    std::string names(const std::string& archive) const { return unzip("-Z1 " + quote(archive)).output; }
-    bool intact(const std::string& archive) const { return unzip("-tq " + quote(archive)).status == 0; }
+    std::string names(const std::string& archive) const { return unzip({"-Z1", archive}).output; }
+    bool intact(const std::string& archive) const { return unzip({"-tq", archive}).status == 0; }
     std::string entry(const std::string& archive, const std::string& name) const
     {
-        return unzip("-p " + quote(archive) + " " + quote(name)).output;
+        return unzip({"-p", archive, name}).output;
     }
     std::string path(const std::string& name) const { return (fs::path(dir.path()) / name).string(); }
 };
@@ -102,7 +85,7 @@ TEST(Wzzip, CreatesFromTheWizardsList)
                                               "models/players/walker/icon_red.TGA\n");
     EXPECT_EQ(game.entry("skin_red one.pk3", "models/players/walker/icon_red.TGA"), "icon");
     // Already compressed types are stored, the rest deflated.
-    const std::string verbose = game.unzip("-v 'skin_red one.pk3'").output;
+    const std::string verbose = game.unzip({"-v", "skin_red one.pk3"}).output;
     EXPECT_NE(verbose.find("Stored     3000"), std::string::npos) << verbose;
     EXPECT_NE(verbose.find("Defl:N"), std::string::npos) << verbose;
 }
@@ -178,8 +161,7 @@ TEST(Wzzip, FailedRunLeavesTheArchiveAsItWas)
         c = static_cast<char>(random());
     game.dir.write("big.bin", noise);
     game.dir.write("zipfilelist", "big.bin\nmodels/players/walker/photo.png\n");
-    const auto result = run(game.dir.path(), "trap '' XFSZ; ulimit -f 64; " + quote(WZZIP_PROGRAM) +
-                                                 " -arP keep.pk3 @zipfilelist");
+    const auto result = script(game.dir.path(), "trap '' XFSZ; ulimit -f 64; \"$1\" -arP keep.pk3 @zipfilelist");
     EXPECT_EQ(result.status, 1) << result.output;
     EXPECT_TRUE(slurp(game.path("keep.pk3")) == before);
     for (const auto& entry : fs::directory_iterator(game.dir.path()))
@@ -253,7 +235,7 @@ TEST(Wzzip, StoresWhatDeflateWouldNotShrink)
     const auto result = game.wzzip({"-rP", "mixed.pk3", "@zipfilelist"}, list);
     EXPECT_EQ(result.status, 0) << result.output;
     EXPECT_TRUE(game.intact("mixed.pk3"));
-    const std::string verbose = game.unzip("-v mixed.pk3").output;
+    const std::string verbose = game.unzip({"-v", "mixed.pk3"}).output;
     for (const auto& file : files) {
         EXPECT_EQ(method(verbose, file.name), file.method) << file.name << "\n" << verbose;
         EXPECT_TRUE(game.entry("mixed.pk3", file.name) == file.bytes) << file.name;
@@ -354,7 +336,7 @@ TEST(Wzzip, ParallelDeflateKeepsOrderAndBytes)
         names += file.name + "\n";
     }
     EXPECT_EQ(game.names("all.pk3"), names);
-    const std::string verbose = game.unzip("-v all.pk3").output;
+    const std::string verbose = game.unzip({"-v", "all.pk3"}).output;
     for (const auto& file : files) {
         EXPECT_EQ(method(verbose, file.name), file.method) << file.name;
         EXPECT_TRUE(game.entry("all.pk3", file.name) == file.bytes) << file.name;
@@ -391,8 +373,10 @@ TEST(Wzzip, HoldsABoundedPartOfTheFiles)
     // GNU time counts the peak resident memory of wzzip alone. Freed memory goes back at once rather
     // than into the address sanitizer's quarantine, so that the figure is what the program holds.
     ASSERT_TRUE(fs::exists("/usr/bin/time")) << "missing package: time (scripts/test.sh installs it)";
-    const auto measured = run(game.dir.path(), "ASAN_OPTIONS=quarantine_size_mb=0:${ASAN_OPTIONS:-} /usr/bin/time -f %M -o peak " +
-                                                   quote(WZZIP_PROGRAM) + " -rP big.pk3 @zipfilelist");
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const auto measured =
+        fl::test::runProgram({"/usr/bin/time", "-f", "%M", "-o", "peak", WZZIP_PROGRAM, "-rP", "big.pk3", "@zipfilelist"},
+                             {game.dir.path(), {std::string("ASAN_OPTIONS=quarantine_size_mb=0:") + (asan ? asan : "")}});
     ASSERT_EQ(measured.status, 0) << measured.output;
     EXPECT_TRUE(game.intact("big.pk3"));
     const auto deflated = fs::file_size(game.path("big.pk3"));
@@ -405,7 +389,7 @@ TEST(Wzzip, HoldsABoundedPartOfTheFiles)
         game.dir.write("many/f" + std::to_string(i) + ".txt", text(static_cast<std::size_t>(i % 7 + 1)));
     const auto few = game.wzzip({"-rP", "many.pk3", "@zipfilelist"}, "many\n");
     ASSERT_EQ(few.status, 0) << few.output;
-    const auto limited = run(game.dir.path(), "ulimit -n 40 && " + quote(WZZIP_PROGRAM) + " -rP many2.pk3 @zipfilelist");
+    const auto limited = script(game.dir.path(), "ulimit -n 40 && \"$1\" -rP many2.pk3 @zipfilelist");
     EXPECT_EQ(limited.status, 0) << limited.output;
     EXPECT_TRUE(game.intact("many2.pk3"));
     EXPECT_EQ(game.names("many2.pk3"), game.names("many.pk3"));

@@ -7,7 +7,8 @@
 // DrawFrame1600x1000: the same frame off screen at 1600x1000. PreviewWidget1600x1000: the preview
 // as the screens show it, running, its picture 1600x1000 in a window of its own, for 3 seconds: the
 // frames it puts on the screen a second (give Xvfb a screen that large: -s "-screen 0 1920x1200x24").
-// Both give the processor time a frame takes in this process (not in the X server).
+// Both give the processor time a frame takes in this process, the widget also the X server's (run
+// under scripts/xvfb.sh, which names it).
 #include "player/PlayerAssembly.h"
 #include "ui/Preview.h"
 #include "ui/PreviewRenderer.h"
@@ -23,9 +24,14 @@
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -70,6 +76,27 @@ double processorSeconds()
         return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
     };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Processor seconds of the X server so far, when scripts/xvfb.sh says which process it is (0
+// otherwise): it puts each frame on the screen.
+double serverProcessorSeconds()
+{
+    const char* pid = std::getenv("XVFB_PID");
+    std::ifstream stat(std::string("/proc/") + (pid ? pid : "self") + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto end = text.rfind(')');
+    if (!pid || end == std::string::npos)
+        return 0;
+    std::istringstream fields(text.substr(end + 2));
+    std::string field;
+    double ticks = 0;
+    // After the name: state is field 3; user time and system time are fields 14 and 15.
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i >= 14)
+            ticks += std::stod(field);
+    }
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 Gl* gl = nullptr;
@@ -192,6 +219,7 @@ void PreviewWidget(benchmark::State& state, const char* model)
     QObject::connect(preview.view(), &fl::ui::PreviewView::frameSwapped, [&frames] { ++frames; });
     double seconds = 0;
     const double processor = processorSeconds();
+    const double server = serverProcessorSeconds();
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
@@ -201,6 +229,8 @@ void PreviewWidget(benchmark::State& state, const char* model)
     }
     state.counters["fps"] = static_cast<double>(frames) / seconds;
     state.counters["cpu_ms_frame"] = (processorSeconds() - processor) * 1000.0 / static_cast<double>(std::max(frames, 1L));
+    state.counters["x_cpu_ms_frame"] =
+        (serverProcessorSeconds() - server) * 1000.0 / static_cast<double>(std::max(frames, 1L));
     state.counters["width"] = preview.view()->width();
     state.counters["height"] = preview.view()->height();
 }

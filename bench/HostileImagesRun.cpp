@@ -28,6 +28,7 @@
 #include "ui/Addimage.h"
 #include "ui/Controls.h"
 #include "ui/Messages.h"
+#include "ui/Preview.h"
 #include "ui/Screen.h"
 #include "ui/ScreenPreview.h"
 #include "ui/Screens.h"
@@ -178,7 +179,7 @@ void screenAtNext(bool picks)
         screens.create<ui::Addimage>()->open();
         QApplication::processEvents();
         if (ui::Screen* screen = screens.screen("Addimage"))
-            screen->grab();
+            ui::grabWithPreviews(screen);
     });
     ui::Screen* screen = screens.screen("Addimage");
     if (!screen)
@@ -191,7 +192,7 @@ void screenAtNext(bool picks)
         const double took = seconds([&] {
             list->setFileName(name);
             QApplication::processEvents();
-            screen->grab();
+            ui::grabWithPreviews(screen);
         });
         report((std::string("selecting ") + name).c_str(), took);
     }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command on an Xvfb display that the server picks itself (a fixed number may be another
-# program's), then ends that server, and only it.
+# program's), then ends that server, and only it. The command finds the server's process id in
+# XVFB_PID (to count its processor time).
 #   scripts/xvfb.sh [-s "SERVER OPTIONS"] COMMAND [ARG...]
 set -euo pipefail
 options="-screen 0 1280x1024x24"
@@ -23,4 +24,4 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 [ -s "$work/display" ] || { echo "Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-DISPLAY=:$(head -n1 "$work/display") "$@"
+XVFB_PID=$xvfb DISPLAY=:$(head -n1 "$work/display") "$@"

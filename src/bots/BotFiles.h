@@ -42,7 +42,7 @@ struct BotChoices {
 };
 
 // Makes the skin's bot as chosen: state.BotName becomes its name, then its files (WriteBotFiles)
-// and its entry (WriteBotEntry) are written. A characteristic file that an earlier call made for
+// and its entry (writeBotEntry) are written. A characteristic file that an earlier call made for
 // the same name since the Finish screen opened (state.BotValuesWritten) takes the new values; one
 // that was there before is kept. Throws fl::Error; state.BotName is set even then.
 BotFilesWritten WriteBot(WizardState& state, const BotChoices& bot);

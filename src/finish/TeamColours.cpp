@@ -9,7 +9,12 @@
 #include "skins/SkinFiles.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace fl {
@@ -59,13 +64,56 @@ WizardState teamState(const WizardState& state, Team team)
     return teamed;
 }
 
-// Writes a tinted copy of source unless target exists (the author's own, or made before).
-bool makeTintedCopy(const std::string& source, const std::string& target, Team team)
+// A tinted copy to make: the picture source in team's colours, written as target (name is target
+// relative to the model folder).
+struct TintJob {
+    std::string source;
+    std::string target;
+    std::string name;
+    Team team;
+    bool icon;
+    std::exception_ptr failure;
+};
+
+// At most this many pictures tinted at once: each thread holds its source and its copy whole.
+constexpr std::size_t kMaxTintThreads = 4;
+
+// Makes the copies, one picture a thread on the machine's cores. Once all have ended, the first
+// failure in the jobs' order is thrown.
+void makeTintedCopies(std::vector<TintJob>& jobs)
 {
-    if (!findFile(target).empty())
-        return false;
-    writeBytes(target, tintedImageBytes(readBytes(source), source, team));
-    return true;
+    std::atomic<std::size_t> next{0};
+    // The files are written one at a time: the file writer is not made for threads.
+    std::mutex writing;
+    const auto work = [&] {
+        for (std::size_t i = next++; i < jobs.size(); i = next++) {
+            TintJob& job = jobs[i];
+            try {
+                const std::string copy = tintedImageBytes(readBytes(job.source), job.source, job.team);
+                const std::lock_guard<std::mutex> lock(writing);
+                writeBytes(job.target, copy);
+            } catch (...) {
+                job.failure = std::current_exception();
+            }
+        }
+    };
+    const std::size_t count = std::min({jobs.size(), std::size_t{std::max(1u, std::thread::hardware_concurrency())},
+                                        kMaxTintThreads});
+    std::vector<std::thread> threads;
+    for (std::size_t t = 1; t < count; ++t) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // no more threads to be had: the ones there are do the work
+        }
+    }
+    work();
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const TintJob& job : jobs) {
+        if (job.failure)
+            std::rethrow_exception(job.failure);
+    }
 }
 
 void ensureFolderOf(const std::string& path)
@@ -75,23 +123,49 @@ void ensureFolderOf(const std::string& path)
         createFolder(folder);
 }
 
-// Tints count RGBA pixels in place. A pixel like the one before it takes its result: painted
-// areas of one colour and run-length pictures cost one conversion a run.
-void tintPixels(std::uint8_t* rgba, std::size_t count, double hue)
-{
-    std::uint8_t before[4] = {};
-    std::uint8_t after[4] = {};
-    bool known = false;
-    for (std::size_t i = 0; i < count; ++i, rgba += 4) {
-        if (known && std::equal(rgba, rgba + 3, before)) {
-            std::copy(after, after + 3, rgba);
-            continue;
+// Every pixel's tint for one team's hue. A pixel's tint depends on its brightest and darkest
+// channels alone, so a table of them holds every answer, made once a run by tintPixel itself.
+class TintTable {
+public:
+    explicit TintTable(double hue)
+    {
+        for (int high = 0; high < 256; ++high) {
+            for (int low = 0; low <= high; ++low) {
+                std::uint8_t* entry = &tints_[index(static_cast<unsigned>(high), static_cast<unsigned>(low))];
+                entry[0] = static_cast<std::uint8_t>(high);
+                entry[1] = entry[2] = static_cast<std::uint8_t>(low);
+                tintPixel(entry, hue);
+            }
         }
-        std::copy(rgba, rgba + 3, before);
-        tintPixel(rgba, hue);
-        std::copy(rgba, rgba + 3, after);
-        known = true;
     }
+
+    // Tints count RGBA pixels in place.
+    void apply(std::uint8_t* rgba, std::size_t count) const
+    {
+        for (std::size_t i = 0; i < count; ++i, rgba += 4) {
+            const auto [low, high] = std::minmax({rgba[0], rgba[1], rgba[2]});
+            const std::uint8_t* tint = &tints_[index(high, low)];
+            rgba[0] = tint[0];
+            rgba[1] = tint[1];
+            rgba[2] = tint[2];
+        }
+    }
+
+private:
+    static std::size_t index(unsigned high, unsigned low) { return (std::size_t{high} * 256 + low) * 3; }
+
+    std::vector<std::uint8_t> tints_ = std::vector<std::uint8_t>(256 * 256 * 3);
+};
+
+// Made on first use, once for each team, whichever thread asks first.
+const TintTable& tintTable(Team team)
+{
+    if (team == Team::Red) {
+        static const TintTable red(teamHue(Team::Red));
+        return red;
+    }
+    static const TintTable blue(teamHue(Team::Blue));
+    return blue;
 }
 
 // A TGA tinted a row at a time, never held whole, written as the source is: run-length stays
@@ -104,11 +178,11 @@ std::string tintedTga(std::string_view bytes, const std::string& path, Team team
     const int bits = info.bits == 32 ? 32 : 24;
     TgaWriter writer(info.width, info.height, bits, info.runLength());
     std::vector<std::uint8_t> row(static_cast<std::size_t>(info.width) * 4);
-    const double hue = teamHue(team);
+    const TintTable& tints = tintTable(team);
     for (int y = 0; y < info.height; ++y) {
         // The written file's first row is its bottom one: a top-left source is read from its end.
         reader.readRow(info.topLeft ? info.height - 1 - y : y, row.data());
-        tintPixels(row.data(), static_cast<std::size_t>(info.width), hue);
+        tints.apply(row.data(), static_cast<std::size_t>(info.width));
         writer.putRow(row.data());
     }
     return writer.take();
@@ -118,7 +192,7 @@ std::string tintedTga(std::string_view bytes, const std::string& path, Team team
 
 Image tintImage(Image image, Team team)
 {
-    tintPixels(image.rgba.data(), image.rgba.size() / 4, teamHue(team));
+    tintTable(team).apply(image.rgba.data(), image.rgba.size() / 4);
     return image;
 }
 
@@ -145,12 +219,31 @@ std::vector<std::string> writeTeamVariants(const WizardState& state)
 {
     const std::string model = modelFolder(state);
     const auto templateLines = readLines(state.ModelCfgPath);
+    // The copies to make: every team image and icon that is not there (the author's own, or made
+    // before), each once.
+    std::vector<TintJob> jobs;
+    const auto plan = [&](const std::string& source, const std::string& name, Team team, bool icon) {
+        const std::string target = joinPath(model, name);
+        const bool planned =
+            std::any_of(jobs.begin(), jobs.end(), [&](const TintJob& job) { return job.target == target; });
+        if (!planned && findFile(target).empty())
+            jobs.push_back({joinPath(model, source), target, name, team, icon, nullptr});
+    };
+    for (const Team team : kTeams) {
+        for (const std::size_t i : imagesInUse(state))
+            plan(state.ImageFile[i], teamImageFileName(state.ImageFile[i], team), team, false);
+        const std::string icon = teamIconFileName(state.SkinName, team);
+        ensureFolderOf(joinPath(model, icon));
+        plan(iconFileName(state.SkinName), icon, team, true);
+    }
+    makeTintedCopies(jobs);
+
+    // Each team's images, its .skin files, its icon.
     std::vector<std::string> written;
     for (const Team team : kTeams) {
-        for (const std::size_t i : imagesInUse(state)) {
-            const std::string name = teamImageFileName(state.ImageFile[i], team);
-            if (makeTintedCopy(joinPath(model, state.ImageFile[i]), joinPath(model, name), team))
-                written.push_back(name);
+        for (const TintJob& job : jobs) {
+            if (job.team == team && !job.icon)
+                written.push_back(job.name);
         }
         const WizardState teamed = teamState(state, team);
         for (const std::size_t k : partsUpToFirstFree(state)) {
@@ -160,10 +253,10 @@ std::vector<std::string> writeTeamVariants(const WizardState& state)
             writeTextFile(path, skinFileLines(teamed, k, templateLines));
             written.push_back(name);
         }
-        const std::string icon = teamIconFileName(state.SkinName, team);
-        ensureFolderOf(joinPath(model, icon));
-        if (makeTintedCopy(joinPath(model, iconFileName(state.SkinName)), joinPath(model, icon), team))
-            written.push_back(icon);
+        for (const TintJob& job : jobs) {
+            if (job.team == team && job.icon)
+                written.push_back(job.name);
+        }
     }
     return written;
 }

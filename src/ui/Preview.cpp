@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QOpenGLContext>
+#include <QPainter>
+#include <QPlatformSurfaceEvent>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -14,18 +16,25 @@ namespace fl::ui {
 
 namespace {
 
-// A frame every 16 ms: the game's own 60 frames a second.
+// A frame every 16 ms while the model moves: the game's own 60 frames a second, and no more than
+// a display shows.
 constexpr int kFrameMs = 16;
 
 } // namespace
 
-PreviewView::PreviewView(QWidget* parent)
-    : QOpenGLWidget(parent)
+PreviewView::PreviewView()
 {
     setObjectName(QStringLiteral("PreviewView"));
-    setMinimumSize(160, 200);
+    QSurfaceFormat format = requestedFormat();
+    format.setDepthBufferSize(24);
+    setFormat(format);
     frames_.setInterval(kFrameMs);
-    connect(&frames_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    frames_.setTimerType(Qt::PreciseTimer);
+    connect(&frames_, &QTimer::timeout, this, [this] {
+        // A window that is not on the screen (its screen hidden) draws nothing.
+        if (isExposed())
+            update();
+    });
     clock_.start();
 }
 
@@ -41,10 +50,27 @@ void PreviewView::releaseGl()
 {
     if (!ready_ || !context())
         return;
-    makeCurrent();
+    ready_ = false;
+    // Without its window the context has nothing to be current on; what it held goes with it.
+    if (!context()->makeCurrent(this))
+        return;
     renderer_.release();
     doneCurrent();
-    ready_ = false;
+}
+
+bool PreviewView::event(QEvent* event)
+{
+    // The window's surface goes before the context (the screen closed): free while it is there.
+    if (event->type() == QEvent::PlatformSurface &&
+        static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() == QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed)
+        releaseGl();
+    return QOpenGLWindow::event(event);
+}
+
+void PreviewView::setBackground(const QColor& colour)
+{
+    background_ = colour;
+    update();
 }
 
 void PreviewView::showModel(std::shared_ptr<const PlayerAssembly> assembly)
@@ -68,7 +94,9 @@ void PreviewView::setAnimation(PreviewAnimation animation)
 
 void PreviewView::resetCamera()
 {
-    if (assembly_) {
+    // A window not laid out yet has no shape to fit the model to: the first frame fits it.
+    cameraUnfitted_ = width() < 1 || height() < 1;
+    if (assembly_ && !cameraUnfitted_) {
         PlayerMesh still;
         assembly_->buildMesh(assembly_->pose(PreviewAnimation::Still, 0), still);
         camera_ = fitCamera(still, static_cast<float>(width()) / static_cast<float>(std::max(height(), 1)));
@@ -102,13 +130,14 @@ void PreviewView::paintGL()
         renderer_.setImages(assembly_ ? assembly_->images() : std::vector<std::shared_ptr<const Image>>{});
         imagesStale_ = false;
     }
+    if (cameraUnfitted_)
+        resetCamera();
     if (assembly_)
         assembly_->buildMesh(assembly_->pose(animation_, static_cast<int>(clock_.elapsed())), mesh_);
     else
         mesh_ = PlayerMesh{};
-    const qreal scale = devicePixelRatioF();
-    renderer_.draw(mesh_, camera_, static_cast<int>(width() * scale), static_cast<int>(height() * scale),
-                   palette().color(QPalette::Window));
+    const qreal scale = devicePixelRatio();
+    renderer_.draw(mesh_, camera_, static_cast<int>(width() * scale), static_cast<int>(height() * scale), background_);
 }
 
 void PreviewView::mousePressEvent(QMouseEvent* event)
@@ -152,14 +181,18 @@ Preview::Preview(QWidget* parent)
         showEmpty(why);
         return;
     }
-    view_ = new PreviewView(this);
+    view_ = new PreviewView;
+    view_->setBackground(palette().color(QPalette::Window));
+    viewHolder_ = QWidget::createWindowContainer(view_, this);
+    viewHolder_->setObjectName(QStringLiteral("PreviewViewHolder"));
+    viewHolder_->setMinimumSize(160, 200);
     animationChoice_ = new QComboBox(this);
     animationChoice_->setObjectName(QStringLiteral("PreviewAnimation"));
     animationChoice_->addItem(tr("Idle"), static_cast<int>(PreviewAnimation::Idle));
     animationChoice_->addItem(tr("Run"), static_cast<int>(PreviewAnimation::Run));
     animationChoice_->addItem(tr("Attack"), static_cast<int>(PreviewAnimation::Attack));
     animationChoice_->addItem(tr("Still"), static_cast<int>(PreviewAnimation::Still));
-    layout->addWidget(view_, 1);
+    layout->addWidget(viewHolder_, 1);
     layout->addWidget(animationChoice_);
     connect(animationChoice_, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int index) {
         if (view_)
@@ -170,9 +203,11 @@ Preview::Preview(QWidget* parent)
 
 void Preview::showEmpty(const QString& why)
 {
-    if (view_) {
-        view_->hide();
-        view_->deleteLater();
+    if (viewHolder_) {
+        // The container owns the view.
+        viewHolder_->hide();
+        viewHolder_->deleteLater();
+        viewHolder_ = nullptr;
         view_ = nullptr;
     }
     if (animationChoice_) {
@@ -187,6 +222,13 @@ void Preview::showEmpty(const QString& why)
         layout()->addWidget(emptyLine_);
     }
     emptyLine_->setText(tr("No preview: %1.").arg(why));
+}
+
+void Preview::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange && view_)
+        view_->setBackground(palette().color(QPalette::Window));
+    QWidget::changeEvent(event);
 }
 
 void Preview::showModel(std::shared_ptr<const PlayerAssembly> assembly)
@@ -208,6 +250,21 @@ void Preview::setAnimation(PreviewAnimation animation)
 QString Preview::emptyReason() const
 {
     return emptyLine_ ? emptyLine_->text() : QString();
+}
+
+QImage grabWithPreviews(QWidget* widget)
+{
+    QImage picture = widget->grab().toImage();
+    QList<Preview*> previews = widget->findChildren<Preview*>();
+    if (auto* self = qobject_cast<Preview*>(widget))
+        previews.append(self);
+    QPainter painter(&picture);
+    for (const Preview* preview : previews) {
+        QWidget* holder = preview->viewHolder();
+        if (holder && holder->isVisible())
+            painter.drawImage(QRect(holder->mapTo(widget, QPoint()), holder->size()), preview->view()->grabFramebuffer());
+    }
+    return picture;
 }
 
 } // namespace fl::ui

@@ -7,8 +7,10 @@
 #include "player/PlayerAssembly.h"
 #include "ui/PreviewRenderer.h"
 
+#include <QColor>
 #include <QElapsedTimer>
-#include <QOpenGLWidget>
+#include <QImage>
+#include <QOpenGLWindow>
 #include <QPoint>
 #include <QTimer>
 #include <QWidget>
@@ -20,11 +22,14 @@ class QLabel;
 
 namespace fl::ui {
 
-// The drawing itself; Preview holds it.
-class PreviewView : public QOpenGLWidget {
+// The drawing itself, a window of its own that Preview holds in a container. It draws straight
+// into its window: an OpenGL widget draws into a framebuffer of its own from which the whole
+// top-level window is then put together again every frame, which on a software OpenGL costs more
+// than the drawing.
+class PreviewView : public QOpenGLWindow {
     Q_OBJECT
 public:
-    explicit PreviewView(QWidget* parent = nullptr);
+    PreviewView();
     ~PreviewView() override;
 
     void showModel(std::shared_ptr<const PlayerAssembly> assembly);
@@ -32,12 +37,15 @@ public:
     PreviewAnimation animation() const { return animation_; }
     const PreviewCamera& camera() const { return camera_; }
     void resetCamera();
+    // The colour around the model (a window has no palette: Preview passes its own).
+    void setBackground(const QColor& colour);
 
 signals:
     // The context was made but cannot draw the preview.
     void failed(const QString& why);
 
 protected:
+    bool event(QEvent* event) override;
     void initializeGL() override;
     void paintGL() override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -55,6 +63,8 @@ private:
     PreviewCamera camera_;
     bool ready_ = false;
     bool imagesStale_ = false;
+    bool cameraUnfitted_ = false;
+    QColor background_;
     QElapsedTimer clock_;
     QTimer frames_;
     QPoint lastMouse_;
@@ -75,14 +85,24 @@ public:
     bool drawing() const { return view_ != nullptr; }
     QString emptyReason() const;
     PreviewView* view() const { return view_; }
+    // The container that holds view() among the widgets (null when not drawing).
+    QWidget* viewHolder() const { return viewHolder_; }
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
     void showEmpty(const QString& why);
 
     PreviewView* view_ = nullptr;
+    QWidget* viewHolder_ = nullptr; // the container of view_
     QComboBox* animationChoice_ = nullptr;
     QLabel* emptyLine_ = nullptr;
     std::shared_ptr<const PlayerAssembly> assembly_;
 };
+
+// The widget as it is on the screen with the model of every preview in it: a widget's grab leaves
+// out what is drawn in a window of its own.
+QImage grabWithPreviews(QWidget* widget);
 
 } // namespace fl::ui

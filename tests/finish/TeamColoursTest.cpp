@@ -106,6 +106,26 @@ TEST(TeamColours, TintedCopiesKeepFormatSizeAlphaAndShadingAndTakeTheTeamsHue)
     }
 }
 
+TEST(TeamColours, ATintedOpaquePngGetsNoAlphaAndDeflatesAsWellAsItsSmoothnessAllows)
+{
+    // A smooth opaque picture, as painted skins are: an alpha channel would add a quarter, and
+    // rows written as they are (not as differences from their neighbours) deflate badly.
+    fl::Image gradient;
+    gradient.width = gradient.height = 256;
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            gradient.rgba.insert(gradient.rgba.end(), {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 128, 255});
+    const std::string source = fl::encodePng(gradient);
+    for (const fl::Team team : fl::kTeams) {
+        SCOPED_TRACE(fl::teamName(team));
+        const std::string copy = fl::tintedImageBytes(source, "skin.png", team);
+        ASSERT_GT(copy.size(), 26u);
+        EXPECT_EQ(copy[25], 2) << "colour type: RGB";
+        EXPECT_EQ(fl::decodePng(copy, "copy.png").rgba, fl::tintImage(gradient, team).rgba);
+        EXPECT_LT(copy.size(), 8000u);
+    }
+}
+
 TEST(TeamColours, BytesThatAreNoPictureAreRefused)
 {
     EXPECT_THROW(fl::tintedImageBytes("just text", "broken.tga", fl::Team::Red), fl::Error);
@@ -141,6 +161,13 @@ TEST(TeamColours, VariantsAreWrittenWhereTheGameLooksAndTheAuthorsOwnImagesAreKe
         EXPECT_NE(file(made), "") << made;
     }
 
+    // Each team's images, then its .skin files, then its icon.
+    const std::vector<std::string> order{"ember_head_red.tga",   "ember_body_red.png",    "ember/head_red.skin",
+                                         "upper_ember_red.skin", "lower_ember_red.skin",  "ember/icon_red.tga",
+                                         "ember_head_blue.tga",  "ember/head_blue.skin",  "upper_ember_blue.skin",
+                                         "lower_ember_blue.skin", "ember/icon_blue.tga"};
+    EXPECT_EQ(written, order);
+
     // A second run overwrites none of the images and icons it made, only its own .skin files.
     const std::string redHead = file("ember_head_red.tga");
     dir.write("baseq3/models/players/walker/ember_head_red.tga", "touched by the author");
@@ -154,6 +181,34 @@ TEST(TeamColours, VariantsAreWrittenWhereTheGameLooksAndTheAuthorsOwnImagesAreKe
                                "models\\players\\walker\\ember\\icon_red.tga",
                                "models\\players\\walker\\lower_ember_red.skin"})
         EXPECT_NE(std::find(lines.begin(), lines.end(), packed), lines.end()) << packed;
+}
+
+TEST(TeamColours, APictureThatCannotBeTintedIsNamedAndNoTeamSkinIsWritten)
+{
+    // The copies are made side by side: the failure of one must come out of writeTeamVariants
+    // as the error it is, and no .skin file may name a copy that is not there.
+    TempDir dir;
+    fl::WizardState state;
+    state.Baseq3Path = dir.make("baseq3");
+    state.ModelName = "walker";
+    state.SkinName = "ember";
+    state.ModelCfgPath = dir.write("cfgfiles/walker.cfg", fl::readBytes(FL_SOURCE_DIR "/data/cfgfiles/walker.cfg"));
+    fl::LoadModelTemplate(state);
+    const std::string model = dir.make("baseq3/models/players/walker");
+    dir.write("baseq3/models/players/walker/ember_head.tga", fl::encodeTga(sample()));
+    dir.write("baseq3/models/players/walker/ember_body.png", "no picture at all");
+    dir.write("baseq3/models/players/walker/icon_ember.tga", fl::encodeTga(sample()));
+    state.ImageFile[0] = "ember_head.tga";
+    state.ImageFile[1] = "ember_body.png";
+
+    try {
+        fl::writeTeamVariants(state);
+        ADD_FAILURE() << "no error";
+    } catch (const fl::Error& error) {
+        EXPECT_NE(error.path().find("ember_body.png"), std::string::npos) << error.path();
+    }
+    for (const char* skin : {"upper_ember_red.skin", "lower_ember_blue.skin", "ember/head_red.skin"})
+        EXPECT_TRUE(fl::findFile(fl::joinPath(model, skin)).empty()) << skin;
 }
 
 namespace {

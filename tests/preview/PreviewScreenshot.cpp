@@ -32,7 +32,7 @@ int main(int argc, char** argv)
             return 1;
         }
         QTest::qWait(200);
-        return preview.grab().save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
+        return fl::ui::grabWithPreviews(&preview).save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
     } catch (const fl::Error& e) {
         std::cerr << e.what() << "\n";
         return 1;

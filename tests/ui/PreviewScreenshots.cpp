@@ -43,7 +43,7 @@ void save(ui::Screens& screens, const char* name, const fs::path& file)
         fail("the preview does not draw: run under scripts/xvfb.sh");
     preview->setAnimation(PreviewAnimation::Idle);
     QTest::qWait(400);
-    if (!screen->grab().save(QString::fromStdString(file.string())))
+    if (!ui::grabWithPreviews(screen).save(QString::fromStdString(file.string())))
         fail("cannot save the picture");
 }
 

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
+#include <vector>
 
 #include <zlib.h>
 
@@ -561,18 +563,74 @@ void putChunk(std::string& out, const char* type, const std::string& data)
 
 } // namespace
 
+namespace {
+
+std::uint8_t paeth(int left, int up, int upLeft)
+{
+    const int estimate = left + up - upLeft;
+    const int toLeft = std::abs(estimate - left), toUp = std::abs(estimate - up), toUpLeft = std::abs(estimate - upLeft);
+    if (toLeft <= toUp && toLeft <= toUpLeft)
+        return static_cast<std::uint8_t>(left);
+    return static_cast<std::uint8_t>(toUp <= toUpLeft ? up : upLeft);
+}
+
+// row filtered with type against the row above (zeros for the first), pixel bytes apart.
+void filterRow(int type, const std::vector<std::uint8_t>& row, const std::vector<std::uint8_t>& above, std::size_t pixel,
+               std::vector<std::uint8_t>& out)
+{
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        const int left = i >= pixel ? row[i - pixel] : 0;
+        const int upLeft = i >= pixel ? above[i - pixel] : 0;
+        const int up = above[i];
+        int predicted = 0;
+        switch (type) {
+        case 1: predicted = left; break;
+        case 2: predicted = up; break;
+        case 3: predicted = (left + up) / 2; break;
+        case 4: predicted = paeth(left, up, upLeft); break;
+        default: break;
+        }
+        out[i] = static_cast<std::uint8_t>(row[i] - predicted);
+    }
+}
+
+} // namespace
+
 std::string encodePng(const Image& image)
 {
     const auto width = static_cast<std::size_t>(image.width);
     const auto height = static_cast<std::size_t>(image.height);
     if (image.width < 1 || image.height < 1 || image.rgba.size() != width * height * 4)
         throw Error("Writing a PNG", "", "the picture's size is not one a PNG can have");
-    // Every row with filter type 0 (none) in front of its pixels.
+    bool opaque = true;
+    for (std::size_t i = 3; i < image.rgba.size() && opaque; i += 4)
+        opaque = image.rgba[i] == 255;
+    const std::size_t pixel = opaque ? 3 : 4;
+    // Each row with the filter whose bytes are smallest as signed numbers (libpng's choice too):
+    // such rows deflate best.
     std::string raw;
-    raw.reserve(height * (width * 4 + 1));
+    raw.reserve(height * (width * pixel + 1));
+    std::vector<std::uint8_t> row(width * pixel), above(width * pixel, 0), trial(width * pixel), best(width * pixel);
     for (std::size_t y = 0; y < height; ++y) {
-        raw += '\0';
-        raw.append(reinterpret_cast<const char*>(image.rgba.data() + y * width * 4), width * 4);
+        const std::uint8_t* source = image.rgba.data() + y * width * 4;
+        for (std::size_t x = 0; x < width; ++x)
+            std::copy(source + x * 4, source + x * 4 + pixel, row.data() + x * pixel);
+        int bestType = 0;
+        std::uint64_t bestCost = UINT64_MAX;
+        for (int type = 0; type < 5; ++type) {
+            filterRow(type, row, above, pixel, trial);
+            std::uint64_t cost = 0;
+            for (const std::uint8_t b : trial)
+                cost += static_cast<std::uint64_t>(std::abs(static_cast<int>(static_cast<std::int8_t>(b))));
+            if (cost < bestCost) {
+                bestCost = cost;
+                bestType = type;
+                best.swap(trial);
+            }
+        }
+        raw += static_cast<char>(bestType);
+        raw.append(reinterpret_cast<const char*>(best.data()), best.size());
+        above.swap(row);
     }
     uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
     std::string packed(packedSize, '\0');
@@ -585,7 +643,8 @@ std::string encodePng(const Image& image)
     std::string header;
     putBigEndian(header, static_cast<std::uint32_t>(width));
     putBigEndian(header, static_cast<std::uint32_t>(height));
-    header += std::string("\x08\x06\x00\x00\x00", 5); // 8 bits, RGBA, deflate, no filter choice, plain
+    // 8 bits, RGB or RGBA, deflate, adaptive filtering, not interlaced.
+    header += opaque ? std::string("\x08\x02\x00\x00\x00", 5) : std::string("\x08\x06\x00\x00\x00", 5);
     putChunk(out, "IHDR", header);
     putChunk(out, "IDAT", packed);
     putChunk(out, "IEND", "");

@@ -28,7 +28,8 @@ Image decodePng(std::string_view bytes, const std::string& path, std::uint64_t m
 // The same within limits: shrunk while decoding to limits.maxSide, work taken from limits.budget.
 Image decodePng(std::string_view bytes, const std::string& path, const DecodeLimits& limits);
 
-// A PNG of image: 8-bit RGB and alpha, not interlaced, rows top first as decodePng gives them.
+// A PNG of image: 8-bit RGB and alpha (RGB alone when every pixel is opaque), not interlaced,
+// rows top first as decodePng gives them, each row filtered as suits it best.
 std::string encodePng(const Image& image);
 
 } // namespace fl

@@ -15,6 +15,7 @@
 
 #include <memory>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 
@@ -32,6 +33,9 @@ public:
     PreviewAnimation animation() const { return animation_; }
     const PreviewCamera& camera() const { return camera_; }
     void resetCamera();
+    // Shows or hides the weapon in the model's hand.
+    void setWeaponShown(bool shown);
+    bool weaponShown() const { return weaponShown_; }
 
 signals:
     // The context was made but cannot draw the preview.
@@ -55,6 +59,7 @@ private:
     PreviewCamera camera_;
     bool ready_ = false;
     bool imagesStale_ = false;
+    bool weaponShown_ = true;
     QElapsedTimer clock_;
     QTimer frames_;
     QPoint lastMouse_;
@@ -74,6 +79,8 @@ public:
     // False when the preview is the line saying why it is empty.
     bool drawing() const { return view_ != nullptr; }
     QString emptyReason() const;
+    // The line naming what is not drawn as the game draws it; empty when all is.
+    QString undrawnText() const;
     PreviewView* view() const { return view_; }
 
 private:
@@ -81,7 +88,9 @@ private:
 
     PreviewView* view_ = nullptr;
     QComboBox* animationChoice_ = nullptr;
+    QCheckBox* weaponChoice_ = nullptr;
     QLabel* emptyLine_ = nullptr;
+    QLabel* undrawnLine_ = nullptr; // what the preview cannot draw as the game does
     std::shared_ptr<const PlayerAssembly> assembly_;
 };
 

@@ -42,6 +42,7 @@ precision mediump float;
 #endif
 uniform sampler2D image;
 uniform float alphaTest;
+uniform float coverage;
 varying vec2 st;
 varying vec4 tint;
 void main()
@@ -53,7 +54,12 @@ void main()
         discard;
     if (alphaTest > 2.5 && c.a < 0.5)
         discard;
-    gl_FragColor = c;
+    if (coverage > 1.5)
+        gl_FragColor = vec4(0.0, 0.0, 0.0, c.a);
+    else if (coverage > 0.5)
+        gl_FragColor = vec4(0.0, 0.0, 0.0, 1.0);
+    else
+        gl_FragColor = c;
 }
 )";
 
@@ -214,13 +220,6 @@ void PreviewRenderer::draw(const PlayerMesh& mesh, const PreviewCamera& camera, 
     inputs.time = mesh.shaderSeconds;
     const QVector3D eye = viewMatrix(camera).inverted().map(QVector3D(0, 0, 0));
     inputs.viewOrigin = {eye.x(), eye.y(), eye.z()};
-    struct Pass {
-        const ShaderDefinition* shader;
-        const ShaderStage* stage;
-        std::size_t image;
-        GLint first;
-        GLsizei count;
-    };
     std::vector<Pass> passes;
     stageVertices_.clear();
     std::vector<std::uint8_t> colours;
@@ -270,33 +269,15 @@ void PreviewRenderer::draw(const PlayerMesh& mesh, const PreviewCamera& camera, 
     program_.setAttributeBuffer(1, GL_FLOAT, 3 * sizeof(float), 4, stride);
     program_.setAttributeBuffer(2, GL_FLOAT, 7 * sizeof(float), 2, stride);
     glActiveTexture(GL_TEXTURE0);
-    for (const Pass& pass : passes) {
-        if (pass.image >= textures_.size())
-            continue;
-        const ShaderStage& stage = *pass.stage;
-        // The model's triangles wind clockwise: the renderer's "cull front" culls what OpenGL
-        // calls front faces.
-        if (pass.shader->cull == CullFace::None) {
-            glDisable(GL_CULL_FACE);
-        } else {
-            glEnable(GL_CULL_FACE);
-            glCullFace(pass.shader->cull == CullFace::Front ? GL_FRONT : GL_BACK);
-        }
-        if (stage.blend) {
-            glEnable(GL_BLEND);
-            glBlendFunc(glFactor(stage.srcBlend), glFactor(stage.dstBlend));
-        } else {
-            glDisable(GL_BLEND);
-        }
-        glDepthMask(stage.depthWrite ? GL_TRUE : GL_FALSE);
-        glDepthFunc(stage.depthEqual ? GL_EQUAL : GL_LEQUAL);
-        program_.setUniformValue("alphaTest", static_cast<float>(stage.alphaTest));
-        glBindTexture(GL_TEXTURE_2D, textures_[pass.image]);
-        const GLint wrap = stage.clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-        glDrawArrays(GL_TRIANGLES, pass.first, pass.count);
-    }
+    // The colours first, as the game draws them. The game's picture has no alpha: the alpha of the
+    // drawing is the model's coverage instead, written after the colours: 1 where an opaque stage
+    // draws, the stage's own alpha where one blends by it; additive and filtering stages leave it.
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+    program_.setUniformValue("coverage", 0.0f);
+    drawPasses(passes, false);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+    drawPasses(passes, true);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_BLEND);
@@ -305,6 +286,46 @@ void PreviewRenderer::draw(const PlayerMesh& mesh, const PreviewCamera& camera, 
     program_.disableAttributeArray(2);
     buffer_.release();
     program_.release();
+}
+
+void PreviewRenderer::drawPasses(const std::vector<Pass>& passes, bool coverage)
+{
+    for (const Pass& pass : passes) {
+        if (pass.image >= textures_.size())
+            continue;
+        const ShaderStage& stage = *pass.stage;
+        if (coverage) {
+            const bool byAlpha = stage.blend && stage.srcBlend == BlendFactor::SrcAlpha;
+            if (stage.blend && !byAlpha)
+                continue;
+            program_.setUniformValue("coverage", byAlpha ? 2.0f : 1.0f);
+        }
+        // The model's triangles wind clockwise: the renderer's "cull front" culls what OpenGL
+        // calls front faces.
+        if (pass.shader->cull == CullFace::None) {
+            glDisable(GL_CULL_FACE);
+        } else {
+            glEnable(GL_CULL_FACE);
+            glCullFace(pass.shader->cull == CullFace::Front ? GL_FRONT : GL_BACK);
+        }
+        if (coverage && stage.blend) {
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        } else if (stage.blend && !coverage) {
+            glEnable(GL_BLEND);
+            glBlendFunc(glFactor(stage.srcBlend), glFactor(stage.dstBlend));
+        } else {
+            glDisable(GL_BLEND);
+        }
+        glDepthMask(stage.depthWrite && !coverage ? GL_TRUE : GL_FALSE);
+        glDepthFunc(stage.depthEqual ? GL_EQUAL : GL_LEQUAL);
+        program_.setUniformValue("alphaTest", static_cast<float>(stage.alphaTest));
+        glBindTexture(GL_TEXTURE_2D, textures_[pass.image]);
+        const GLint wrap = stage.clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+        glDrawArrays(GL_TRIANGLES, pass.first, pass.count);
+    }
 }
 
 void PreviewRenderer::release()

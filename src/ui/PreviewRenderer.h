@@ -42,6 +42,16 @@ public:
     void release();
 
 private:
+    // One stage of one surface: its vertices in this frame's buffer.
+    struct Pass {
+        const ShaderDefinition* shader;
+        const ShaderStage* stage;
+        std::size_t image;
+        GLint first;
+        GLsizei count;
+    };
+    void drawPasses(const std::vector<Pass>& passes, bool coverage);
+
     QOpenGLShaderProgram program_;
     QOpenGLBuffer buffer_{QOpenGLBuffer::VertexBuffer};
     std::vector<GLuint> textures_;

@@ -65,6 +65,8 @@ int main(int argc, char** argv)
         fl::PlayerOptions options;
         options.skin = skin;
         const auto assembly = fl::PlayerAssembly::load(game, fl::readShaderIndex(game), model, options);
+        for (const auto& line : assembly.undrawn())
+            std::cerr << "not drawn as in the game: " << line << "\n";
         fl::PlayerMesh mesh;
         assembly.buildMesh(assembly.pose(fl::PreviewAnimation::Idle, 0), mesh);
         // The client's test view: third person, 80 units in front, 8 above the eyes (26 above the

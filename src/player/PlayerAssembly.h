@@ -139,7 +139,7 @@ public:
     const std::vector<std::shared_ptr<const Image>>& images() const { return images_; }
     // Every surface's shader; shaders()[0] is the engine's default shader.
     const std::vector<DrawnShader>& shaders() const { return *shaders_; }
-    // What the preview cannot draw as the game does, one entry a surface or shader ("u_torso:
+    // What is not drawn, one entry a surface or shader feature ("u_torso:
     // models/players/x/torso.tga cannot be decoded"), for the line under the preview.
     const std::vector<std::string>& undrawn() const { return undrawn_; }
     // The weapon in the hand, when the game has it: the machinegun and its barrel.

@@ -233,7 +233,7 @@ void Preview::showModel(std::shared_ptr<const PlayerAssembly> assembly)
         for (const auto& line : assembly_->undrawn())
             undrawn << QString::fromStdString(line);
     undrawnLine_->setVisible(!undrawn.isEmpty());
-    const QString text = tr("Not drawn as in the game: %1").arg(undrawn.join(QStringLiteral("; ")));
+    const QString text = tr("Not drawn: %1").arg(undrawn.join(QStringLiteral("; ")));
     undrawnLine_->setToolTip(undrawn.join(QStringLiteral("\n")));
     undrawnLine_->setText(undrawnLine_->fontMetrics().elidedText(text, Qt::ElideRight, std::max(width(), 200)));
     undrawnLine_->setProperty("fullText", text);

@@ -346,7 +346,7 @@ TEST(PreviewWidget, ShowsTheModelAndTakesTheMouse)
     dir.write("models/players/cube/head_default.skin", "h_head,models/players/cube/broken.tga\n");
     preview.showModel(std::make_shared<fl::PlayerAssembly>(load(game, "cube")));
     EXPECT_EQ(preview.undrawnText(),
-              QStringLiteral("Not drawn as in the game: h_head: models/players/cube/broken.tga cannot be decoded"));
+              QStringLiteral("Not drawn: h_head: models/players/cube/broken.tga cannot be decoded"));
 }
 
 TEST(PreviewWithoutOpenGl, SaysInOneLineWhyItIsEmpty)

@@ -1,5 +1,6 @@
 #include "game/formats/ShaderDefinition.h"
 
+#include "base/Platform.h"
 #include "game/formats/GameTokens.h"
 
 #include <algorithm>
@@ -13,11 +14,11 @@ constexpr std::size_t kMaxStages = 8; // MAX_SHADER_STAGES
 constexpr std::size_t kMaxTexMods = 4; // TR_MAX_TEXMODS
 constexpr std::size_t kMaxAnimationImages = 8; // MAX_IMAGE_ANIMATIONS
 
-bool is(std::string_view token, std::string_view keyword) { return equalsAsGame(token, keyword); }
+bool is(std::string_view token, std::string_view keyword) { return equalsIgnoringCase(token, keyword); }
 
 bool startsAsGame(std::string_view token, std::string_view prefix)
 {
-    return token.size() >= prefix.size() && equalsAsGame(token.substr(0, prefix.size()), prefix);
+    return token.size() >= prefix.size() && equalsIgnoringCase(token.substr(0, prefix.size()), prefix);
 }
 
 // atof: what a number does not parse gives 0.

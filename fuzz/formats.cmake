@@ -18,3 +18,5 @@ fl_add_format_fuzzer(png_fuzz png)
 fl_add_format_fuzzer(md3_fuzz md3)
 fl_add_format_fuzzer(animation_fuzz animation)
 fl_add_format_fuzzer(shader_fuzz shader)
+# Shaders found are also evaluated stage by stage.
+target_link_libraries(shader_fuzz PRIVATE fl_game)

@@ -1,8 +1,11 @@
 // Any bytes as shader scripts (split in two at the first byte's value): the tokeniser and the
 // shader index must neither crash nor loop, tokens stay within the game's 1023 characters, and a
-// shader's image never holds a blank unless it was quoted.
+// shader's image never holds a blank unless it was quoted. The shader found is read stage by
+// stage as the renderer reads it, within the renderer's limits, and its stages evaluated.
 #include "game/formats/GameTokens.h"
+#include "game/ShaderEval.h"
 #include "game/formats/Shader.h"
+#include "game/formats/ShaderDefinition.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +31,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const auto image = shaders.findImage(first)) {
         if (image->map.empty() || !shaders.defines(first))
             std::abort();
+    }
+    if (const auto source = shaders.findSource(first)) {
+        const std::string script(source->scriptPath == "scripts/a.shader" ? text.substr(0, split) : text.substr(split));
+        auto shader = fl::parseShaderDefinition(script, source->offset, first);
+        shader.finish();
+        if (shader.stages.size() > 8)
+            std::abort();
+        // One vertex through every stage.
+        const float vertex[8] = {1, 2, 3, 0, 0, 1, 0.25f, 0.5f};
+        fl::ShadeInputs inputs;
+        inputs.time = 1.5;
+        for (const auto& stage : shader.stages) {
+            if (stage.tcMods.size() > 4 || stage.images.size() > 8)
+                std::abort();
+            std::uint8_t rgba[4];
+            float st[2];
+            fl::stageColours(stage, {vertex, 1, 8}, inputs, rgba);
+            fl::stageTexCoords(stage, {vertex, 1, 8}, inputs, st);
+            (void)fl::animationFrame(stage, inputs.time);
+        }
     }
     return 0;
 }

@@ -116,31 +116,56 @@ Md3Tag lerpTag(const Md3Model& md3, const FrameLerp& lerpFrames, std::string_vie
     return result;
 }
 
-struct PartFiles {
-    std::string md3;
-    std::string skin;
-};
-
-PartFiles partFiles(const std::string& model, BodyPart part, const PlayerOptions& options)
+// The .skin files the client game tries for a part, in its order (CG_FindClientModelFile and
+// CG_FindClientHeadFile without a team name): the skin for the team ("default" outside team
+// games); then in a team game the model's own team skin, otherwise the skin's plain one; then the
+// same below characters/ (heads/ for the head).
+std::vector<std::string> skinCandidates(const std::string& model, BodyPart part, const PlayerOptions& options)
 {
-    const std::string folder = playerModelPath(model) + "/";
+    const std::string team = options.team.empty() ? "default" : options.team;
     const std::string name = bodyPartName(part);
-    std::string skin;
-    if (options.team.empty())
-        skin = skinFileName(name, options.skin);
-    else if (part == BodyPart::Head)
-        // The client game takes a team head from the skin's own folder.
-        skin = options.skin + "/" + skinFileName(name, options.team);
-    else
-        skin = skinFileName(name, options.skin + "_" + options.team);
-    return {folder + name + ".md3", folder + skin};
+    const bool head = part == BodyPart::Head;
+    std::vector<std::string> out;
+    for (const std::string& folder : {std::string(), std::string(head ? "heads/" : "characters/")}) {
+        const std::string dir = std::string(kPlayerModelsFolder) + "/" + folder + model + "/";
+        out.push_back(head ? dir + options.skin + "/" + skinFileName(name, team)
+                           : dir + skinFileName(name, options.skin + "_" + team));
+        out.push_back(dir + skinFileName(name, options.team.empty() ? options.skin : team));
+    }
+    return out;
+}
+
+std::string findSkinFile(const GameFileSystem& game, const std::string& model, BodyPart part,
+                         const PlayerOptions& options)
+{
+    const auto candidates = skinCandidates(model, part, options);
+    for (const auto& candidate : candidates)
+        if (game.find(candidate))
+            return candidate;
+    // None there: the plain (or team) one is what the read below names as missing.
+    return candidates[1];
+}
+
+// The machinegun, which every player holds at the start, and its barrel on the gun's tag_barrel.
+constexpr const char* kWeaponModel = "models/weapons2/machinegun/machinegun.md3";
+constexpr const char* kWeaponBarrel = "models/weapons2/machinegun/machinegun_barrel.md3";
+
+// The first stage of the shader that draws an image file (not $lightmap or $whiteimage); the
+// first stage when none does.
+std::size_t firstFileStage(const DrawnShader& shader)
+{
+    for (std::size_t s = 0; s < shader.stageImages.size(); ++s)
+        if (shader.definition.stages[s].source == StageImage::File && !shader.stageImages[s].empty())
+            return s;
+    return 0;
 }
 
 class TextureResolver {
 public:
     TextureResolver(const GameFileSystem& game, const ShaderIndex& shaders, const PlayerOptions& options,
-                    std::vector<std::shared_ptr<const Image>>& images)
-        : game_(game), shaders_(shaders), images_(images), cache_(options.cache)
+                    std::vector<std::shared_ptr<const Image>>& images, std::vector<DrawnShader>& drawn,
+                    std::vector<std::string>& undrawn)
+        : game_(game), shaders_(shaders), images_(images), drawn_(drawn), undrawn_(undrawn), cache_(options.cache)
     {
         for (const auto& image : images_)
             bytes_ += image->rgba.size();
@@ -148,47 +173,162 @@ public:
             picked_.emplace(pathKey(path), &image);
     }
 
-    SurfaceTexture resolve(const std::string& skinValue)
+    // A .skin value on surface (a shader of the scripts or an image path) as RE_RegisterSkin's
+    // R_FindShader makes it. forModel: a shader name of the md3 itself, which the renderer
+    // replaces with its default shader when the name finds nothing or the shader has errors.
+    SurfaceTexture resolve(const std::string& surface, const std::string& skinValue, bool forModel = false)
     {
         SurfaceTexture texture;
         texture.skinValue = skinValue;
-        // A shader from the scripts draws its first image stage; any other value is an image path.
-        std::string imagePath = skinValue;
-        if (shaders_.defines(skinValue)) {
-            const auto stage = shaders_.findImage(skinValue);
-            if (!stage)
-                return texture;
-            imagePath = stage->map;
+        DrawnShader shader;
+        bool failed = false;
+        if (const auto source = shaders_.findSource(skinValue)) {
+            shader.definition = parseShaderDefinition(script(source->scriptPath), source->offset,
+                                                       shaderLookupName(skinValue));
+            failed = shader.definition.failed;
+            for (std::size_t i = 0; i < shader.definition.stages.size(); ++i) {
+                std::vector<std::size_t> frames;
+                std::string why;
+                if (!stageImages(shader.definition.stages[i], frames, why)) {
+                    note(surface + ": " + why + " (shader " + shader.definition.name + ")");
+                    shader.definition.truncateAt(i);
+                    failed = true;
+                    break;
+                }
+                shader.stageImages.push_back(std::move(frames));
+            }
+            if (failed && !shader.definition.error.empty())
+                note(surface + ": shader " + shader.definition.name + " stops at " + shader.definition.error);
+            for (const auto& what : shader.definition.notDrawn)
+                note(surface + ": " + what + " of shader " + shader.definition.name + " is not drawn here");
+            shader.definition.finish();
+        } else {
+            std::string why;
+            const auto image = resolveImage(skinValue, texture.source, why);
+            if (!image) {
+                if (!forModel)
+                    note(surface + ": " + why);
+                failed = true;
+            } else {
+                shader.definition = implicitImageShader(skinValue);
+                shader.stageImages.push_back({*image});
+            }
         }
+        if (forModel && failed)
+            return defaultTexture();
+        if (shader.stageImages.empty())
+            return texture; // nothing to draw, as in the game
+        texture.kind = SurfaceTexture::Kind::Image;
+        // The image named for the surface: that of the first stage that draws a file.
+        const std::size_t first = firstFileStage(shader);
+        texture.image = shader.stageImages[first].empty() ? 0 : shader.stageImages[first][0];
+        if (texture.source.empty())
+            texture.source = sourceOf(texture.image);
+        texture.shader = drawn_.size();
+        drawn_.push_back(std::move(shader));
+        return texture;
+    }
+
+    static SurfaceTexture defaultTexture()
+    {
+        SurfaceTexture texture;
+        texture.kind = SurfaceTexture::Kind::Default;
+        return texture;
+    }
+
+private:
+    void note(const std::string& line)
+    {
+        if (std::find(undrawn_.begin(), undrawn_.end(), line) == undrawn_.end())
+            undrawn_.push_back(line);
+    }
+
+    const std::string& script(const std::string& path)
+    {
+        auto known = scripts_.find(path);
+        if (known == scripts_.end()) {
+            std::string text;
+            try {
+                text = game_.read(path, kMaxShaderScriptBytes);
+            } catch (const Error&) {
+            }
+            known = scripts_.emplace(path, std::move(text)).first;
+        }
+        return known->second;
+    }
+
+    std::string sourceOf(std::size_t image) const
+    {
+        for (const auto& [key, index] : loaded_)
+            if (index == image)
+                return key.rfind("game:", 0) == 0 ? key.substr(5)
+                    : key.rfind("picked:", 0) == 0 ? "picked"
+                                                   : std::string();
+        return std::string();
+    }
+
+    // The images a stage draws; false, with why, when one is missing (the shader ends there).
+    bool stageImages(const ShaderStage& stage, std::vector<std::size_t>& frames, std::string& why)
+    {
+        if (stage.source != StageImage::File) {
+            if (stage.source == StageImage::Video)
+                note("videoMap is drawn white here");
+            frames.push_back(whiteImage());
+            return true;
+        }
+        for (const std::string& path : stage.images) {
+            std::string source;
+            const auto image = resolveImage(path, source, why);
+            if (!image)
+                return false;
+            frames.push_back(*image);
+        }
+        if (frames.empty())
+            why = "a stage without an image";
+        return !frames.empty();
+    }
+
+    std::size_t whiteImage()
+    {
+        if (const auto known = loaded_.find("*white"); known != loaded_.end())
+            return known->second;
+        Image white;
+        white.width = white.height = 8;
+        white.rgba.assign(8 * 8 * 4, 255);
+        return add("*white", std::make_shared<const Image>(std::move(white)));
+    }
+
+    // As R_FindImageFile: the path (one leading separator dropped, as the file system drops it)
+    // with each image extension in turn; a file that is there but does not decode gives way to
+    // the next name.
+    std::optional<std::size_t> resolveImage(const std::string& path, std::string& source, std::string& why)
+    {
+        const std::string imagePath(openedGamePath(path));
         if (const auto p = picked_.find(pathKey(imagePath)); p != picked_.end()) {
-            texture.kind = SurfaceTexture::Kind::Image;
-            texture.source = "picked";
-            texture.image = add("picked:" + p->first, std::make_shared<const Image>(*p->second));
-            return texture;
+            source = "picked";
+            return add("picked:" + p->first, std::make_shared<const Image>(*p->second));
         }
-        // As R_LoadImage: a file that is there but does not decode gives way to the next name.
+        std::string undecodable;
         for (const std::string& candidate : imageCandidates(imagePath)) {
             const auto file = game_.find(candidate);
             if (!file)
                 continue;
             const std::string key = "game:" + foldCase(file->name);
             if (const auto known = loaded_.find(key); known != loaded_.end()) {
-                texture.kind = SurfaceTexture::Kind::Image;
-                texture.source = file->name;
-                texture.image = known->second;
-                return texture;
+                source = file->name;
+                return known->second;
             }
             if (auto image = decodeCached(game_, *file, cache_)) {
-                texture.kind = SurfaceTexture::Kind::Image;
-                texture.source = file->name;
-                texture.image = add(key, std::move(image));
-                return texture;
+                source = file->name;
+                return add(key, std::move(image));
             }
+            if (undecodable.empty())
+                undecodable = file->name;
         }
-        return texture;
+        why = undecodable.empty() ? path + " is not in the game" : undecodable + " cannot be decoded";
+        return std::nullopt;
     }
 
-private:
     std::size_t add(const std::string& key, std::shared_ptr<const Image> image)
     {
         if (const auto known = loaded_.find(key); known != loaded_.end())
@@ -209,11 +349,22 @@ private:
     const GameFileSystem& game_;
     const ShaderIndex& shaders_;
     std::vector<std::shared_ptr<const Image>>& images_;
+    std::vector<DrawnShader>& drawn_;
+    std::vector<std::string>& undrawn_;
     ImageCache* cache_;
     std::size_t bytes_ = 0;
     std::map<std::string, const Image*> picked_;
     std::map<std::string, std::size_t> loaded_;
+    std::map<std::string, std::string> scripts_;
 };
+
+DrawnShader defaultDrawnShader()
+{
+    DrawnShader shader;
+    shader.definition = engineDefaultShader();
+    shader.stageImages.push_back({0});
+    return shader;
+}
 
 } // namespace
 
@@ -293,29 +444,51 @@ PlayerAssembly PlayerAssembly::load(const GameFileSystem& game, const ShaderInde
     PlayerAssembly assembly;
     assembly.model_ = model;
     assembly.images_.push_back(std::make_shared<const Image>(engineDefaultImage()));
+    assembly.shaders_ = std::make_shared<std::vector<DrawnShader>>();
+    assembly.shaders_->push_back(defaultDrawnShader());
     const std::string cfg = playerModelPath(model) + "/animation.cfg";
     assembly.animations_ = readAnimationConfig(game.read(cfg), cfg);
 
-    TextureResolver resolver(game, shaders, options, assembly.images_);
+    TextureResolver resolver(game, shaders, options, assembly.images_, *assembly.shaders_, assembly.undrawn_);
     for (const BodyPart part : kBodyParts) {
-        const PartFiles files = partFiles(model, part, options);
         const std::size_t i = index(part);
-        assembly.parts_[i] = readMd3(game.read(files.md3), files.md3);
-        assembly.skinFiles_[i] = files.skin;
-        const auto entries = readSkinText(game.read(files.skin));
+        const std::string md3 = playerModelPath(model) + "/" + bodyPartName(part) + ".md3";
+        assembly.parts_[i] = readMd3(game.read(md3), md3);
+        assembly.skinFiles_[i] = findSkinFile(game, model, part, options);
+        const auto entries = readSkinText(game.read(assembly.skinFiles_[i]));
         for (const Md3Surface& surface : assembly.parts_[i].surfaces) {
             // The renderer takes the first entry whose lower-cased name is the surface's.
             const auto entry = std::find_if(entries.begin(), entries.end(), [&surface](const SkinEntry& e) {
                 return !e.tag && foldCase(e.surface) == surface.name;
             });
-            if (entry == entries.end()) {
-                SurfaceTexture texture;
-                texture.kind = SurfaceTexture::Kind::Default;
-                texture.image = 0;
-                assembly.textures_[i].push_back(texture);
-            } else {
-                assembly.textures_[i].push_back(resolver.resolve(entry->shader));
+            if (entry == entries.end())
+                assembly.textures_[i].push_back(TextureResolver::defaultTexture());
+            else
+                assembly.textures_[i].push_back(resolver.resolve(surface.name, entry->shader));
+        }
+    }
+    if (options.weapon) {
+        // The gun hangs on the torso's tag_weapon, its barrel on the gun's tag_barrel; either
+        // missing or unreadable leaves the hand empty, as the game draws no model it cannot load.
+        try {
+            const std::pair<const char*, const char*> pieces[] = {{kWeaponModel, "tag_weapon"},
+                                                                  {kWeaponBarrel, "tag_barrel"}};
+            std::vector<Attachment> weapon;
+            for (const auto& [path, tag] : pieces) {
+                if (!game.find(path))
+                    break;
+                Attachment piece;
+                piece.md3 = readMd3(game.read(path), path);
+                piece.tag = tag;
+                for (const Md3Surface& surface : piece.md3.surfaces)
+                    piece.textures.push_back(surface.shaders.empty()
+                                                 ? TextureResolver::defaultTexture()
+                                                 : resolver.resolve(surface.name, surface.shaders[0], true));
+                weapon.push_back(std::move(piece));
             }
+            assembly.weapon_ = std::move(weapon);
+        } catch (const Error&) {
+            assembly.weapon_.clear();
         }
     }
     return assembly;
@@ -341,24 +514,49 @@ PlayerAssembly PlayerAssembly::withPicked(const ShaderIndex& shaders,
         added.emplace(pathKey(path), assembly.images_.size());
         assembly.images_.push_back(image);
     }
-    for (auto& textures : assembly.textures_) {
-        for (SurfaceTexture& texture : textures) {
-            if (texture.kind == SurfaceTexture::Kind::Default)
-                continue;
-            std::string imagePath = texture.skinValue;
-            if (shaders.defines(imagePath)) {
-                const auto stage = shaders.findImage(imagePath);
-                if (!stage)
-                    continue;
-                imagePath = stage->map;
-            }
-            if (const auto p = added.find(pathKey(imagePath)); p != added.end()) {
-                texture.kind = SurfaceTexture::Kind::Image;
-                texture.source = "picked";
-                texture.image = p->second;
+    if (added.empty())
+        return assembly;
+    // Every stage image of that path draws the picture now.
+    auto shadersCopy = std::make_shared<std::vector<DrawnShader>>(*shaders_);
+    for (DrawnShader& shader : *shadersCopy) {
+        for (std::size_t s = 0; s < shader.stageImages.size(); ++s) {
+            const ShaderStage& stage = shader.definition.stages[s];
+            for (std::size_t f = 0; f < shader.stageImages[s].size() && f < stage.images.size(); ++f) {
+                if (const auto p = added.find(pathKey(openedGamePath(stage.images[f]))); p != added.end())
+                    shader.stageImages[s][f] = p->second;
             }
         }
     }
+    assembly.shaders_ = shadersCopy;
+    const auto retexture = [&](SurfaceTexture& texture) {
+        if (texture.kind == SurfaceTexture::Kind::None && !shaders.defines(texture.skinValue)) {
+            // An image the game does not have yet: the picture is what it will draw.
+            const auto p = added.find(pathKey(openedGamePath(texture.skinValue)));
+            if (p == added.end())
+                return;
+            DrawnShader shader;
+            shader.definition = implicitImageShader(texture.skinValue);
+            shader.stageImages.push_back({p->second});
+            texture.kind = SurfaceTexture::Kind::Image;
+            texture.shader = shadersCopy->size();
+            shadersCopy->push_back(std::move(shader));
+        }
+        if (texture.kind != SurfaceTexture::Kind::Image)
+            return;
+        const DrawnShader& shader = (*shadersCopy)[texture.shader];
+        const std::size_t first = firstFileStage(shader);
+        if (first < shader.stageImages.size() && !shader.stageImages[first].empty() &&
+            shader.stageImages[first][0] != texture.image) {
+            texture.image = shader.stageImages[first][0];
+            texture.source = "picked";
+        }
+    };
+    for (auto& textures : assembly.textures_)
+        for (SurfaceTexture& texture : textures)
+            retexture(texture);
+    for (auto& piece : assembly.weapon_)
+        for (SurfaceTexture& texture : piece.textures)
+            retexture(texture);
     return assembly;
 }
 
@@ -370,10 +568,11 @@ Pose PlayerAssembly::pose(PreviewAnimation animation, int timeMs) const
         legs = Anim::LegsRun;
     else if (animation == PreviewAnimation::Attack)
         torso = Anim::TorsoAttack;
-    else if (animation == PreviewAnimation::Still)
+    Pose pose;
+    pose.shaderSeconds = timeMs * 0.001;
+    if (animation == PreviewAnimation::Still)
         timeMs = 0;
 
-    Pose pose;
     pose.frames[index(BodyPart::Lower)] = animationFrames(animations_[legs], timeMs);
     pose.frames[index(BodyPart::Upper)] = animationFrames(animations_[torso], timeMs);
     pose.placements[index(BodyPart::Upper)] =
@@ -385,49 +584,91 @@ Pose PlayerAssembly::pose(PreviewAnimation animation, int timeMs) const
     return pose;
 }
 
+namespace {
+
+struct MeshPiece {
+    const Md3Model& md3;
+    const std::vector<SurfaceTexture>& textures;
+    const FrameLerp& frames;
+    const Placement& place;
+    BodyPart part;
+    bool weapon;
+};
+
+void addPiece(const MeshPiece& piece, PlayerMesh& mesh)
+{
+    const Md3Model& md3 = piece.md3;
+    const auto [oldFrame, frame] = drawableFrames(md3, piece.frames);
+    const float front = 1.0f - piece.frames.backLerp;
+    for (std::size_t s = 0; s < md3.surfaces.size() && s < piece.textures.size(); ++s) {
+        const SurfaceTexture& texture = piece.textures[s];
+        if (texture.kind == SurfaceTexture::Kind::None)
+            continue;
+        const Md3Surface& surface = md3.surfaces[s];
+        PlayerMesh::Batch batch;
+        batch.image = texture.image;
+        batch.shader = texture.kind == SurfaceTexture::Kind::Default ? 0 : texture.shader;
+        batch.part = piece.part;
+        batch.weapon = piece.weapon;
+        batch.firstVertex = mesh.vertices.size() / PlayerMesh::kFloatsPerVertex;
+        for (const auto& triangle : surface.triangles)
+            for (const int v : triangle) {
+                const Md3Vertex& a = surface.vertex(oldFrame, v);
+                const Md3Vertex& b = surface.vertex(frame, v);
+                const Vec3 position = piece.place.apply(lerp(a.position, b.position, front));
+                const Vec3 normal = normalised(piece.place.rotate(lerp(a.normal, b.normal, front)));
+                const auto& st = surface.texCoords[static_cast<std::size_t>(v)];
+                mesh.vertices.insert(mesh.vertices.end(), {position[0], position[1], position[2], normal[0], normal[1],
+                                                           normal[2], st[0], st[1]});
+                for (std::size_t i = 0; i < 3; ++i) {
+                    mesh.mins[i] = std::min(mesh.mins[i], position[i]);
+                    mesh.maxs[i] = std::max(mesh.maxs[i], position[i]);
+                }
+            }
+        batch.vertexCount = mesh.vertices.size() / PlayerMesh::kFloatsPerVertex - batch.firstVertex;
+        if (batch.vertexCount > 0)
+            mesh.batches.push_back(batch);
+    }
+}
+
+} // namespace
+
 void PlayerAssembly::buildMesh(const Pose& pose, PlayerMesh& mesh) const
 {
     mesh.vertices.clear();
     mesh.batches.clear();
+    mesh.shaders = shaders_;
+    mesh.shaderSeconds = pose.shaderSeconds;
     constexpr float kBig = std::numeric_limits<float>::max();
     mesh.mins = {kBig, kBig, kBig};
     mesh.maxs = {-kBig, -kBig, -kBig};
     for (const BodyPart bodyPart : kBodyParts) {
         const std::size_t p = index(bodyPart);
-        const Md3Model& md3 = parts_[p];
-        const auto [oldFrame, frame] = drawableFrames(md3, pose.frames[p]);
-        const float front = 1.0f - pose.frames[p].backLerp;
-        const Placement& place = pose.placements[p];
-        for (std::size_t s = 0; s < md3.surfaces.size(); ++s) {
-            const SurfaceTexture& texture = textures_[p][s];
-            if (texture.kind == SurfaceTexture::Kind::None)
-                continue;
-            const Md3Surface& surface = md3.surfaces[s];
-            PlayerMesh::Batch batch;
-            batch.image = texture.image;
-            batch.part = bodyPart;
-            batch.firstVertex = mesh.vertices.size() / PlayerMesh::kFloatsPerVertex;
-            for (const auto& triangle : surface.triangles)
-                for (const int v : triangle) {
-                    const Md3Vertex& a = surface.vertex(oldFrame, v);
-                    const Md3Vertex& b = surface.vertex(frame, v);
-                    const Vec3 position = place.apply(lerp(a.position, b.position, front));
-                    const Vec3 normal = normalised(place.rotate(lerp(a.normal, b.normal, front)));
-                    const auto& st = surface.texCoords[static_cast<std::size_t>(v)];
-                    mesh.vertices.insert(mesh.vertices.end(), {position[0], position[1], position[2], normal[0],
-                                                               normal[1], normal[2], st[0], st[1]});
-                    for (std::size_t i = 0; i < 3; ++i) {
-                        mesh.mins[i] = std::min(mesh.mins[i], position[i]);
-                        mesh.maxs[i] = std::max(mesh.maxs[i], position[i]);
-                    }
-                }
-            batch.vertexCount = mesh.vertices.size() / PlayerMesh::kFloatsPerVertex - batch.firstVertex;
-            if (batch.vertexCount > 0)
-                mesh.batches.push_back(batch);
+        addPiece({parts_[p], textures_[p], pose.frames[p], pose.placements[p], bodyPart, false}, mesh);
+    }
+    if (pose.weapon && !weapon_.empty()) {
+        // As CG_AddPlayerWeapon: the gun on the torso's tag in the torso's frames, drawn at its own
+        // frame 0; the barrel on the gun's tag_barrel, not spinning while the gun does not fire.
+        const std::size_t upper = index(BodyPart::Upper);
+        Placement parent = pose.placements[upper];
+        const Md3Model* parentModel = &parts_[upper];
+        FrameLerp parentFrames = pose.frames[upper];
+        const FrameLerp still;
+        for (const Attachment& piece : weapon_) {
+            const Placement place = placeOnTag(parent, lerpTag(*parentModel, parentFrames, piece.tag));
+            addPiece({piece.md3, piece.textures, still, place, BodyPart::Upper, true}, mesh);
+            parent = place;
+            parentModel = &piece.md3;
+            parentFrames = still;
         }
     }
     if (mesh.batches.empty())
         mesh.mins = mesh.maxs = Vec3{};
+    // The renderer draws opaque surfaces first, then see-through and blended ones.
+    const auto& shaders = *shaders_;
+    std::stable_sort(mesh.batches.begin(), mesh.batches.end(), [&shaders](const auto& a, const auto& b) {
+        return shaders[a.shader].definition.sort < shaders[b.shader].definition.sort;
+    });
 }
 
 std::size_t PlayerAssembly::bytesHeld() const
@@ -443,6 +684,11 @@ std::size_t PlayerAssembly::bytesHeld() const
                 s.texCoords.capacity() * sizeof(s.texCoords[0]) + s.vertices.capacity() * sizeof(Md3Vertex);
         bytes += textures_[p].capacity() * sizeof(SurfaceTexture) + skinFiles_[p].size();
     }
+    for (const Attachment& piece : weapon_)
+        for (const Md3Surface& s : piece.md3.surfaces)
+            bytes += sizeof(Md3Surface) + s.triangles.capacity() * sizeof(s.triangles[0]) +
+                s.texCoords.capacity() * sizeof(s.texCoords[0]) + s.vertices.capacity() * sizeof(Md3Vertex);
+    bytes += shaders_->capacity() * sizeof(DrawnShader);
     return bytes;
 }
 
@@ -467,6 +713,8 @@ PreviewCamera headIconCamera(const PlayerAssembly& assembly, PlayerMesh& headMes
     PlayerMesh all;
     assembly.buildMesh(pose, all);
     headMesh = PlayerMesh{};
+    headMesh.shaders = all.shaders;
+    headMesh.shaderSeconds = all.shaderSeconds;
     headMesh.mins = all.mins;
     headMesh.maxs = all.maxs;
     for (const auto& batch : all.batches) {

@@ -10,6 +10,7 @@
 #include "game/formats/Image.h"
 #include "game/formats/Md3.h"
 #include "game/formats/Shader.h"
+#include "game/formats/ShaderDefinition.h"
 #include "game/GameFileSystem.h"
 
 #include <array>
@@ -26,6 +27,13 @@ class ImageCache;
 // What the preview can play: the legs and the torso each run their own animation.
 enum class PreviewAnimation { Idle, Run, Attack, Still };
 
+// A surface's shader as the renderer draws it on a model: its stages, each with the images it
+// draws (into PlayerAssembly::images(); animMap's frames in order).
+struct DrawnShader {
+    ShaderDefinition definition;
+    std::vector<std::vector<std::size_t>> stageImages;
+};
+
 // How the renderer ends up texturing one surface.
 struct SurfaceTexture {
     enum class Kind {
@@ -36,13 +44,16 @@ struct SurfaceTexture {
     Kind kind = Kind::None;
     std::string skinValue; // what the .skin names for the surface; empty for Default
     std::string source;    // the game path the image came from, or "picked" for an override
-    std::size_t image = 0; // into PlayerAssembly::images() for Image and Default
+    std::size_t image = 0; // into PlayerAssembly::images() for Image and Default: its first stage's
+    std::size_t shader = 0; // into PlayerAssembly::shaders() for Image and Default
 };
 
 struct PlayerOptions {
     std::string skin = "default";
     // "red" or "blue" for the team variant's .skin files; empty for the plain ones.
     std::string team;
+    // The game's default weapon (the machinegun) in the hand, at the torso's tag_weapon.
+    bool weapon = true;
     // Pictures the user has picked, by the game path they will have. They replace the image of any
     // surface whose .skin value (or shader's first stage) names that path, with or without its
     // extension, letter case ignored, whether the game has that file yet or not.
@@ -82,6 +93,8 @@ FrameLerp animationFrames(const Animation& anim, int timeMs);
 struct Pose {
     std::array<FrameLerp, 3> frames{};
     std::array<Placement, 3> placements{};
+    double shaderSeconds = 0; // the shaders' own clock, which runs in every animation
+    bool weapon = true; // draw the weapon, when the assembly has one
 };
 
 // Triangles ready to upload: per vertex x y z, normal x y z, s t. Batches of one image each.
@@ -89,12 +102,17 @@ struct PlayerMesh {
     static constexpr std::size_t kFloatsPerVertex = 8;
     struct Batch {
         std::size_t image = 0;
+        std::size_t shader = 0; // into shaders
         std::size_t firstVertex = 0;
         std::size_t vertexCount = 0;
-        BodyPart part = BodyPart::Lower;
+        BodyPart part = BodyPart::Lower; // the weapon's surfaces count as the torso's
+        bool weapon = false;
     };
     std::vector<float> vertices;
+    // In the order the renderer draws them: by their shaders' sort, then as the models list them.
     std::vector<Batch> batches;
+    std::shared_ptr<const std::vector<DrawnShader>> shaders;
+    double shaderSeconds = 0;
     Vec3 mins{};
     Vec3 maxs{};
 };
@@ -106,7 +124,8 @@ Image engineDefaultImage();
 class PlayerAssembly {
 public:
     // Reads models/players/<model>/{lower,upper,head}.md3, animation.cfg and the skin's three .skin
-    // files, and the images they name. A missing or unreadable md3, .skin or animation.cfg throws
+    // files (found as the client game finds them, a team's falling back to the model's own team
+    // skins), the shaders and images they name, and the default weapon. A missing or unreadable md3, .skin or animation.cfg throws
     // fl::Error (the game then draws another model); an image that does not resolve or decode only
     // leaves its surfaces undrawn.
     static PlayerAssembly load(const GameFileSystem& game, const ShaderIndex& shaders, const std::string& model,
@@ -118,6 +137,13 @@ public:
     const std::vector<SurfaceTexture>& textures(BodyPart part) const { return textures_[index(part)]; }
     // Shared with the cache and with the assemblies made by withPicked: a picture is never copied.
     const std::vector<std::shared_ptr<const Image>>& images() const { return images_; }
+    // Every surface's shader; shaders()[0] is the engine's default shader.
+    const std::vector<DrawnShader>& shaders() const { return *shaders_; }
+    // What is not drawn, one entry a surface or shader feature ("u_torso:
+    // models/players/x/torso.tga cannot be decoded"), for the line under the preview.
+    const std::vector<std::string>& undrawn() const { return undrawn_; }
+    // The weapon in the hand, when the game has it: the machinegun and its barrel.
+    bool hasWeapon() const { return !weapon_.empty(); }
     const AnimationConfig& animations() const { return animations_; }
     // The .skin file read for each part.
     const std::string& skinFile(BodyPart part) const { return skinFiles_[index(part)]; }
@@ -144,7 +170,15 @@ private:
     std::array<std::vector<SurfaceTexture>, 3> textures_;
     std::array<std::string, 3> skinFiles_;
     std::vector<std::shared_ptr<const Image>> images_; // images_[0] is the engine's default texture
+    std::shared_ptr<std::vector<DrawnShader>> shaders_;
+    std::vector<std::string> undrawn_;
     AnimationConfig animations_;
+    struct Attachment {
+        Md3Model md3;
+        std::vector<SurfaceTexture> textures;
+        std::string tag; // the tag of the piece before it (the torso for the first) it hangs on
+    };
+    std::vector<Attachment> weapon_;
 };
 
 // Where the camera stands for a view: looking along -x of the game (at the model's face) from

@@ -1,11 +1,14 @@
 #include "ui/Preview.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QPainter>
 #include <QPlatformSurfaceEvent>
+#include <QHBoxLayout>
+#include <QStringList>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -106,6 +109,12 @@ void PreviewView::resetCamera()
     update();
 }
 
+void PreviewView::setWeaponShown(bool shown)
+{
+    weaponShown_ = shown;
+    update();
+}
+
 void PreviewView::initializeGL()
 {
     QString why;
@@ -132,9 +141,11 @@ void PreviewView::paintGL()
     }
     if (cameraUnfitted_)
         resetCamera();
-    if (assembly_)
-        assembly_->buildMesh(assembly_->pose(animation_, static_cast<int>(clock_.elapsed())), mesh_);
-    else
+    if (assembly_) {
+        Pose pose = assembly_->pose(animation_, static_cast<int>(clock_.elapsed()));
+        pose.weapon = weaponShown_;
+        assembly_->buildMesh(pose, mesh_);
+    } else
         mesh_ = PlayerMesh{};
     const qreal scale = devicePixelRatio();
     renderer_.draw(mesh_, camera_, static_cast<int>(width() * scale), static_cast<int>(height() * scale), background_);
@@ -192,8 +203,23 @@ Preview::Preview(QWidget* parent)
     animationChoice_->addItem(tr("Run"), static_cast<int>(PreviewAnimation::Run));
     animationChoice_->addItem(tr("Attack"), static_cast<int>(PreviewAnimation::Attack));
     animationChoice_->addItem(tr("Still"), static_cast<int>(PreviewAnimation::Still));
+    weaponChoice_ = new QCheckBox(tr("Weapon"), this);
+    weaponChoice_->setObjectName(QStringLiteral("PreviewWeapon"));
+    weaponChoice_->setChecked(true);
+    undrawnLine_ = new QLabel(this);
+    undrawnLine_->setObjectName(QStringLiteral("PreviewUndrawn"));
+    undrawnLine_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    undrawnLine_->hide();
+    auto* controls = new QHBoxLayout;
+    controls->addWidget(animationChoice_, 1);
+    controls->addWidget(weaponChoice_);
     layout->addWidget(viewHolder_, 1);
-    layout->addWidget(animationChoice_);
+    layout->addLayout(controls);
+    layout->addWidget(undrawnLine_);
+    connect(weaponChoice_, &QCheckBox::toggled, this, [this](bool shown) {
+        if (view_)
+            view_->setWeaponShown(shown);
+    });
     connect(animationChoice_, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int index) {
         if (view_)
             view_->setAnimation(static_cast<PreviewAnimation>(animationChoice_->itemData(index).toInt()));
@@ -210,11 +236,16 @@ void Preview::showEmpty(const QString& why)
         viewHolder_ = nullptr;
         view_ = nullptr;
     }
-    if (animationChoice_) {
-        animationChoice_->hide();
-        animationChoice_->deleteLater();
-        animationChoice_ = nullptr;
-    }
+    const auto drop = [](auto*& control) {
+        if (control) {
+            control->hide();
+            control->deleteLater();
+            control = nullptr;
+        }
+    };
+    drop(animationChoice_);
+    drop(weaponChoice_);
+    drop(undrawnLine_);
     if (!emptyLine_) {
         emptyLine_ = new QLabel(this);
         emptyLine_->setObjectName(QStringLiteral("PreviewEmpty"));
@@ -236,6 +267,23 @@ void Preview::showModel(std::shared_ptr<const PlayerAssembly> assembly)
     assembly_ = std::move(assembly);
     if (view_)
         view_->showModel(assembly_);
+    if (!undrawnLine_)
+        return;
+    // One line, however much is not drawn: the full list in its tooltip.
+    QStringList undrawn;
+    if (assembly_)
+        for (const auto& line : assembly_->undrawn())
+            undrawn << QString::fromStdString(line);
+    undrawnLine_->setVisible(!undrawn.isEmpty());
+    const QString text = tr("Not drawn: %1").arg(undrawn.join(QStringLiteral("; ")));
+    undrawnLine_->setToolTip(undrawn.join(QStringLiteral("\n")));
+    undrawnLine_->setText(undrawnLine_->fontMetrics().elidedText(text, Qt::ElideRight, std::max(width(), 200)));
+    undrawnLine_->setProperty("fullText", text);
+}
+
+QString Preview::undrawnText() const
+{
+    return undrawnLine_ && !undrawnLine_->isHidden() ? undrawnLine_->property("fullText").toString() : QString();
 }
 
 void Preview::setAnimation(PreviewAnimation animation)

@@ -17,6 +17,7 @@
 
 #include <memory>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 
@@ -39,6 +40,9 @@ public:
     void resetCamera();
     // The colour around the model (a window has no palette: Preview passes its own).
     void setBackground(const QColor& colour);
+    // Shows or hides the weapon in the model's hand.
+    void setWeaponShown(bool shown);
+    bool weaponShown() const { return weaponShown_; }
 
 signals:
     // The context was made but cannot draw the preview.
@@ -65,6 +69,7 @@ private:
     bool imagesStale_ = false;
     bool cameraUnfitted_ = false;
     QColor background_;
+    bool weaponShown_ = true;
     QElapsedTimer clock_;
     QTimer frames_;
     QPoint lastMouse_;
@@ -84,6 +89,8 @@ public:
     // False when the preview is the line saying why it is empty.
     bool drawing() const { return view_ != nullptr; }
     QString emptyReason() const;
+    // The line naming what is not drawn as the game draws it; empty when all is.
+    QString undrawnText() const;
     PreviewView* view() const { return view_; }
     // The container that holds view() among the widgets (null when not drawing).
     QWidget* viewHolder() const { return viewHolder_; }
@@ -97,7 +104,9 @@ private:
     PreviewView* view_ = nullptr;
     QWidget* viewHolder_ = nullptr; // the container of view_
     QComboBox* animationChoice_ = nullptr;
+    QCheckBox* weaponChoice_ = nullptr;
     QLabel* emptyLine_ = nullptr;
+    QLabel* undrawnLine_ = nullptr; // what the preview cannot draw as the game does
     std::shared_ptr<const PlayerAssembly> assembly_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 #include "base/Platform.h"
+#include "game/ShaderEval.h"
 #include "game/formats/Tga.h"
 
 #include <QMatrix4x4>
@@ -17,21 +18,20 @@ namespace fl::ui {
 
 namespace {
 
-// No #version line: desktop OpenGL reads it as GLSL 1.10, OpenGL ES as GLSL ES 1.00.
+// No #version line: desktop OpenGL reads it as GLSL 1.10, OpenGL ES as GLSL ES 1.00. Colours and
+// texture coordinates come per vertex from the stage's evaluation; the alpha test is done here, as
+// the renderer's glAlphaFunc did it (0: none, 1: GT0, 2: LT128, 3: GE128).
 const char* const kVertexShader = R"(
 attribute vec3 position;
-attribute vec3 normal;
+attribute vec4 colour;
 attribute vec2 texCoord;
 uniform mat4 mvp;
-uniform vec3 lightDir;
-uniform float ambient;
-uniform float directed;
 varying vec2 st;
-varying float light;
+varying vec4 tint;
 void main()
 {
     st = texCoord;
-    light = min(ambient + directed * max(dot(normal, lightDir), 0.0), 1.0);
+    tint = colour;
     gl_Position = mvp * vec4(position, 1.0);
 }
 )";
@@ -41,25 +41,62 @@ const char* const kFragmentShader = R"(
 precision mediump float;
 #endif
 uniform sampler2D image;
+uniform float alphaTest;
+uniform float coverage;
 varying vec2 st;
-varying float light;
+varying vec4 tint;
 void main()
 {
-    gl_FragColor = vec4(texture2D(image, st).rgb * light, 1.0);
+    vec4 c = texture2D(image, st) * tint;
+    if (alphaTest > 0.5 && alphaTest < 1.5 && c.a <= 0.0)
+        discard;
+    if (alphaTest > 1.5 && alphaTest < 2.5 && c.a >= 0.5)
+        discard;
+    if (alphaTest > 2.5 && c.a < 0.5)
+        discard;
+    if (coverage > 1.5)
+        gl_FragColor = vec4(0.0, 0.0, 0.0, c.a);
+    else if (coverage > 0.5)
+        gl_FragColor = vec4(0.0, 0.0, 0.0, 1.0);
+    else
+        gl_FragColor = c;
 }
 )";
 
-// The engine's light for an entity drawn without a world (R_SetupEntityLighting): 150 ambient and
-// directed, plus the minimum 32 it adds to every model, out of 255.
-constexpr float kAmbient = 182.0f / 255.0f;
-constexpr float kDirected = 150.0f / 255.0f;
+// Per vertex: x y z, r g b a, s t.
+constexpr std::size_t kStageFloats = 9;
 
-QMatrix4x4 viewProjection(const PreviewCamera& camera, int width, int height)
+GLenum glFactor(BlendFactor factor)
 {
-    QMatrix4x4 projection;
-    const float aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
-    projection.perspective(camera.fovYDegrees, aspect, std::max(camera.distance * 0.05f, 0.5f),
-                           camera.distance * 4.0f + 1000.0f);
+    switch (factor) {
+    case BlendFactor::Zero:
+        return GL_ZERO;
+    case BlendFactor::One:
+        return GL_ONE;
+    case BlendFactor::DstColor:
+        return GL_DST_COLOR;
+    case BlendFactor::OneMinusDstColor:
+        return GL_ONE_MINUS_DST_COLOR;
+    case BlendFactor::SrcAlpha:
+        return GL_SRC_ALPHA;
+    case BlendFactor::OneMinusSrcAlpha:
+        return GL_ONE_MINUS_SRC_ALPHA;
+    case BlendFactor::DstAlpha:
+        return GL_DST_ALPHA;
+    case BlendFactor::OneMinusDstAlpha:
+        return GL_ONE_MINUS_DST_ALPHA;
+    case BlendFactor::SrcAlphaSaturate:
+        return GL_SRC_ALPHA_SATURATE;
+    case BlendFactor::SrcColor:
+        return GL_SRC_COLOR;
+    case BlendFactor::OneMinusSrcColor:
+        break;
+    }
+    return GL_ONE_MINUS_SRC_COLOR;
+}
+
+QMatrix4x4 viewMatrix(const PreviewCamera& camera)
+{
     QMatrix4x4 view;
     view.translate(0, 0, -camera.distance);
     view.rotate(camera.pitchDegrees, 1, 0, 0);
@@ -71,7 +108,16 @@ QMatrix4x4 viewProjection(const PreviewCamera& camera, int width, int height)
                                 0, 0, 0, 1);
     view *= gameToView;
     view.translate(-camera.target[0], -camera.target[1], -camera.target[2]);
-    return projection * view;
+    return view;
+}
+
+QMatrix4x4 viewProjection(const PreviewCamera& camera, int width, int height)
+{
+    QMatrix4x4 projection;
+    const float aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
+    projection.perspective(camera.fovYDegrees, aspect, std::max(camera.distance * 0.05f, 0.5f),
+                           camera.distance * 4.0f + 1000.0f);
+    return projection * viewMatrix(camera);
 }
 
 // A context made current on an offscreen surface for as long as it lives.
@@ -113,7 +159,7 @@ bool PreviewRenderer::initialise(QString& why)
         return false;
     }
     program_.bindAttributeLocation("position", 0);
-    program_.bindAttributeLocation("normal", 1);
+    program_.bindAttributeLocation("colour", 1);
     program_.bindAttributeLocation("texCoord", 2);
     if (!program_.link()) {
         why = QStringLiteral("the preview's shaders do not link: ") + program_.log().simplified();
@@ -164,45 +210,122 @@ void PreviewRenderer::draw(const PlayerMesh& mesh, const PreviewCamera& camera, 
 {
     glViewport(0, 0, width, height);
     glClearColor(background.redF(), background.greenF(), background.blueF(), background.alphaF());
+    glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (mesh.batches.empty())
+    if (mesh.batches.empty() || !mesh.shaders)
         return;
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    // The game draws a model's surfaces one-sided (a shader's default "cull front"): its triangles
-    // wind clockwise, so it culls what OpenGL calls front faces.
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_FRONT);
-    glDisable(GL_BLEND);
 
+    // Each stage of each surface, worked out as the renderer does it this frame.
+    ShadeInputs inputs;
+    inputs.time = mesh.shaderSeconds;
+    const QVector3D eye = viewMatrix(camera).inverted().map(QVector3D(0, 0, 0));
+    inputs.viewOrigin = {eye.x(), eye.y(), eye.z()};
+    std::vector<Pass> passes;
+    stageVertices_.clear();
+    std::vector<std::uint8_t> colours;
+    std::vector<float> st;
+    const auto& shaders = *mesh.shaders;
+    for (const auto& batch : mesh.batches) {
+        if (batch.shader >= shaders.size())
+            continue;
+        const DrawnShader& drawn = shaders[batch.shader];
+        const StageVertices vertices{mesh.vertices.data() + batch.firstVertex * PlayerMesh::kFloatsPerVertex,
+                                     batch.vertexCount, PlayerMesh::kFloatsPerVertex};
+        inputs.portalRange = drawn.definition.portalRange;
+        colours.resize(batch.vertexCount * 4);
+        st.resize(batch.vertexCount * 2);
+        for (std::size_t s = 0; s < drawn.stageImages.size() && s < drawn.definition.stages.size(); ++s) {
+            const ShaderStage& stage = drawn.definition.stages[s];
+            const auto& frames = drawn.stageImages[s];
+            if (frames.empty())
+                continue;
+            stageColours(stage, vertices, inputs, colours.data());
+            stageTexCoords(stage, vertices, inputs, st.data());
+            const std::size_t frame = animationFrame(stage, inputs.time);
+            passes.push_back({&drawn.definition, &stage, frames[std::min(frame, frames.size() - 1)],
+                              static_cast<GLint>(stageVertices_.size() / kStageFloats),
+                              static_cast<GLsizei>(batch.vertexCount)});
+            for (std::size_t v = 0; v < batch.vertexCount; ++v) {
+                const float* p = vertices.data + v * vertices.stride;
+                stageVertices_.insert(stageVertices_.end(),
+                                      {p[0], p[1], p[2], colours[v * 4] / 255.0f, colours[v * 4 + 1] / 255.0f,
+                                       colours[v * 4 + 2] / 255.0f, colours[v * 4 + 3] / 255.0f, st[v * 2],
+                                       st[v * 2 + 1]});
+            }
+        }
+    }
+
+    glEnable(GL_DEPTH_TEST);
     program_.bind();
     program_.setUniformValue("mvp", viewProjection(camera, width, height));
-    program_.setUniformValue("lightDir", QVector3D(0.45f, 0.3f, 0.9f).normalized());
-    program_.setUniformValue("ambient", kAmbient);
-    program_.setUniformValue("directed", kDirected);
     program_.setUniformValue("image", 0);
-
     buffer_.bind();
-    buffer_.allocate(mesh.vertices.data(), static_cast<int>(mesh.vertices.size() * sizeof(float)));
-    constexpr int stride = static_cast<int>(PlayerMesh::kFloatsPerVertex * sizeof(float));
+    buffer_.allocate(stageVertices_.data(), static_cast<int>(stageVertices_.size() * sizeof(float)));
+    constexpr int stride = static_cast<int>(kStageFloats * sizeof(float));
     program_.enableAttributeArray(0);
     program_.enableAttributeArray(1);
     program_.enableAttributeArray(2);
     program_.setAttributeBuffer(0, GL_FLOAT, 0, 3, stride);
-    program_.setAttributeBuffer(1, GL_FLOAT, 3 * sizeof(float), 3, stride);
-    program_.setAttributeBuffer(2, GL_FLOAT, 6 * sizeof(float), 2, stride);
+    program_.setAttributeBuffer(1, GL_FLOAT, 3 * sizeof(float), 4, stride);
+    program_.setAttributeBuffer(2, GL_FLOAT, 7 * sizeof(float), 2, stride);
     glActiveTexture(GL_TEXTURE0);
-    for (const auto& batch : mesh.batches) {
-        if (batch.image >= textures_.size())
-            continue;
-        glBindTexture(GL_TEXTURE_2D, textures_[batch.image]);
-        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(batch.firstVertex), static_cast<GLsizei>(batch.vertexCount));
-    }
+    // The colours first, as the game draws them. The game's picture has no alpha: the alpha of the
+    // drawing is the model's coverage instead, written after the colours: 1 where an opaque stage
+    // draws, the stage's own alpha where one blends by it; additive and filtering stages leave it.
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+    program_.setUniformValue("coverage", 0.0f);
+    drawPasses(passes, false);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+    drawPasses(passes, true);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_BLEND);
     program_.disableAttributeArray(0);
     program_.disableAttributeArray(1);
     program_.disableAttributeArray(2);
     buffer_.release();
     program_.release();
+}
+
+void PreviewRenderer::drawPasses(const std::vector<Pass>& passes, bool coverage)
+{
+    for (const Pass& pass : passes) {
+        if (pass.image >= textures_.size())
+            continue;
+        const ShaderStage& stage = *pass.stage;
+        if (coverage) {
+            const bool byAlpha = stage.blend && stage.srcBlend == BlendFactor::SrcAlpha;
+            if (stage.blend && !byAlpha)
+                continue;
+            program_.setUniformValue("coverage", byAlpha ? 2.0f : 1.0f);
+        }
+        // The model's triangles wind clockwise: the renderer's "cull front" culls what OpenGL
+        // calls front faces.
+        if (pass.shader->cull == CullFace::None) {
+            glDisable(GL_CULL_FACE);
+        } else {
+            glEnable(GL_CULL_FACE);
+            glCullFace(pass.shader->cull == CullFace::Front ? GL_FRONT : GL_BACK);
+        }
+        if (coverage && stage.blend) {
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        } else if (stage.blend && !coverage) {
+            glEnable(GL_BLEND);
+            glBlendFunc(glFactor(stage.srcBlend), glFactor(stage.dstBlend));
+        } else {
+            glDisable(GL_BLEND);
+        }
+        glDepthMask(stage.depthWrite && !coverage ? GL_TRUE : GL_FALSE);
+        glDepthFunc(stage.depthEqual ? GL_EQUAL : GL_LEQUAL);
+        program_.setUniformValue("alphaTest", static_cast<float>(stage.alphaTest));
+        glBindTexture(GL_TEXTURE_2D, textures_[pass.image]);
+        const GLint wrap = stage.clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+        glDrawArrays(GL_TRIANGLES, pass.first, pass.count);
+    }
 }
 
 void PreviewRenderer::release()

@@ -1,8 +1,10 @@
 #pragma once
 
-// Draws a player mesh with OpenGL as the game's renderer draws a player: each image repeated and
-// mipmapped, uploaded in the rows the game holds, lit by the engine's light for a model without a
-// world (ambient 150 plus the minimum 32, directed 150 from the default sun direction), opaque.
+// Draws a player mesh with OpenGL as the game's renderer draws a player: each surface's shader
+// stage by stage with the stage's blending, alpha test, depth settings and the shader's culling,
+// colours and texture coordinates worked out per vertex every frame as the renderer does (lit by
+// the engine's light for a model without a world), images mipmapped, uploaded in the rows the game
+// holds.
 // The shaders keep to GLSL 1.20 / GLSL ES 1.00 and no vertex array objects, so that Mesa's
 // software renderer and OpenGL ES 2 draw them.
 
@@ -40,10 +42,21 @@ public:
     void release();
 
 private:
+    // One stage of one surface: its vertices in this frame's buffer.
+    struct Pass {
+        const ShaderDefinition* shader;
+        const ShaderStage* stage;
+        std::size_t image;
+        GLint first;
+        GLsizei count;
+    };
+    void drawPasses(const std::vector<Pass>& passes, bool coverage);
+
     QOpenGLShaderProgram program_;
     QOpenGLBuffer buffer_{QOpenGLBuffer::VertexBuffer};
     std::vector<GLuint> textures_;
     std::vector<std::shared_ptr<const Image>> uploaded_; // the picture of each texture
+    std::vector<float> stageVertices_; // this frame's vertices, stage after stage
 };
 
 // Why no OpenGL context can be made here (for the one line the preview shows instead), or an empty

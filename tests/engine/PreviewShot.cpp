@@ -3,7 +3,8 @@
 // With SKIN "rgb" it first writes that skin into OWN_FOLDER: every head surface pure red, every
 // torso surface green, every leg surface blue (8x8 TGAs) -- colours no level is painted in, so the
 // model's pixels can be told from the level's in the client's screenshot. ICON_TGA receives the
-// icon rendered from the preview, at the size of the model's own icon.
+// icon rendered from the preview, at the size of the model's own icon. A first argument --yaw=DEG
+// turns the camera round the model (180: from behind).
 #include "base/Error.h"
 #include "base/Platform.h"
 #include "game/EngineRules.h"
@@ -17,6 +18,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <string>
 
 namespace {
 
@@ -53,6 +55,12 @@ void writeRgbSkin(const fl::GameFileSystem& game, const std::string& own, const 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    float yaw = 0;
+    if (argc > 1 && std::string(argv[1]).rfind("--yaw=", 0) == 0) {
+        yaw = std::stof(std::string(argv[1]).substr(6));
+        --argc;
+        ++argv;
+    }
     if (argc < 6) {
         std::cerr << "preview_shot GAME_FOLDER OWN_FOLDER MODEL SKIN OUT_PNG [ICON_TGA]\n";
         return 1;
@@ -65,6 +73,8 @@ int main(int argc, char** argv)
         fl::PlayerOptions options;
         options.skin = skin;
         const auto assembly = fl::PlayerAssembly::load(game, fl::readShaderIndex(game), model, options);
+        for (const auto& line : assembly.undrawn())
+            std::cerr << "not drawn as in the game: " << line << "\n";
         fl::PlayerMesh mesh;
         assembly.buildMesh(assembly.pose(fl::PreviewAnimation::Idle, 0), mesh);
         // The client's test view: third person, 80 units in front, 8 above the eyes (26 above the
@@ -73,6 +83,7 @@ int main(int argc, char** argv)
         camera.target = {0, 0, 34};
         camera.distance = 80;
         camera.fovYDegrees = 73.74f;
+        camera.yawDegrees = yaw;
         QString why;
         const QImage shot = fl::ui::renderPreviewImage(assembly, mesh, camera, QSize(640, 480), why);
         if (shot.isNull()) {

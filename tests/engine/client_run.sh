@@ -12,6 +12,7 @@
 #     --wait SECONDS    how long the client may take to enter the level (default 90)
 #     --loose           lets the level read loose files (sv_pure 0); a pure level, the game's default,
 #                       reads only PK3s (and configs) from the game home
+#     --set NAME=VALUE  one more setting, after the others (cg_thirdPersonAngle=0 looks at the back)
 # OUT_DIR receives client.log (the whole console), skinlist.txt, shaderlist.txt, imagelist.txt,
 # screenshot.jpg and screenshot.png, and home/ (the game home as the client left it). Exits 0 once
 # the player entered the level and every answer came back, 2 when the level was never entered (the
@@ -31,12 +32,13 @@ while [ $# -gt 0 ]; do
         --map) map=$2; shift 2 ;;
         --wait) wait=$2; shift 2 ;;
         --loose) settings+=(+set sv_pure 0); shift ;;
+        --set) settings+=(+set "${2%%=*}" "${2#*=}"); shift 2 ;;
         --) shift; break ;;
         -*) echo "unknown option $1" >&2; exit 1 ;;
         *) break ;;
     esac
 done
-[ $# -ge 1 ] || { sed -n '2,16p' "$0" >&2; exit 1; }
+[ $# -ge 1 ] || { sed -n '2,17p' "$0" >&2; exit 1; }
 out=$1
 shift
 head=${head:-$model}

@@ -178,9 +178,142 @@ TEST(PlayerAssembly, TeamVariantsReadTheEnginesTeamSkinNames)
     EXPECT_EQ(assembly.textures(fl::BodyPart::Upper)[0].source, folder + "red.tga");
     EXPECT_EQ(assembly.textures(fl::BodyPart::Head)[0].source, folder + "blue.tga");
 
-    options.team = "blue"; // no blue variant
+    options.team = "blue"; // neither the skin's blue variant nor the model's own
     EXPECT_THROW(load(game, "cube", options), fl::Error);
 }
+
+TEST(PlayerAssembly, SkinFilesFallBackAsTheClientGameDoes)
+{
+    const std::string folder = "models/players/cube/";
+    const struct {
+        const char* name;
+        std::string team;
+        std::vector<std::string> files; // .skin files besides the default skin's
+        std::string lower, head;
+    } cases[] = {
+        {"free for all prefers the skin's _default files", "", {"lower_default_default.skin", "default/head_default.skin"},
+         folder + "lower_default_default.skin", folder + "default/head_default.skin"},
+        {"free for all without them", "", {}, folder + "lower_default.skin", folder + "head_default.skin"},
+        {"a team without the skin's variant takes the model's team skin", "blue",
+         {"lower_blue.skin", "upper_blue.skin", "head_blue.skin"}, folder + "lower_blue.skin",
+         folder + "head_blue.skin"},
+        {"the skin's variant wins over the model's", "red",
+         {"lower_red.skin", "upper_red.skin", "head_red.skin", "lower_default_red.skin", "default/head_red.skin"},
+         folder + "lower_default_red.skin", folder + "default/head_red.skin"},
+        {"below characters/ and heads/ last", "red",
+         {"../characters/cube/lower_red.skin", "upper_red.skin", "../heads/cube/head_red.skin"},
+         "models/players/characters/cube/lower_red.skin", "models/players/heads/cube/head_red.skin"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir game;
+        fl::test::writeColourModel(game, "cube");
+        for (const auto& file : c.files)
+            game.write(folder + file, std::string(file.find("head") != std::string::npos ? "h_head," : file.find("upper") != std::string::npos ? "u_torso," : "l_legs,") + folder + "red.tga\n");
+        fl::PlayerOptions options;
+        options.team = c.team;
+        const auto assembly = load(game, "cube", options);
+        EXPECT_EQ(std::filesystem::path(assembly.skinFile(fl::BodyPart::Lower)).lexically_normal().string(), c.lower);
+        EXPECT_EQ(std::filesystem::path(assembly.skinFile(fl::BodyPart::Head)).lexically_normal().string(), c.head);
+    }
+}
+
+TEST(PlayerAssembly, ShadersDrawEveryStageAndNameWhatIsNotDrawn)
+{
+    TempDir game;
+    fl::test::writeColourModel(game, "cube");
+    const std::string folder = "models/players/cube/";
+    game.write(folder + "head.md3", fl::test::boxMd3({{"h_layers", {0, 0, 0}, {1, 1, 1}},
+                                                      {"h_cut", {0, 0, 0}, {1, 1, 1}},
+                                                      {"h_deform", {0, 0, 0}, {1, 1, 1}},
+                                                      {"h_broken", {0, 0, 0}, {1, 1, 1}}},
+                                                     {}));
+    game.write("scripts/cube.shader",
+               "models/players/cube/layers\n{\n cull none\n { map /models/players/cube/red.tga\n alphaFunc GE128\n }\n"
+               " { map $whiteimage\n blendFunc filter\n }\n"
+               " { animMap 2 models/players/cube/green.tga models/players/cube/blue.tga\n blendFunc add\n }\n}\n"
+               "models/players/cube/cut\n{\n { map models/players/cube/red.tga\n }\n { map models/players/cube/nowhere.tga\n"
+               " }\n { map models/players/cube/blue.tga\n }\n}\n"
+               "models/players/cube/deform\n{\n deformVertexes wave 10 sin 0 1 0 1\n { map models/players/cube/red.tga\n }\n}\n");
+    game.write(folder + "broken.tga", "not a picture");
+    game.write(folder + "head_default.skin", "h_layers," + folder + "layers.tga\nh_cut," + folder + "cut\nh_deform," +
+                                                 folder + "deform\nh_broken," + folder + "broken.tga\n");
+    const auto assembly = load(game, "cube");
+    const auto& textures = assembly.textures(fl::BodyPart::Head);
+    ASSERT_EQ(textures.size(), 4u);
+
+    // A leading '/' is found; $whiteimage and animMap's frames are images of their stages.
+    const auto& layers = assembly.shaders()[textures[0].shader];
+    EXPECT_EQ(textures[0].source, folder + "red.tga");
+    ASSERT_EQ(layers.stageImages.size(), 3u);
+    EXPECT_EQ(layers.definition.cull, fl::CullFace::None);
+    EXPECT_EQ(layers.definition.sort, 3) << "blends after an opaque first stage stay opaque";
+    EXPECT_EQ(assembly.images()[layers.stageImages[1][0]]->rgba, std::vector<std::uint8_t>(8 * 8 * 4, 255));
+    ASSERT_EQ(layers.stageImages[2].size(), 2u);
+    EXPECT_EQ(assembly.images()[layers.stageImages[2][1]]->rgba, fl::test::plainImage(8, 8, 0, 0, 255).rgba);
+
+    // A stage whose image the game lacks ends the shader there, as the renderer's parse stops.
+    const auto& cut = assembly.shaders()[textures[1].shader];
+    EXPECT_EQ(textures[1].kind, Kind::Image);
+    EXPECT_EQ(cut.stageImages.size(), 1u);
+
+    const std::vector<std::string> undrawn{
+        "h_cut: models/players/cube/nowhere.tga is not in the game (shader models/players/cube/cut)",
+        "h_deform: deformVertexes wave of shader models/players/cube/deform is not drawn here",
+        "h_broken: " + folder + "broken.tga cannot be decoded",
+    };
+    EXPECT_EQ(assembly.undrawn(), undrawn);
+
+    // Each batch names its shader; the mesh carries them for the renderer.
+    fl::PlayerMesh mesh;
+    assembly.buildMesh(assembly.pose(fl::PreviewAnimation::Still, 0), mesh);
+    ASSERT_TRUE(mesh.shaders);
+    EXPECT_EQ(mesh.shaders->size(), assembly.shaders().size());
+}
+
+TEST(PlayerAssembly, WeaponHangsOnTheTorsosTagWeapon)
+{
+    TempDir game;
+    fl::test::writeColourModel(game, "cube");
+    const std::string folder = "models/players/cube/";
+    game.write(folder + "upper.md3", fl::test::boxMd3({{"u_torso", {-10, -10, 0}, {10, 10, 20}}},
+                                                      {{"tag_head", {0, 0, 20}}, {"tag_weapon", {0, 30, 10}}}));
+    game.write("models/weapons2/machinegun/machinegun.md3",
+               fl::test::boxMd3({{"gun", {0, 0, 0}, {4, 1, 1}}}, {{"tag_barrel", {4, 0, 0}}}));
+    game.write("models/weapons2/machinegun/machinegun_barrel.md3",
+               fl::test::boxMd3({{"barrel", {0, 0, 0}, {2, 1, 1}}}, {}));
+    const auto assembly = load(game, "cube");
+    ASSERT_TRUE(assembly.hasWeapon());
+    auto pose = assembly.pose(fl::PreviewAnimation::Still, 0);
+    fl::PlayerMesh mesh;
+    assembly.buildMesh(pose, mesh);
+    std::vector<std::array<float, 2>> spans; // x range of each weapon batch
+    for (const auto& batch : mesh.batches) {
+        if (!batch.weapon)
+            continue;
+        EXPECT_EQ(batch.shader, 0u) << "a model's shader name that finds nothing draws the default shader";
+        std::array<float, 2> span{1e9f, -1e9f};
+        for (std::size_t v = batch.firstVertex; v < batch.firstVertex + batch.vertexCount; ++v) {
+            const float* p = &mesh.vertices[v * fl::PlayerMesh::kFloatsPerVertex];
+            span = {std::min(span[0], p[0]), std::max(span[1], p[0])};
+            EXPECT_GE(p[1], 30.0f); // on the tag, 30 to the left
+            EXPECT_GE(p[2], 20.0f + 10.0f); // the torso stands at 20, the tag 10 above
+        }
+        spans.push_back(span);
+    }
+    ASSERT_EQ(spans.size(), 2u);
+    EXPECT_FLOAT_EQ(spans[0][0], 0);
+    EXPECT_FLOAT_EQ(spans[1][0], 4) << "the barrel on the gun's tag_barrel";
+
+    pose.weapon = false;
+    assembly.buildMesh(pose, mesh);
+    EXPECT_TRUE(std::none_of(mesh.batches.begin(), mesh.batches.end(), [](const auto& b) { return b.weapon; }));
+
+    fl::PlayerOptions options;
+    options.weapon = false;
+    EXPECT_FALSE(load(game, "cube", options).hasWeapon());
+}
+
 
 TEST(PlayerAssembly, MissingModelFilesThrow)
 {

@@ -9,6 +9,7 @@
 #include "game/formats/Tga.h"
 #include "support/TempDir.h"
 
+#include <QCheckBox>
 #include <QImage>
 #include <QTest>
 
@@ -260,6 +261,45 @@ TEST(PreviewRender, IconIsTheHeadInTheFormTheGameReads)
     EXPECT_GT(clear, 64 * 4);
 }
 
+TEST(PreviewRender, DrawsShaderStagesWithTheirBlendingAndAlphaTest)
+{
+    REQUIRE_OPENGL();
+    TempDir dir;
+    fl::test::writeColourModel(dir, "cube");
+    const std::string folder = "models/players/cube/";
+    // The head's picture: red, with alpha 0 in the left half of the part its front side shows (the
+    // right half of the picture, as above).
+    fl::Image holed = fl::test::plainImage(16, 16, 255, 0, 0);
+    for (std::size_t i = 0; i < holed.rgba.size(); i += 4)
+        if (i / 4 % 16 >= 8 && i / 4 % 16 < 12)
+            holed.rgba[i + 3] = 0;
+    dir.write(folder + "red.tga", fl::encodeTga(holed));
+    dir.write("scripts/cube.shader", "models/players/cube/tested\n{\n { map models/players/cube/red.tga\n"
+                                     " alphaFunc GE128\n }\n}\n"
+                                     "models/players/cube/added\n{\n { map models/players/cube/red.tga\n }\n"
+                                     " { map models/players/cube/green.tga\n blendFunc add\n }\n}\n");
+    const fl::GameFileSystem game({dir.path()});
+    const auto plain = load(game, "cube");
+    const fl::PreviewCamera camera = frontView(plain);
+    const int opaque = regions(render(plain, camera))[Colour::Red].count;
+    ASSERT_GT(opaque, 300) << "an image's own alpha does not cut it without a shader";
+
+    dir.write(folder + "head_default.skin", "h_head," + folder + "tested\n");
+    auto found = regions(render(load(game, "cube"), camera));
+    EXPECT_NEAR(found[Colour::Red].count, opaque / 2, opaque / 8) << "GE128 drops the transparent half";
+
+    dir.write(folder + "head_default.skin", "h_head," + folder + "added\n");
+    const QImage added = render(load(game, "cube"), camera);
+    int yellow = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const QRgb p = added.pixel(x, y);
+            yellow += qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) < 8;
+        }
+    EXPECT_NEAR(yellow, opaque, opaque / 8) << "green added over red";
+    EXPECT_EQ(regions(added)[Colour::Red].count, 0);
+}
+
 TEST(PreviewWidget, ShowsTheModelAndTakesTheMouse)
 {
     REQUIRE_OPENGL();
@@ -294,6 +334,19 @@ TEST(PreviewWidget, ShowsTheModelAndTakesTheMouse)
     preview.setAnimation(fl::PreviewAnimation::Run);
     QTest::qWait(50);
     EXPECT_EQ(view->animation(), fl::PreviewAnimation::Run);
+
+    auto* weapon = preview.findChild<QCheckBox*>(QStringLiteral("PreviewWeapon"));
+    ASSERT_TRUE(weapon);
+    EXPECT_TRUE(weapon->isChecked());
+    weapon->setChecked(false);
+    EXPECT_FALSE(view->weaponShown());
+    EXPECT_TRUE(preview.undrawnText().isEmpty());
+
+    dir.write("models/players/cube/broken.tga", "not a picture");
+    dir.write("models/players/cube/head_default.skin", "h_head,models/players/cube/broken.tga\n");
+    preview.showModel(std::make_shared<fl::PlayerAssembly>(load(game, "cube")));
+    EXPECT_EQ(preview.undrawnText(),
+              QStringLiteral("Not drawn: h_head: models/players/cube/broken.tga cannot be decoded"));
 }
 
 TEST(PreviewWithoutOpenGl, SaysInOneLineWhyItIsEmpty)

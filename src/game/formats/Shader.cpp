@@ -114,7 +114,8 @@ void ShaderIndex::add(const std::string& path, std::string_view text)
         const auto known = definitions_.find(key);
         if (known != definitions_.end() && known->second.script == script)
             continue; // within one script the first definition wins
-        Definition definition {script, firstStageImage(body)};
+        const std::size_t offset = body.position();
+        Definition definition{script, firstStageImage(body), offset};
         if (known != definitions_.end()) {
             known->second = std::move(definition);
             continue;
@@ -145,6 +146,14 @@ std::optional<ShaderImage> ShaderIndex::findImage(std::string_view name) const
     if (!definition || !definition->image)
         return std::nullopt;
     return ShaderImage{scriptPaths_[definition->script], *definition->image};
+}
+
+std::optional<ShaderIndex::Source> ShaderIndex::findSource(std::string_view name) const
+{
+    const Definition* definition = find(name);
+    if (!definition)
+        return std::nullopt;
+    return Source{scriptPaths_[definition->script], definition->offset};
 }
 
 } // namespace fl

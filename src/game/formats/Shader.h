@@ -46,6 +46,15 @@ public:
     // such stage.
     std::optional<ShaderImage> findImage(std::string_view name) const;
 
+    // Where the winning definition of the shader is: its script and the offset of its body (its
+    // opening brace) in the script's text, for parseShaderDefinition. Nothing when no script
+    // defines it.
+    struct Source {
+        std::string scriptPath;
+        std::size_t offset = 0;
+    };
+    std::optional<Source> findSource(std::string_view name) const;
+
     // The scripts the game ignores, their braces not matching.
     const std::vector<std::string>& ignoredScripts() const { return ignored_; }
     // The scripts left out, each as "PATH: reason".
@@ -58,6 +67,7 @@ private:
     struct Definition {
         std::size_t script;
         std::optional<std::string> image;
+        std::size_t offset = 0;
     };
     const Definition* find(std::string_view name) const;
 

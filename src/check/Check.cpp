@@ -6,6 +6,7 @@
 #include "game/EngineRules.h"
 #include "game/formats/Md3.h"
 #include "game/formats/Shader.h"
+#include "game/formats/ShaderDefinition.h"
 #include "game/formats/Skin.h"
 
 #include <algorithm>
@@ -175,20 +176,57 @@ public:
     {
         if (!checkedImages_.insert(foldCase(path)).second)
             return;
-        // A name the shader scripts define is a shader, not an image path: its picture counts.
-        // The scripts are read only for a name that no image answers, which keeps a check fast.
-        const auto found = game_.findImage(path);
-        if (!found && shaders().defines(path)) {
-            if (const auto image = shaders().findImage(path)) {
-                if (const auto map = game_.findImage(image->map))
-                    noteLoose(*map, imageCandidates(image->map));
-                findings_.add(checkImage(game_, image->map, cache_.images));
-            }
+        // The engine looks for a shader of the name first (the name without its extension), and
+        // only without one for an image: a skin's own shader script may give its image effects.
+        if (const auto script = shaders().scriptOf(path)) {
+            checkShader(path, *script);
             return;
         }
-        if (found)
+        if (const auto found = game_.findImage(path))
             noteLoose(*found, imageCandidates(path));
         findings_.add(checkImage(game_, path, cache_.images));
+    }
+
+    // A shader as the renderer parses it: a definition it refuses, or a stage image it cannot
+    // find, makes it draw the surface with its default shader instead.
+    void checkShader(const std::string& path, const std::string& script)
+    {
+        std::optional<ShaderDefinition> shader;
+        try {
+            if (const auto found = game_.find(script))
+                noteLoose(*found, {script});
+            shader = findShaderDefinition(game_.read(script, kMaxShaderScriptBytes), path);
+        } catch (const Error& e) {
+            findings_.error(script, "the shader script cannot be read: " + e.reason(), "write it again");
+            return;
+        }
+        if (!shader)
+            return;
+        const std::string name = shaderLookupName(path);
+        if (!shader->refusal.empty()) {
+            findings_.error(script,
+                "the engine cannot read the shader " + name + " (" + shader->refusal
+                    + "): it draws the surface with its default image",
+                "mend the shader's text");
+            return;
+        }
+        for (const auto& stage : shader->stages) {
+            for (const auto& image : stage.images) {
+                if (isBuiltinImage(image) || !checkedStageImages_.insert(foldCase(image)).second)
+                    continue;
+                const auto found = game_.findImage(image);
+                if (!found) {
+                    findings_.error(script,
+                        "the shader " + name + " draws " + image
+                            + ", which the game does not have: the engine refuses the shader and draws the "
+                              "surface with its default image",
+                        "add " + image + ", or correct the shader's image path");
+                    continue;
+                }
+                noteLoose(*found, imageCandidates(image));
+                findings_.add(checkImage(game_, image, cache_.images));
+            }
+        }
     }
 
     void checkIcon(const std::string& icon)
@@ -285,6 +323,7 @@ private:
     CheckCache& cache_;
     Findings findings_;
     std::set<std::string> checkedImages_;
+    std::set<std::string> checkedStageImages_;
     std::size_t looseCount_ = 0;
     std::string firstLoose_;
 };

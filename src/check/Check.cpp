@@ -216,11 +216,10 @@ public:
                     continue;
                 const auto found = game_.findImage(image);
                 if (!found) {
-                    findings_.error(script,
-                        "the shader " + name + " draws " + image
-                            + ", which the game does not have: the engine refuses the shader and draws the "
-                              "surface with its default image",
-                        "add " + image + ", or correct the shader's image path");
+                    findings_.error(image,
+                        "no image is found for a stage of the shader " + name + " (" + script
+                            + "): the engine refuses the shader and draws the surface with its default image",
+                        "add the image, or correct its path in the shader");
                     continue;
                 }
                 noteLoose(*found, imageCandidates(image));

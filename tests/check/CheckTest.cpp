@@ -267,8 +267,8 @@ TEST(CheckSkin, AShaderTheScriptsDefineIsNoImagePath)
     game.write(kFolder + "/upper_good.skin", "u_torso,models/players/tst/glow\nu_arm,models/players/tst/torso.tga\n");
     auto findings = beyondTeams(checkGood(game));
     // Its picture is checked instead: without it the engine refuses the shader.
-    EXPECT_TRUE(has(findings, Severity::Error, "scripts/tst.shader",
-                    "draws models/players/tst/glow_map.tga, which the game does not have"))
+    EXPECT_TRUE(has(findings, Severity::Error, "models/players/tst/glow_map.tga",
+                    "no image is found for a stage of the shader models/players/tst/glow (scripts/tst.shader)"))
         << describe(findings);
     game.write(kFolder + "/glow_map.tga", fl::test::tgaBytes(2, 32, 8, 8));
     findings = beyondTeams(checkGood(game));
@@ -284,18 +284,19 @@ TEST(CheckSkin, ShadersAreCheckedAsTheRendererParsesThem)
     const struct {
         const char* name;
         std::string stages;
+        std::string file;
         std::string rule; // "" when clean
     } cases[] = {
         {"the model's effects for the skin's image",
          "\tcull disable\n\t{\n\t\tmap " + name + ".tga\n\t\tblendfunc blend\n\t\trgbGen lightingDiffuse\n\t}\n"
-         "\t{\n\t\tmap $whiteimage\n\t\tblendfunc gl_src_alpha gl_one\n\t\talphaGen lightingSpecular\n\t}\n", ""},
-        {"a stage image missing", "\t{\n\t\tmap models/players/tst/gone.tga\n\t}\n",
-         "draws models/players/tst/gone.tga, which the game does not have"},
+         "\t{\n\t\tmap $whiteimage\n\t\tblendfunc gl_src_alpha gl_one\n\t\talphaGen lightingSpecular\n\t}\n", "", ""},
+        {"a stage image missing", "\t{\n\t\tmap models/players/tst/gone.tga\n\t}\n", "models/players/tst/gone.tga",
+         "no image is found for a stage of the shader " + name},
         {"an animMap frame missing", "\t{\n\t\tanimMap 2 " + name + ".tga models/players/tst/gone.tga\n\t}\n",
-         "draws models/players/tst/gone.tga"},
-        {"an unknown stage keyword", "\t{\n\t\tmap " + name + ".tga\n\t\tshine\n\t}\n",
+         "models/players/tst/gone.tga", "no image is found"},
+        {"an unknown stage keyword", "\t{\n\t\tmap " + name + ".tga\n\t\tshine\n\t}\n", "scripts/good.shader",
          "the engine cannot read the shader " + name + " (unknown parameter 'shine')"},
-        {"no stages", "\tcull none\n", "(it has no stages)"},
+        {"no stages", "\tcull none\n", "scripts/good.shader", "(it has no stages)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -305,7 +306,7 @@ TEST(CheckSkin, ShadersAreCheckedAsTheRendererParsesThem)
         if (c.rule.empty())
             EXPECT_TRUE(findings.empty()) << describe(findings);
         else
-            EXPECT_TRUE(has(findings, Severity::Error, "scripts/good.shader", c.rule)) << describe(findings);
+            EXPECT_TRUE(has(findings, Severity::Error, c.file, c.rule)) << describe(findings);
     }
 }
 

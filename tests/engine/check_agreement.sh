@@ -289,7 +289,7 @@ case_ top_left "$player" error "it draws the picture upside down" flipped
 case_ loose_texture "$player" error "$torso: no image is found" defaulted
 case_ leading_slash "$player" clean "0 errors" drawn
 case_ shader_good "$player" clean "0 errors" drawn
-case_ shader_missing_image "$player" error "$folder/not_there.tga, which the game does not have" defaulted
+case_ shader_missing_image "$player" error "$folder/not_there.tga: no image is found" defaulted
 case_ shader_unparsable "$player" error "unknown parameter 'shine'" defaulted
 case_ backslashes "$player" warning "between folders" drawn
 case_ huge_2048 "$player" clean "0 errors" drawn

@@ -114,8 +114,11 @@ public:
         if (!surfaces)
             return; // the model has no such part
         const auto found = game_.find(skinPath);
-        if (found)
+        if (found) {
             noteLoose(*found, {skinPath});
+            if (skinPlace_.empty())
+                skinPlace_ = placeOf(*found);
+        }
         if (!found) {
             const std::string why = game_.whyNotFound(skinPath);
             findings_.error(skinPath,
@@ -177,12 +180,21 @@ public:
         if (!checkedImages_.insert(foldCase(path)).second)
             return;
         // The engine looks for a shader of the name first (the name without its extension), and
-        // only without one for an image: a skin's own shader script may give its image effects.
-        if (const auto script = shaders().scriptOf(path)) {
+        // only without one for an image: the skin's own shader scripts may give its images
+        // effects. The game's other scripts are read only for a name that no image answers,
+        // which keeps a check fast: they define the model's own textures, not the skin's.
+        if (const auto script = ownShaders().scriptOf(path)) {
             checkShader(path, *script);
             return;
         }
-        if (const auto found = game_.findImage(path))
+        const auto found = game_.findImage(path);
+        if (!found) {
+            if (const auto script = shaders().scriptOf(path)) {
+                checkShader(path, *script);
+                return;
+            }
+        }
+        if (found)
             noteLoose(*found, imageCandidates(path));
         findings_.add(checkImage(game_, path, cache_.images));
     }
@@ -293,6 +305,35 @@ private:
         return cached->second ? &*cached->second : nullptr;
     }
 
+    // The PK3 or the game folder a game file was found in.
+    static std::string placeOf(const GameFile& file)
+    {
+        if (file.inPk3())
+            return file.pk3;
+        return file.looseFile.size() >= file.name.size() ? file.looseFile.substr(0, file.looseFile.size() - file.name.size())
+                                                         : file.looseFile;
+    }
+
+    // The shader scripts that lie where the skin's .skin files lie (its PK3, or its game folder).
+    const ShaderIndex& ownShaders()
+    {
+        if (!ownShaders_) {
+            ownShaders_ = std::make_unique<ShaderIndex>();
+            for (const std::string& name : game_.listFiles("scripts", ".shader")) {
+                const std::string path = "scripts/" + name;
+                const auto found = game_.find(path);
+                if (!found || skinPlace_.empty() || placeOf(*found) != skinPlace_ || found->size > kMaxShaderScriptBytes)
+                    continue;
+                try {
+                    ownShaders_->add(path, game_.read(path, kMaxShaderScriptBytes));
+                } catch (const Error&) {
+                    // The full index says what cannot be read.
+                }
+            }
+        }
+        return *ownShaders_;
+    }
+
     const ShaderIndex& shaders()
     {
         if (!cache_.shaders) {
@@ -323,6 +364,8 @@ private:
     Findings findings_;
     std::set<std::string> checkedImages_;
     std::set<std::string> checkedStageImages_;
+    std::string skinPlace_;
+    std::unique_ptr<ShaderIndex> ownShaders_;
     std::size_t looseCount_ = 0;
     std::string firstLoose_;
 };

@@ -61,7 +61,7 @@ std::string skinShaderPath(const WizardState& state)
 }
 
 SkinShaders skinShaders(const WizardState& state, const std::vector<std::string>& templateLines,
-                        const GameFileSystem& game, const ShaderIndex& shaders)
+                        const GameFileSystem& game, const ShaderIndex& shaders, bool withTeams)
 {
     SkinShaders result;
     const std::string ownScript = lowered(std::string(kShaderFolder) + "/" + skinShaderFileName(state.SkinName));
@@ -92,11 +92,24 @@ SkinShaders skinShaders(const WizardState& state, const std::vector<std::string>
             continue;
         }
         written.emplace_back(name, original.texture);
-        if (!result.lines.empty())
-            result.lines.emplace_back();
-        result.lines.push_back("// " + state.ImageFile[m] + " drawn as the model draws " + originalName);
-        for (auto& line : linesOf(rewrittenShader(*original.shader, name, original.image, value)))
-            result.lines.push_back(std::move(line));
+        const auto add = [&](const std::string& file, const std::string& path) {
+            if (!result.lines.empty())
+                result.lines.emplace_back();
+            result.lines.push_back("// " + file + " drawn as the model draws " + originalName);
+            for (auto& line : linesOf(rewrittenShader(*original.shader, shaderLookupName(path), original.image, path)))
+                result.lines.push_back(std::move(line));
+        };
+        add(state.ImageFile[m], value);
+        // The team versions sit beside the image: the same folder in the .skin line.
+        for (const Team team : withTeams ? std::vector<Team>(kTeams.begin(), kTeams.end()) : std::vector<Team>{}) {
+            const std::string file = teamImageFileName(state.ImageFile[m], team);
+            const std::string folder = value.substr(0, value.size() - std::min(value.size(), state.ImageFile[m].size()));
+            if (std::none_of(written.begin(), written.end(),
+                    [&](const auto& w) { return lowered(w.first) == lowered(shaderLookupName(folder + file)); })) {
+                written.emplace_back(shaderLookupName(folder + file), original.texture);
+                add(file, folder + file);
+            }
+        }
         const std::string how = drawingDescription(*original.shader);
         result.images.push_back(state.ImageFile[m] + " (as " + originalName + (how.empty() ? "" : ": " + how) + ")");
     }

@@ -21,11 +21,12 @@ struct SkinShaders {
     std::vector<std::string> notes;   // images that cannot keep the effects of their original, and why
 };
 
-// The script for the images chosen so far (ImageFile), against the model's shaders in shaders.
+// The script for the images chosen so far (ImageFile), against the model's shaders in shaders;
+// withTeams gives the red and blue versions of the images (teamImageFileName()) the same shaders.
 // A shader of the skin's own script in the index (from an earlier run) is not the model's.
 // Unreadable game files throw fl::Error.
 SkinShaders skinShaders(const WizardState& state, const std::vector<std::string>& templateLines,
-                        const GameFileSystem& game, const ShaderIndex& shaders);
+                        const GameFileSystem& game, const ShaderIndex& shaders, bool withTeams = false);
 
 // Baseq3Path/scripts/<skin>.shader.
 std::string skinShaderPath(const WizardState& state);

@@ -148,6 +148,21 @@ TEST_F(SkinShadersTest, EachImageThatReplacesAShaderWithEffectsGetsItsStages)
     EXPECT_EQ(readShaderDefinitions(text).size(), 2u);
 }
 
+// Team colours name red and blue versions of each image in the team .skin files: they keep the
+// effects too.
+TEST_F(SkinShadersTest, TheTeamVersionsOfAnImageGetTheSameShader)
+{
+    const GameFileSystem files({game.path()});
+    const std::string text = script(skinShaders(state, lines, files, readShaderIndex(files), true));
+    for (const char* name : {"models/players/tiny/fx_sleeve", "models/players/tiny/fx_sleeve_red",
+                             "models/players/tiny/fx_sleeve_blue", "models/players/tiny/fx_torso_blue"}) {
+        const auto shader = findShaderDefinition(text, name);
+        ASSERT_TRUE(shader) << name;
+        EXPECT_EQ(shader->stages.at(0).images, std::vector<std::string>{std::string(name) + ".tga"});
+    }
+    EXPECT_EQ(readShaderDefinitions(text).size(), 6u);
+}
+
 TEST_F(SkinShadersTest, OneImageInThePlaceOfTwoShadersKeepsTheFirstAndSaysSo)
 {
     state.ImageFile[1] = "fx_torso.tga";

@@ -83,7 +83,7 @@ QString otherContentsText(const QString& name, const ArchiveOthers& others)
 } // namespace
 
 Final::Final(Screens& screens)
-    : Screen(screens, kName, QStringLiteral("Skin creation complete"), 8250, 6420)
+    : Screen(screens, kName, QStringLiteral("Skin creation complete"), 8250, 6750)
 {
     prompt_ = placeLabel(this, "Label1", QString(), 120, 90, 7935, 945);
     iconList_ = place<FileList>(this, "File1", 120, 1110, 2595, 3600);
@@ -122,8 +122,8 @@ Final::Final(Screens& screens)
     // An icon from any folder, under the list.
     auto* command3 = place<QPushButton>(this, "Command3", 120, 4815, 2595, 435, QStringLiteral("Icon from other folder..."));
 
-    // The picked icon's size and findings, below the choices; the screen is taller for it.
-    iconFindings_ = placeLabel(this, "Label3", QString(), 2820, 5610, 5310, 750);
+    // The picked icon's size and findings, below the choices; the screen is taller for them.
+    iconFindings_ = placeLabel(this, "Label3", QString(), 2820, 5610, 5310, 1080);
     // The picked icon itself, under its button, at the 64x64 the menus draw.
     iconPicture_ = place<QLabel>(this, "IconPicture", 120, 5340, 2595, 1020);
     iconPicture_->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -1,5 +1,6 @@
 #include "game/formats/ShaderDefinition.h"
 
+#include "base/Platform.h"
 #include "game/formats/GameTokens.h"
 #include "game/formats/Shader.h"
 
@@ -11,7 +12,7 @@ namespace {
 
 bool startsAsGame(std::string_view token, std::string_view prefix)
 {
-    return token.size() >= prefix.size() && equalsAsGame(token.substr(0, prefix.size()), prefix);
+    return token.size() >= prefix.size() && equalsIgnoringCase(token.substr(0, prefix.size()), prefix);
 }
 
 // Reads one definition from just after its name, as ParseShader does.
@@ -55,40 +56,40 @@ public:
                     return;
                 continue;
             }
-            if (startsAsGame(token, "qer") || startsAsGame(token, "q3map") || equalsAsGame(token, "tesssize")) {
+            if (startsAsGame(token, "qer") || startsAsGame(token, "q3map") || equalsIgnoringCase(token, "tesssize")) {
                 restOfLine(); // the editor's and the map compiler's
-            } else if (equalsAsGame(token, "deformVertexes")) {
+            } else if (equalsIgnoringCase(token, "deformVertexes")) {
                 shader_.plainSettings = false;
                 restOfLine();
-            } else if (equalsAsGame(token, "clampTime") || equalsAsGame(token, "light")) {
+            } else if (equalsIgnoringCase(token, "clampTime") || equalsIgnoringCase(token, "light")) {
                 tokens_.next(false);
-            } else if (equalsAsGame(token, "surfaceParm")) {
+            } else if (equalsIgnoringCase(token, "surfaceParm")) {
                 const std::string parm = tokens_.next(false);
-                fog = fog || equalsAsGame(parm, "fog");
-                if (equalsAsGame(parm, "nodraw"))
+                fog = fog || equalsIgnoringCase(parm, "fog");
+                if (equalsIgnoringCase(parm, "nodraw"))
                     shader_.plainSettings = false;
-            } else if (equalsAsGame(token, "nomipmaps") || equalsAsGame(token, "nopicmip")) {
-            } else if (equalsAsGame(token, "polygonOffset") || equalsAsGame(token, "entityMergable")
-                       || equalsAsGame(token, "portal")) {
+            } else if (equalsIgnoringCase(token, "nomipmaps") || equalsIgnoringCase(token, "nopicmip")) {
+            } else if (equalsIgnoringCase(token, "polygonOffset") || equalsIgnoringCase(token, "entityMergable")
+                       || equalsIgnoringCase(token, "portal")) {
                 shader_.plainSettings = false;
-            } else if (equalsAsGame(token, "fogParms")) {
+            } else if (equalsIgnoringCase(token, "fogParms")) {
                 if (!vector(3)) {
                     refuse("a fogParms colour without its parentheses");
                     return;
                 }
                 restOfLine();
-            } else if (equalsAsGame(token, "skyparms")) {
+            } else if (equalsIgnoringCase(token, "skyparms")) {
                 sky = true;
                 shader_.plainSettings = false;
                 for (int i = 0; i < 3; ++i)
                     tokens_.next(false);
-            } else if (equalsAsGame(token, "cull")) {
+            } else if (equalsIgnoringCase(token, "cull")) {
                 const std::string face = tokens_.next(false);
-                if (equalsAsGame(face, "none") || equalsAsGame(face, "twosided") || equalsAsGame(face, "disable"))
+                if (equalsIgnoringCase(face, "none") || equalsIgnoringCase(face, "twosided") || equalsIgnoringCase(face, "disable"))
                     shader_.twoSided = true;
-                else if (equalsAsGame(face, "back") || equalsAsGame(face, "backside") || equalsAsGame(face, "backsided"))
+                else if (equalsIgnoringCase(face, "back") || equalsIgnoringCase(face, "backside") || equalsIgnoringCase(face, "backsided"))
                     shader_.plainSettings = false;
-            } else if (equalsAsGame(token, "sort")) {
+            } else if (equalsIgnoringCase(token, "sort")) {
                 shader_.plainSettings = false;
                 tokens_.next(false);
             } else {
@@ -164,17 +165,17 @@ private:
             }
             if (token == "}")
                 break;
-            if (equalsAsGame(token, "map") || equalsAsGame(token, "clampmap")) {
+            if (equalsIgnoringCase(token, "map") || equalsIgnoringCase(token, "clampmap")) {
                 const std::string path = tokens_.next(false);
                 if (path.empty()) {
                     refuse("a " + token + " without its image");
                     return false;
                 }
-                if (!equalsAsGame(path, "$lightmap"))
+                if (!equalsIgnoringCase(path, "$lightmap"))
                     image(stage, path);
                 else
                     stage.plain = false;
-            } else if (equalsAsGame(token, "animMap")) {
+            } else if (equalsIgnoringCase(token, "animMap")) {
                 if (tokens_.next(false).empty()) {
                     refuse("an animMap without its frequency");
                     return false;
@@ -182,54 +183,54 @@ private:
                 stage.plain = false;
                 for (std::string frame = tokens_.next(false); !frame.empty(); frame = tokens_.next(false))
                     image(stage, frame);
-            } else if (equalsAsGame(token, "videoMap")) {
+            } else if (equalsIgnoringCase(token, "videoMap")) {
                 if (tokens_.next(false).empty()) {
                     refuse("a videoMap without its video");
                     return false;
                 }
                 stage.plain = false;
-            } else if (equalsAsGame(token, "alphaFunc") || equalsAsGame(token, "depthfunc")) {
+            } else if (equalsIgnoringCase(token, "alphaFunc") || equalsIgnoringCase(token, "depthfunc")) {
                 const std::string value = tokens_.next(false);
                 if (value.empty()) {
                     refuse("an " + token + " without its function");
                     return false;
                 }
-                stage.alphaTest = stage.alphaTest || equalsAsGame(token, "alphaFunc");
-                stage.plain = stage.plain && equalsAsGame(value, "lequal");
-            } else if (equalsAsGame(token, "detail")) {
+                stage.alphaTest = stage.alphaTest || equalsIgnoringCase(token, "alphaFunc");
+                stage.plain = stage.plain && equalsIgnoringCase(value, "lequal");
+            } else if (equalsIgnoringCase(token, "detail")) {
                 stage.plain = false;
-            } else if (equalsAsGame(token, "depthwrite")) {
-            } else if (equalsAsGame(token, "blendfunc")) {
+            } else if (equalsIgnoringCase(token, "depthwrite")) {
+            } else if (equalsIgnoringCase(token, "blendfunc")) {
                 readBlend(stage);
-            } else if (equalsAsGame(token, "rgbGen")) {
+            } else if (equalsIgnoringCase(token, "rgbGen")) {
                 const std::string gen = tokens_.next(false);
-                if (equalsAsGame(gen, "wave"))
+                if (equalsIgnoringCase(gen, "wave"))
                     waveForm();
-                else if (equalsAsGame(gen, "const"))
+                else if (equalsIgnoringCase(gen, "const"))
                     vector(3);
-                lightingDiffuse = equalsAsGame(gen, "lightingDiffuse");
+                lightingDiffuse = equalsIgnoringCase(gen, "lightingDiffuse");
                 if (!gen.empty() && !lightingDiffuse)
                     stage.plain = false;
-            } else if (equalsAsGame(token, "alphaGen")) {
+            } else if (equalsIgnoringCase(token, "alphaGen")) {
                 const std::string gen = tokens_.next(false);
-                if (equalsAsGame(gen, "wave"))
+                if (equalsIgnoringCase(gen, "wave"))
                     waveForm();
-                else if (equalsAsGame(gen, "const") || equalsAsGame(gen, "portal"))
+                else if (equalsIgnoringCase(gen, "const") || equalsIgnoringCase(gen, "portal"))
                     tokens_.next(false);
-                stage.specular = stage.specular || equalsAsGame(gen, "lightingSpecular");
+                stage.specular = stage.specular || equalsIgnoringCase(gen, "lightingSpecular");
                 if (!gen.empty())
                     stage.plain = false;
-            } else if (equalsAsGame(token, "texgen") || equalsAsGame(token, "tcGen")) {
+            } else if (equalsIgnoringCase(token, "texgen") || equalsIgnoringCase(token, "tcGen")) {
                 const std::string gen = tokens_.next(false);
-                if (equalsAsGame(gen, "vector")) {
+                if (equalsIgnoringCase(gen, "vector")) {
                     vector(3);
                     vector(3);
                 }
-                if (equalsAsGame(gen, "environment") || equalsAsGame(gen, "vector")) {
+                if (equalsIgnoringCase(gen, "environment") || equalsIgnoringCase(gen, "vector")) {
                     stage.environment = true;
                     stage.plain = false;
                 }
-            } else if (equalsAsGame(token, "tcMod")) {
+            } else if (equalsIgnoringCase(token, "tcMod")) {
                 stage.plain = false;
                 restOfLine();
             } else {
@@ -249,13 +250,13 @@ private:
         if (source.empty())
             return;
         std::string destination;
-        if (equalsAsGame(source, "add")) {
+        if (equalsIgnoringCase(source, "add")) {
             source = "gl_one";
             destination = "gl_one";
-        } else if (equalsAsGame(source, "filter")) {
+        } else if (equalsIgnoringCase(source, "filter")) {
             source = "gl_dst_color";
             destination = "gl_zero";
-        } else if (equalsAsGame(source, "blend")) {
+        } else if (equalsIgnoringCase(source, "blend")) {
             source = "gl_src_alpha";
             destination = "gl_one_minus_src_alpha";
         } else {
@@ -269,7 +270,7 @@ private:
                 "gl_one_minus_src_alpha", "gl_dst_alpha", "gl_one_minus_dst_alpha", "gl_src_alpha_saturate",
                 "gl_src_color", "gl_one_minus_src_color"};
             for (const char* k : known) {
-                if (equalsAsGame(name, k) && !(dst && equalsAsGame(name, "gl_src_alpha_saturate")))
+                if (equalsIgnoringCase(name, k) && !(dst && equalsIgnoringCase(name, "gl_src_alpha_saturate")))
                     return std::string(k);
             }
             return std::string("gl_one");
@@ -392,7 +393,7 @@ std::optional<ShaderDefinition> findShaderDefinition(std::string_view script, st
 
 bool isBuiltinImage(std::string_view image)
 {
-    return equalsAsGame(image, "$whiteimage") || equalsAsGame(image, "$lightmap") || (!image.empty() && image[0] == '*');
+    return equalsIgnoringCase(image, "$whiteimage") || equalsIgnoringCase(image, "$lightmap") || (!image.empty() && image[0] == '*');
 }
 
 std::string paintedImage(const ShaderDefinition& shader)

@@ -146,7 +146,7 @@ void Addimage::showOriginal()
     try {
         if (game_) {
             const OriginalImage original =
-                findOriginal(s, templateLines_, s.imageEntry(), *game_, &shaderIndexFor(*game_, s.Baseq3Path));
+                findOriginal(s, templateLines_, s.imageEntry(), *game_, &opened_->shaders());
             // A shader of the model: the image it draws is the one to paint.
             shader = qstr(shaderExplanation(original));
             if (original.file) {
@@ -211,7 +211,7 @@ void Addimage::copyOriginalsClicked()
     }
     CopiedOriginals copied;
     const bool done = guarded([&] {
-        copied = copyOriginals(state(), templateLines_, *game_, imagePath_, &shaderIndexFor(*game_, state().Baseq3Path));
+        copied = copyOriginals(state(), templateLines_, *game_, imagePath_, &opened_->shaders());
     });
     relist("");
     if (!done)

@@ -350,7 +350,7 @@ bool Final::keepModelEffects()
     }
     return guarded([&] {
         const SkinShaders shaders =
-            skinShaders(s, readLines(s.ModelCfgPath), *game_, shaderIndexFor(*game_, s.Baseq3Path),
+            skinShaders(s, readLines(s.ModelCfgPath), *game_, opened_->shaders(),
                         teamColours_->isChecked());
         for (const auto& note : shaders.notes)
             finished_.warnings.push_back(note);

@@ -1,11 +1,13 @@
 // Any bytes as shader scripts (split in two at the first byte's value): the tokeniser and the
 // shader index must neither crash nor loop, tokens stay within the game's 1023 characters, and a
 // shader's image never holds a blank unless it was quoted. The shader found is read stage by
-// stage as the renderer reads it, within the renderer's limits, and its stages evaluated.
+// stage as the renderer reads it, within the renderer's limits, and its stages evaluated; every
+// definition is also read for its effects and rewritten.
 #include "game/formats/GameTokens.h"
 #include "game/ShaderEval.h"
 #include "game/formats/Shader.h"
 #include "game/formats/ShaderDefinition.h"
+#include "game/formats/ShaderEffects.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -51,6 +53,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fl::stageTexCoords(stage, {vertex, 1, 8}, inputs, st);
             (void)fl::animationFrame(stage, inputs.time);
         }
+    }
+    // Each definition as the renderer parses it, and rewritten for another image: the rewrite
+    // reads back with as many stages, unless the engine refused the definition.
+    for (const auto& shader : fl::readShaderEffects(text)) {
+        if (shader.stages.size() > fl::kMaxEffectStages)
+            std::abort();
+        const std::string painted = fl::paintedImage(shader);
+        fl::drawingDescription(shader);
+        fl::carriesEffects(shader);
+        // An image token that is a brace or a quote changes the outline once replaced.
+        if (shader.body.empty() || !shader.refusal.empty() || painted.empty()
+            || painted.find_first_of("{}\"") != std::string::npos)
+            continue;
+        const auto again = fl::findShaderEffects(fl::rewrittenShader(shader, "x/y", painted, "x/y.tga"), "x/y");
+        if (!again || (again->refusal.empty() && again->stages.size() != shader.stages.size()))
+            std::abort();
     }
     return 0;
 }

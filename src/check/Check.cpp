@@ -6,6 +6,7 @@
 #include "game/EngineRules.h"
 #include "game/formats/Md3.h"
 #include "game/formats/Shader.h"
+#include "game/formats/ShaderEffects.h"
 #include "game/formats/Skin.h"
 
 #include <algorithm>
@@ -113,8 +114,11 @@ public:
         if (!surfaces)
             return; // the model has no such part
         const auto found = game_.find(skinPath);
-        if (found)
+        if (found) {
             noteLoose(*found, {skinPath});
+            if (skinPlace_.empty())
+                skinPlace_ = placeOf(*found);
+        }
         if (!found) {
             const std::string why = game_.whyNotFound(skinPath);
             findings_.error(skinPath,
@@ -175,20 +179,65 @@ public:
     {
         if (!checkedImages_.insert(foldCase(path)).second)
             return;
-        // A name the shader scripts define is a shader, not an image path: its picture counts.
-        // The scripts are read only for a name that no image answers, which keeps a check fast.
-        const auto found = game_.findImage(path);
-        if (!found && shaders().defines(path)) {
-            if (const auto image = shaders().findImage(path)) {
-                if (const auto map = game_.findImage(image->map))
-                    noteLoose(*map, imageCandidates(image->map));
-                findings_.add(checkImage(game_, image->map, cache_.images));
-            }
+        // The engine looks for a shader of the name first (the name without its extension), and
+        // only without one for an image: the skin's own shader scripts may give its images
+        // effects. The game's other scripts are read only for a name that no image answers,
+        // which keeps a check fast: they define the model's own textures, not the skin's.
+        if (const auto script = ownShaders().scriptOf(path)) {
+            checkShader(path, *script);
             return;
+        }
+        const auto found = game_.findImage(path);
+        if (!found) {
+            if (const auto script = shaders().scriptOf(path)) {
+                checkShader(path, *script);
+                return;
+            }
         }
         if (found)
             noteLoose(*found, imageCandidates(path));
         findings_.add(checkImage(game_, path, cache_.images));
+    }
+
+    // A shader as the renderer parses it: a definition it refuses, or a stage image it cannot
+    // find, makes it draw the surface with its default shader instead.
+    void checkShader(const std::string& path, const std::string& script)
+    {
+        std::optional<ShaderEffects> shader;
+        try {
+            if (const auto found = game_.find(script))
+                noteLoose(*found, {script});
+            shader = findShaderEffects(game_.read(script, kMaxShaderScriptBytes), path);
+        } catch (const Error& e) {
+            findings_.error(script, "the shader script cannot be read: " + e.reason(), "write it again");
+            return;
+        }
+        if (!shader)
+            return;
+        const std::string name = shaderLookupName(path);
+        if (!shader->refusal.empty()) {
+            findings_.error(script,
+                "the engine cannot read the shader " + name + " (" + shader->refusal
+                    + "): it draws the surface with its default image",
+                "mend the shader's text");
+            return;
+        }
+        for (const auto& stage : shader->stages) {
+            for (const auto& image : stage.images) {
+                if (isBuiltinImage(image) || !checkedStageImages_.insert(foldCase(image)).second)
+                    continue;
+                const auto found = game_.findImage(image);
+                if (!found) {
+                    findings_.error(image,
+                        "no image is found for a stage of the shader " + name + " (" + script
+                            + "): the engine refuses the shader and draws the surface with its default image",
+                        "add the image, or correct its path in the shader");
+                    continue;
+                }
+                noteLoose(*found, imageCandidates(image));
+                findings_.add(checkImage(game_, image, cache_.images));
+            }
+        }
     }
 
     void checkIcon(const std::string& icon)
@@ -256,6 +305,35 @@ private:
         return cached->second ? &*cached->second : nullptr;
     }
 
+    // The PK3 or the game folder a game file was found in.
+    static std::string placeOf(const GameFile& file)
+    {
+        if (file.inPk3())
+            return file.pk3;
+        return file.looseFile.size() >= file.name.size() ? file.looseFile.substr(0, file.looseFile.size() - file.name.size())
+                                                         : file.looseFile;
+    }
+
+    // The shader scripts that lie where the skin's .skin files lie (its PK3, or its game folder).
+    const ShaderIndex& ownShaders()
+    {
+        if (!ownShaders_) {
+            ownShaders_ = std::make_unique<ShaderIndex>();
+            for (const std::string& name : game_.listFiles("scripts", ".shader")) {
+                const std::string path = "scripts/" + name;
+                const auto found = game_.find(path);
+                if (!found || skinPlace_.empty() || placeOf(*found) != skinPlace_ || found->size > kMaxShaderScriptBytes)
+                    continue;
+                try {
+                    ownShaders_->add(path, game_.read(path, kMaxShaderScriptBytes));
+                } catch (const Error&) {
+                    // The full index says what cannot be read.
+                }
+            }
+        }
+        return *ownShaders_;
+    }
+
     const ShaderIndex& shaders()
     {
         if (!cache_.shaders) {
@@ -285,6 +363,9 @@ private:
     CheckCache& cache_;
     Findings findings_;
     std::set<std::string> checkedImages_;
+    std::set<std::string> checkedStageImages_;
+    std::string skinPlace_;
+    std::unique_ptr<ShaderIndex> ownShaders_;
     std::size_t looseCount_ = 0;
     std::string firstLoose_;
 };

@@ -22,7 +22,8 @@ std::string listPath(const std::string& folder, const std::string& name)
 
 } // namespace
 
-std::vector<std::string> zipListLines(const WizardState& state, bool withBotFiles, bool withReadme, bool withTeams)
+std::vector<std::string> zipListLines(const WizardState& state, bool withBotFiles, bool withReadme, bool withTeams,
+                                      bool withShaders)
 {
     std::vector<std::string> lines;
     if (withBotFiles) {
@@ -45,13 +46,16 @@ std::vector<std::string> zipListLines(const WizardState& state, bool withBotFile
         for (const auto& file : teamVariantFiles(state))
             lines.push_back(listPath(model, file));
     }
+    if (withShaders)
+        lines.push_back(listPath(kShaderFolder, skinShaderFileName(state.SkinName)));
     return lines;
 }
 
-std::vector<std::string> packedGamePaths(const WizardState& state, bool withBotFiles, bool withReadme, bool withTeams)
+std::vector<std::string> packedGamePaths(const WizardState& state, bool withBotFiles, bool withReadme, bool withTeams,
+                                         bool withShaders)
 {
     std::vector<std::string> paths;
-    for (std::string line : zipListLines(state, withBotFiles, withReadme, withTeams)) {
+    for (std::string line : zipListLines(state, withBotFiles, withReadme, withTeams, withShaders)) {
         std::replace(line.begin(), line.end(), '\\', '/');
         if (line.size() > 2 && line.compare(line.size() - 2, 2, ".*") == 0) {
             const std::string stem = line.substr(0, line.size() - 1);
@@ -64,9 +68,10 @@ std::vector<std::string> packedGamePaths(const WizardState& state, bool withBotF
     return paths;
 }
 
-void WriteZipList(const WizardState& state, bool withBotFiles, bool withReadme, bool withTeams)
+void WriteZipList(const WizardState& state, bool withBotFiles, bool withReadme, bool withTeams, bool withShaders)
 {
-    writeTextFile(joinPath(state.Baseq3Path, kZipListName), zipListLines(state, withBotFiles, withReadme, withTeams));
+    writeTextFile(joinPath(state.Baseq3Path, kZipListName),
+                  zipListLines(state, withBotFiles, withReadme, withTeams, withShaders));
 }
 
 std::string archiverProgram(const WizardState& state)
@@ -107,7 +112,7 @@ ArchiveOthers archiveOthers(const WizardState& state, const std::string& pk3Path
 {
     const Pk3 pk3(pk3Path);
     // The skin's own files, whatever was chosen this time: bot, readme and team variants.
-    std::vector<std::string> own = zipListLines(state, true, true, true);
+    std::vector<std::string> own = zipListLines(state, true, true, true, true);
     for (std::string& line : own)
         std::replace(line.begin(), line.end(), '\\', '/');
     const std::string iconStem = playerModelPath(state.ModelName) + "/" +
@@ -144,9 +149,10 @@ Process RunArchiver(const WizardState& state, ArchiveMode mode)
     return startCapturedProcess(archiverProgram(state), archiverArguments(state, mode), state.Baseq3Path);
 }
 
-Process PackageSkin(const WizardState& state, ArchiveMode mode, bool withBotFiles, bool withReadme, bool withTeams)
+Process PackageSkin(const WizardState& state, ArchiveMode mode, bool withBotFiles, bool withReadme, bool withTeams,
+                    bool withShaders)
 {
-    WriteZipList(state, withBotFiles, withReadme, withTeams);
+    WriteZipList(state, withBotFiles, withReadme, withTeams, withShaders);
     return RunArchiver(state, mode);
 }
 

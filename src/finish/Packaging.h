@@ -17,17 +17,19 @@ enum class ArchiveMode {
 
 // Writes the archive list (withTeams: with the red and blue variants) into Baseq3Path and starts the archiver there. The caller waits for the
 // returned handle; the archiver's error output is the reason when it fails.
+// withShaders packs the skin's shader script (scripts/<skin>.shader) too.
 Process PackageSkin(const WizardState& state, ArchiveMode mode, bool withBotFiles, bool withReadme,
-                    bool withTeams = false);
+                    bool withTeams = false, bool withShaders = false);
 
 // The lines of Baseq3Path/zipfilelist, and writing it. withTeams adds the red and blue variants.
 std::vector<std::string> zipListLines(const WizardState& state, bool withBotFiles, bool withReadme,
-                                      bool withTeams = false);
-void WriteZipList(const WizardState& state, bool withBotFiles, bool withReadme, bool withTeams = false);
+                                      bool withTeams = false, bool withShaders = false);
+void WriteZipList(const WizardState& state, bool withBotFiles, bool withReadme, bool withTeams = false,
+                  bool withShaders = false);
 // The game paths of the files that list packs: '/' between folders, and for the icon's pattern
 // each image name it can match.
 std::vector<std::string> packedGamePaths(const WizardState& state, bool withBotFiles, bool withReadme,
-                                         bool withTeams = false);
+                                         bool withTeams = false, bool withShaders = false);
 
 // Starts WinzipPath/wzzip with the arguments for the mode.
 Process RunArchiver(const WizardState& state, ArchiveMode mode);

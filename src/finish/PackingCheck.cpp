@@ -36,7 +36,7 @@ PackingCheck checkFinishedSkin(const GameFileSystem* game, const std::string& ga
                 packed->leaveOutPk3Named(pk3FileName(state.SkinName));
             }
             packed->addFilesFirst(archive, state.Baseq3Path,
-                                  packedGamePaths(state, skin.withBot, skin.withReadme, skin.withTeams));
+                                  packedGamePaths(state, skin.withBot, skin.withReadme, skin.withTeams, skin.withShaders));
             if (!modelHasMeshes(*packed, state.ModelName))
                 packed.reset();
         }

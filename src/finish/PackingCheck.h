@@ -23,6 +23,7 @@ struct PackedSkin {
     bool withBot = false;
     bool withReadme = false;
     bool withTeams = false;
+    bool withShaders = false; // scripts/<skin>.shader, the model's effects
 };
 
 // What the check before packing found: errors that should send the user back to mend the skin,

@@ -23,7 +23,7 @@ std::string sizeText(std::uint64_t bytes)
 std::vector<std::string> finishedFiles(const WizardState& state, const FinishedSkin& skin)
 {
     std::vector<std::string> files;
-    for (std::string line : zipListLines(state, skin.withBot, skin.withReadme, skin.withTeams)) {
+    for (std::string line : zipListLines(state, skin.withBot, skin.withReadme, skin.withTeams, skin.withShaders)) {
         std::replace(line.begin(), line.end(), '\\', '/');
         // The list names the icon with any extension; it is installed under one name.
         const std::string icon = iconFileName(state.SkinName);
@@ -61,6 +61,13 @@ std::vector<std::string> finishSummaryLines(const WizardState& state, const Fini
                         botEntryFileName(botName(state)) + ".");
     if (skin.withTeams)
         lines.push_back("Team colours: red and blue variants of the skin and its icon.");
+    if (skin.withShaders && !skin.effects.empty()) {
+        std::string images;
+        for (const auto& image : skin.effects)
+            images += (images.empty() ? "" : ", ") + image;
+        lines.push_back("The model's effects, in " + std::string(kShaderFolder) + "/" + skinShaderFileName(state.SkinName)
+                        + ": " + images + ".");
+    }
     if (!skin.warnings.empty()) {
         lines.push_back("");
         lines.push_back("Warnings (the game shows the skin, but maybe not as you expect):");

@@ -13,6 +13,9 @@ struct FinishedSkin {
     bool withBot = false;
     bool withReadme = false;
     bool withTeams = false;
+    bool withShaders = false; // the skin's shader script was written (or is there with the same text)
+    // The images given the model's effects, as the shader script names them.
+    std::vector<std::string> effects;
     std::string pk3;            // the archive's full path; empty when none was made
     std::uint64_t pk3Size = 0;
     std::string ownGameFolder;  // where players put PK3s: the user's own game folder

@@ -81,10 +81,20 @@ std::string fileNameOf(const std::string& gamePath)
     return slash == std::string::npos ? gamePath : gamePath.substr(slash + 1);
 }
 
+// The shader the engine finds for a .skin value, read from the script that defines it.
+std::optional<ShaderEffects> modelShader(const GameFileSystem& game, const ShaderIndex& shaders,
+                                            const std::string& value)
+{
+    const auto defined = shaders.findImage(value);
+    if (!defined)
+        return std::nullopt;
+    return findShaderEffects(game.read(defined->scriptPath, kMaxShaderScriptBytes), value);
+}
+
 } // namespace
 
 OriginalImage findOriginal(const WizardState& state, const std::vector<std::string>& templateLines,
-                           std::size_t image, const GameFileSystem& game)
+                           std::size_t image, const GameFileSystem& game, const ShaderIndex* shaders)
 {
     OriginalImage original;
     std::size_t part = 0;
@@ -94,10 +104,36 @@ OriginalImage findOriginal(const WizardState& state, const std::vector<std::stri
     original.texture = textureFromDefaultSkin(state, state.PartName[part], surface, game);
     if (original.texture.empty())
         original.texture = textureFromModel(state, state.PartName[part], surface, game);
-    if (!original.texture.empty() && lookableGamePath(original.texture))
-        original.file = game.findImage(original.texture);
+    if (original.texture.empty())
+        return original;
+    original.image = original.texture;
+    if (shaders) {
+        if (auto definition = modelShader(game, *shaders, original.texture)) {
+            const std::string painted = paintedImage(*definition);
+            original.shader = std::move(definition);
+            if (!painted.empty())
+                original.image = painted;
+        }
+    }
+    if (lookableGamePath(original.image))
+        original.file = game.findImage(original.image);
     return original;
 }
+
+std::string shaderExplanation(const OriginalImage& original)
+{
+    if (!original.shader)
+        return {};
+    std::string text = gameFileName(shaderLookupName(original.texture)) + ": a shader of the model";
+    if (!original.shader->refusal.empty())
+        return text + " that the game cannot read (" + original.shader->refusal + "): it draws its default image";
+    if (paintedImage(*original.shader).empty())
+        return text + " that draws no image of its own";
+    const std::string how = drawingDescription(*original.shader);
+    return text + ", drawing " + gameFileName(original.image) + (how.empty() ? "" : " " + how);
+}
+
+std::string gameFileName(const std::string& gamePath) { return fileNameOf(gamePath); }
 
 std::string imageSizeAndType(std::string_view bytes, const std::string& path)
 {
@@ -137,16 +173,16 @@ std::string originalCopyName(const std::string& skin, const std::string& gamePat
 }
 
 CopiedOriginals copyOriginals(const WizardState& state, const std::vector<std::string>& templateLines,
-                              const GameFileSystem& game, const std::string& modelFolder)
+                              const GameFileSystem& game, const std::string& modelFolder, const ShaderIndex* shaders)
 {
     CopiedOriginals result;
     std::vector<std::string> done;
     for (const std::size_t m : imagesUpToFirstFree(state)) {
-        const OriginalImage original = findOriginal(state, templateLines, m, game);
+        const OriginalImage original = findOriginal(state, templateLines, m, game, shaders);
         if (!original.file) {
-            if (!original.texture.empty()
-                && std::find(result.missing.begin(), result.missing.end(), original.texture) == result.missing.end())
-                result.missing.push_back(original.texture);
+            if (!original.image.empty()
+                && std::find(result.missing.begin(), result.missing.end(), original.image) == result.missing.end())
+                result.missing.push_back(original.image);
             continue;
         }
         const std::string name = originalCopyName(state.SkinName, original.file->name);

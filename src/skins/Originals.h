@@ -5,6 +5,7 @@
 // any other folder.
 
 #include "game/GameFileSystem.h"
+#include "game/formats/ShaderEffects.h"
 #include "wizard/WizardState.h"
 
 #include <cstddef>
@@ -17,16 +18,28 @@ namespace fl {
 
 // The texture an image entry of the template replaces.
 struct OriginalImage {
-    std::string texture;          // as the model's default skin (or its .md3) names it; empty when unknown
-    std::optional<GameFile> file; // where the game finds it, after its change of extension
+    std::string texture; // as the model's default skin (or its .md3) names it; empty when unknown
+    // When a shader script defines texture (the engine looks for a shader first), that shader;
+    // the picture to paint is then the image it draws (see paintedImage()).
+    std::optional<ShaderEffects> shader;
+    std::string image; // the picture to paint: texture, or the shader's image
+    std::optional<GameFile> file; // where the game finds image, after its change of extension
 };
 
 // The original of image entry `image` of the loaded template: the texture that the model's
 // <part>_default.skin (else the part's .md3) gives the first surface that wears the image in the
-// template's lines. Read through the game's search path; nothing found gives an empty texture.
-// Unreadable game files throw fl::Error.
+// template's lines, looked up among shaders (when the index is given) as the engine looks it up.
+// Read through the game's search path; nothing found gives an empty texture. Unreadable game
+// files throw fl::Error.
 OriginalImage findOriginal(const WizardState& state, const std::vector<std::string>& templateLines,
-                           std::size_t image, const GameFileSystem& game);
+                           std::size_t image, const GameFileSystem& game, const ShaderIndex* shaders = nullptr);
+
+// For an original that is a shader: "sleeve: a shader of the model, drawing torso.tga blended and
+// two-sided". Empty for a plain image.
+std::string shaderExplanation(const OriginalImage& original);
+
+// The last element of a game path.
+std::string gameFileName(const std::string& gamePath);
 
 // "512x512 TGA": the picture's size and what its bytes really are. Bytes that are no TGA, JPEG
 // or PNG header throw fl::Error naming path.
@@ -45,8 +58,10 @@ struct CopiedOriginals {
 // Copies the original of every image entry in use into modelFolder under originalCopyName(),
 // each texture once. A name that the model folder already holds, or that the game already finds
 // (a copy would shadow it), is kept as it is: nothing is ever replaced. Throws fl::Error.
+// An original that is a shader gives the image the shader draws.
 CopiedOriginals copyOriginals(const WizardState& state, const std::vector<std::string>& templateLines,
-                              const GameFileSystem& game, const std::string& modelFolder);
+                              const GameFileSystem& game, const std::string& modelFolder,
+                              const ShaderIndex* shaders = nullptr);
 
 // Why the game cannot read name as an image's path in a .skin line, or nothing when it can. The
 // line is read as tokens, which blanks, commas and quotes end, and bytes above 127 count as

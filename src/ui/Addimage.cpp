@@ -147,9 +147,13 @@ void Addimage::showOriginal()
 {
     const WizardState& s = state();
     QString text = QStringLiteral("Original: not found in the game");
+    QString shader;
     try {
         if (game_) {
-            const OriginalImage original = findOriginal(s, templateLines_, s.imageEntry(), *game_);
+            const OriginalImage original =
+                findOriginal(s, templateLines_, s.imageEntry(), *game_, &opened_->shaders());
+            // A shader of the model: the image it draws is the one to paint.
+            shader = qstr(shaderExplanation(original));
             if (original.file) {
                 const std::string& name = original.file->name;
                 const std::string where = original.file->inPk3()
@@ -157,16 +161,15 @@ void Addimage::showOriginal()
                 text = QStringLiteral("Original: ") + qstr(name.substr(name.find_last_of('/') + 1)) + QStringLiteral(", ")
                        + qstr(imageSizeAndType(game_->read(name), name)) + QStringLiteral(" (in ") + qstr(where)
                        + QStringLiteral(")");
-            } else if (!original.texture.empty()) {
-                const std::string& texture = original.texture;
-                text = QStringLiteral("Original: ") + qstr(texture.substr(texture.find_last_of('/') + 1))
+            } else if (!original.image.empty()) {
+                text = QStringLiteral("Original: ") + qstr(gameFileName(original.image))
                        + QStringLiteral(", not an image the game has");
             }
         }
     } catch (const fl::Error& error) {
         text = QStringLiteral("Original: cannot be read (") + qstr(error.reason()) + QStringLiteral(")");
     }
-    original_->setText(text);
+    original_->setText(shader.isEmpty() ? text : text + QLatin1Char('\n') + shader);
 }
 
 void Addimage::showFindings()
@@ -212,7 +215,9 @@ void Addimage::copyOriginalsClicked()
         return;
     }
     CopiedOriginals copied;
-    const bool done = guarded([&] { copied = copyOriginals(state(), templateLines_, *game_, imagePath_); });
+    const bool done = guarded([&] {
+        copied = copyOriginals(state(), templateLines_, *game_, imagePath_, &opened_->shaders());
+    });
     relist("");
     if (!done)
         return;

@@ -21,6 +21,10 @@
 #include "base/Error.h"
 #include "base/Platform.h"
 #include "game/EngineRules.h"
+#include "check/Check.h"
+#include "game/GameFileSystem.h"
+#include "skins/Originals.h"
+#include "skins/SkinShaders.h"
 #include "wizard/WizardNames.h"
 
 #include <QCheckBox>
@@ -43,7 +47,7 @@ constexpr std::size_t kMaxIconBytes = 16u << 20;
 } // namespace
 
 Final::Final(Screens& screens)
-    : Screen(screens, kName, QStringLiteral("Skin creation complete"), 8250, 6420)
+    : Screen(screens, kName, QStringLiteral("Skin creation complete"), 8250, 6750)
 {
     prompt_ = placeLabel(this, "Label1", QString(), 120, 90, 7935, 945);
     iconList_ = place<FileList>(this, "File1", 120, 1110, 2595, 3600);
@@ -72,11 +76,18 @@ Final::Final(Screens& screens)
                                             "model's stock team skins without them. Images named like "
                                             "<image>_red.tga that you painted are used; the others are made as "
                                             "tinted copies."));
+    keepEffects_ = place<QCheckBox>(this, "Check6", 3060, 5235, 4500, 345,
+                                    QStringLiteral("Keep the model's effects (shaders)"));
+    keepEffects_->setChecked(true);
+    keepEffects_->setToolTip(QStringLiteral("The model draws some of its images through shaders: see-through, "
+                                            "two-sided or shining. Your images in their place get the same shaders, "
+                                            "written into scripts/<skin>.shader; without them the game draws your "
+                                            "images plain and opaque."));
     // An icon from any folder, under the list.
     auto* command3 = place<QPushButton>(this, "Command3", 120, 4815, 2595, 435, QStringLiteral("Icon from other folder..."));
 
-    // The picked icon's size and findings, below the choices; the screen is taller for it.
-    iconFindings_ = placeLabel(this, "Label3", QString(), 2820, 5280, 5310, 1080);
+    // The picked icon's size and findings, below the choices; the screen is taller for them.
+    iconFindings_ = placeLabel(this, "Label3", QString(), 2820, 5610, 5310, 1080);
     // The picked icon itself, under its button, at the 64x64 the menus draw.
     iconPicture_ = place<QLabel>(this, "IconPicture", 120, 5340, 2595, 1020);
     iconPicture_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -105,7 +116,8 @@ void Final::stretchControls()
     stretch("File1", {0, 0, kList, 1});
     stretch("Command3", {0, 1, kList, 0});
     stretch("IconPicture", {0, 1, 0, 0});
-    stretch({"Label2", "Frame2", "Frame1", "Check2", "Check4", "Check1", "Check3", "Command2", "Command1", "Check5"},
+    stretch({"Label2", "Frame2", "Frame1", "Check2", "Check4", "Check1", "Check3", "Command2", "Command1", "Check5",
+             "Check6"},
             {kList, 0, 0, 0});
     stretch("Label3", {kList, 0, 0, 1});
     stretch(preview_, {kList, 0, 1 - kList, 1});
@@ -225,6 +237,8 @@ bool Final::finishSkin()
     if (teamColours_->isChecked() && !guarded([&] { writeTeamVariants(s); }))
         return false;
     preview_->offerTeams();
+    if (!keepModelEffects())
+        return false;
 
     if (createBot_->isChecked()) {
         auto* bot = screens().create<Bot>();
@@ -267,6 +281,38 @@ bool Final::finishSkin()
     return true;
 }
 
+bool Final::keepModelEffects()
+{
+    const WizardState& s = state();
+    if (!keepEffects_->isChecked())
+        return true;
+    if (!game_) {
+        finished_.warnings.push_back("The model's effects (shaders) could not be kept: " + gameError_);
+        return true;
+    }
+    return guarded([&] {
+        const SkinShaders shaders =
+            skinShaders(s, readLines(s.ModelCfgPath), *game_, opened_->shaders(),
+                        teamColours_->isChecked());
+        for (const auto& note : shaders.notes)
+            finished_.warnings.push_back(note);
+        switch (WriteSkinShaders(s, shaders)) {
+        case ShaderScriptOutcome::None:
+            break;
+        case ShaderScriptOutcome::Written:
+            finished_.withShaders = true;
+            finished_.effects = shaders.images;
+            break;
+        case ShaderScriptOutcome::Kept:
+            finished_.warnings.push_back(std::string(kShaderFolder) + "/" + skinShaderFileName(s.SkinName)
+                                         + " is there already and holds other shaders: it was not replaced, and the "
+                                           "skin goes without the model's effects (shaders). Rename or remove it to "
+                                           "keep them.");
+            break;
+        }
+    });
+}
+
 bool Final::checkBeforePacking()
 {
     PackedSkin packed;
@@ -277,6 +323,7 @@ bool Final::checkBeforePacking()
     packed.withBot = createBot_->isChecked();
     packed.withReadme = writeReadme_->isChecked();
     packed.withTeams = teamColours_->isChecked();
+    packed.withShaders = finished_.withShaders;
     const PackingCheck check = checkFinishedSkin(game_, gameError_, state(), packed);
     finished_.warnings.insert(finished_.warnings.end(), check.warnings.begin(), check.warnings.end());
     if (check.errors.empty())
@@ -356,7 +403,10 @@ bool Final::runArchiver(ArchiveMode mode)
 {
     const WizardState& s = state();
     Process archiver;
-    if (!guarded([&] { archiver = PackageSkin(s, mode, createBot_->isChecked(), writeReadme_->isChecked(), teamColours_->isChecked()); }))
+    if (!guarded([&] {
+            archiver = PackageSkin(s, mode, createBot_->isChecked(), writeReadme_->isChecked(),
+                                   teamColours_->isChecked(), finished_.withShaders);
+        }))
         return false;
     const std::string archive = archivePath(s, mode);
     const QString name = QString::fromStdString(archive.substr(archive.rfind(kSeparator) + 1));

@@ -46,6 +46,8 @@ private:
     // The icon, the team variants, the bot, the readme, the check and the archive, in that order;
     // false when one of them failed and was shown, or the user went back to mend the skin.
     bool finishSkin();
+    // Writes scripts/<skin>.shader when the box asks for it; false when that failed (shown).
+    bool keepModelEffects();
     // Checks the skin as the game will load it: errors are listed and the user goes back or on;
     // warnings are kept for the summary. False to go back.
     bool checkBeforePacking();
@@ -72,6 +74,7 @@ private:
     QCheckBox* anotherSkin_;
     QCheckBox* addDescription_;
     QCheckBox* teamColours_;
+    QCheckBox* keepEffects_;
     // What Create made, for its summary.
     FinishedSkin finished_;
 

@@ -32,4 +32,9 @@ std::string botEntryFileName(const std::string& botName)
     return botName + ".bot";
 }
 
+std::string skinShaderFileName(const std::string& skinName)
+{
+    return skinName + ".shader";
+}
+
 } // namespace fl

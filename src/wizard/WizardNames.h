@@ -35,5 +35,8 @@ inline constexpr std::array<BotFile, 4> kBotFiles{BotFile::Weapons, BotFile::Ite
 std::string botFileName(const std::string& botName, BotFile file);
 // <bot>.bot in the bot list folder: the bot's entry.
 std::string botEntryFileName(const std::string& botName);
+// <skin>.shader in the shader folder: the model's effects carried over to the skin's images.
+inline constexpr const char* kShaderFolder = "scripts";
+std::string skinShaderFileName(const std::string& skinName);
 
 } // namespace fl

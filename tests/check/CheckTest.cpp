@@ -266,12 +266,48 @@ TEST(CheckSkin, AShaderTheScriptsDefineIsNoImagePath)
         "scripts/tst.shader", "models/players/tst/glow\n{\n\t{\n\t\tmap models/players/tst/glow_map.tga\n\t}\n}\n");
     game.write(kFolder + "/upper_good.skin", "u_torso,models/players/tst/glow\nu_arm,models/players/tst/torso.tga\n");
     auto findings = beyondTeams(checkGood(game));
-    // Its picture is checked instead.
-    EXPECT_TRUE(has(findings, Severity::Error, "models/players/tst/glow_map.tga", "no image is found"))
+    // Its picture is checked instead: without it the engine refuses the shader.
+    EXPECT_TRUE(has(findings, Severity::Error, "models/players/tst/glow_map.tga",
+                    "no image is found for a stage of the shader models/players/tst/glow (scripts/tst.shader)"))
         << describe(findings);
     game.write(kFolder + "/glow_map.tga", fl::test::tgaBytes(2, 32, 8, 8));
     findings = beyondTeams(checkGood(game));
     EXPECT_TRUE(findings.empty()) << describe(findings);
+}
+
+// The engine looks for a shader of a .skin line's name before an image of it, so a script may
+// take an existing image's place (as the wizard's own script for the model's effects does); a
+// shader it refuses, or one whose stage image it cannot find, draws its default shader instead.
+TEST(CheckSkin, ShadersAreCheckedAsTheRendererParsesThem)
+{
+    const std::string name = "models/players/tst/torso";
+    const struct {
+        const char* name;
+        std::string stages;
+        std::string file;
+        std::string rule; // "" when clean
+    } cases[] = {
+        {"the model's effects for the skin's image",
+         "\tcull disable\n\t{\n\t\tmap " + name + ".tga\n\t\tblendfunc blend\n\t\trgbGen lightingDiffuse\n\t}\n"
+         "\t{\n\t\tmap $whiteimage\n\t\tblendfunc gl_src_alpha gl_one\n\t\talphaGen lightingSpecular\n\t}\n", "", ""},
+        {"a stage image missing", "\t{\n\t\tmap models/players/tst/gone.tga\n\t}\n", "models/players/tst/gone.tga",
+         "no image is found for a stage of the shader " + name},
+        {"an animMap frame missing", "\t{\n\t\tanimMap 2 " + name + ".tga models/players/tst/gone.tga\n\t}\n",
+         "models/players/tst/gone.tga", "no image is found"},
+        {"an unknown stage keyword", "\t{\n\t\tmap " + name + ".tga\n\t\tshine\n\t}\n", "scripts/good.shader",
+         "the engine cannot read the shader " + name + " (unknown parameter 'shine')"},
+        {"no stages", "\tcull none\n", "scripts/good.shader", "(it has no stages)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GameFixture game;
+        game.write("scripts/good.shader", name + "\n{\n" + c.stages + "}\n");
+        const auto findings = beyondTeams(checkGood(game));
+        if (c.rule.empty())
+            EXPECT_TRUE(findings.empty()) << describe(findings);
+        else
+            EXPECT_TRUE(has(findings, Severity::Error, c.file, c.rule)) << describe(findings);
+    }
 }
 
 TEST(CheckSkin, AModelTheGameDoesNotHaveIsOneError)

@@ -209,6 +209,30 @@ model $player
 aifile bots/${skin}_c.c
 }"
 
+# A shader script in the PK3 for the torso's image: the engine looks for a shader of the .skin
+# line's name (without its extension) before the image, and a shader it refuses, or whose stage
+# image is missing, draws the surface with its default shader.
+shader_script() {
+    mkdir -p "$work/$1/scripts"
+    printf '%s\n{\n%s\n}\n' "${line#*,}" "$2" | sed "1s/\.[^./]*\$//" > "$work/$1/scripts/$skin.shader"
+    (cd "$work/$1" && zip -q "$work/$1.pk3" scripts/ "scripts/$skin.shader")
+}
+variant shader_good && shader_script shader_good "	cull disable
+	{
+		map $torso
+		blendfunc blend
+		rgbGen lightingDiffuse
+	}"
+variant shader_missing_image && shader_script shader_missing_image "	{
+		map $folder/not_there.tga
+		rgbGen lightingDiffuse
+	}"
+variant shader_unparsable && shader_script shader_unparsable "	{
+		map $torso
+		rgbGen lightingDiffuse
+		shine
+	}"
+
 # The author's own folder holds the texture the PK3 lacks: a player who adds the PK3 has not.
 variant loose_texture && zip -qd "$work/loose_texture.pk3" "$torso" && mkdir -p "$(author_folder loose_texture)/$folder" \
     && cp "$work/files/$torso" "$(author_folder loose_texture)/$torso"
@@ -264,6 +288,9 @@ case_ colour_mapped "$player" error "the engine refuses this TGA" stopped
 case_ top_left "$player" error "it draws the picture upside down" flipped
 case_ loose_texture "$player" error "$torso: no image is found" defaulted
 case_ leading_slash "$player" clean "0 errors" drawn
+case_ shader_good "$player" clean "0 errors" drawn
+case_ shader_missing_image "$player" error "$folder/not_there.tga: no image is found" defaulted
+case_ shader_unparsable "$player" error "unknown parameter 'shine'" defaulted
 case_ backslashes "$player" warning "between folders" drawn
 case_ huge_2048 "$player" clean "0 errors" drawn
 case_ huge_2345 "$player" warning "looks blurred" drawn

@@ -10,6 +10,8 @@
 #     --extra SRC=DEST  also puts the file SRC at baseoa/DEST in the game home
 #     --map NAME        the level (default oa_dm1)
 #     --wait SECONDS    how long the client may take to enter the level (default 90)
+#     --then-model M/S  after the picture, the player wears M/S (model and head) and a second
+#                       picture is taken from the same place, screenshot2.png
 #     --loose           lets the level read loose files (sv_pure 0); a pure level, the game's default,
 #                       reads only PK3s (and configs) from the game home
 #     --set NAME=VALUE  one more setting, after the others (cg_thirdPersonAngle=0 looks at the back)
@@ -22,7 +24,7 @@ top=$(cd "$(dirname "$0")/../.." && pwd)
 source "$top/scripts/lib.sh"
 require_packages openarena openarena-data libgl1-mesa-dri xvfb xauth imagemagick
 
-model=major/default head='' team='' map=oa_dm1 wait=90 extras=() settings=()
+model=major/default head='' team='' map=oa_dm1 wait=90 then='' extras=() settings=()
 while [ $# -gt 0 ]; do
     case $1 in
         --model) model=$2; shift 2 ;;
@@ -31,6 +33,7 @@ while [ $# -gt 0 ]; do
         --extra) extras+=("$2"); shift 2 ;;
         --map) map=$2; shift 2 ;;
         --wait) wait=$2; shift 2 ;;
+        --then-model) then=$2; shift 2 ;;
         --loose) settings+=(+set sv_pure 0); shift ;;
         --set) settings+=(+set "${2%%=*}" "${2#*=}"); shift 2 ;;
         --) shift; break ;;
@@ -134,6 +137,15 @@ fi
 # Let the spawn effect fade before the picture.
 sleep 2
 send screenshotJPEG
+if [ -n "$then" ]; then
+    # Loaded at once, not when the player next dies.
+    sleep 1
+    send "cg_deferPlayers 0"
+    send "model $then"
+    send "headmodel $then"
+    sleep 3
+    send screenshotJPEG
+fi
 # Each answer is framed by echoed markers, so the answers can be cut out of the log.
 for command in skinlist shaderlist imagelist; do
     send "echo ====begin $command===="
@@ -154,7 +166,12 @@ client=
 for command in skinlist shaderlist imagelist; do
     sed -n "/^====begin $command====/,/^====end $command====/p" "$log" | sed '1d;$d' > "$out/$command.txt"
 done
-shot=$(find "$home/baseoa/screenshots" -name '*.jpg' 2>/dev/null | sort | tail -n1 || true)
+mapfile -t shots < <(find "$home/baseoa/screenshots" -name '*.jpg' 2>/dev/null | sort)
+shot=${shots[0]:-}
+if [ -n "$then" ] && [ ${#shots[@]} -ge 2 ]; then
+    cp "${shots[1]}" "$out/screenshot2.jpg"
+    convert "$out/screenshot2.jpg" "$out/screenshot2.png"
+fi
 if [ -n "$shot" ]; then
     cp "$shot" "$out/screenshot.jpg"
     convert "$out/screenshot.jpg" "$out/screenshot.png"

@@ -83,6 +83,14 @@ TEST(ZipList, AllGroupsInOrderSkippingFreeEntriesAnywhere)
               }));
 }
 
+TEST(ZipList, TheSkinsShaderScriptLastWhenItWasWritten)
+{
+    const auto lines = fl::zipListLines(walkerSkin(), false, false, false, true);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "scripts\\Red One.shader");
+    EXPECT_EQ(fl::packedGamePaths(walkerSkin(), false, false, false, true).back(), "scripts/Red One.shader");
+}
+
 TEST(ZipList, WrittenIntoTheGameFolder)
 {
     TempDir dir;

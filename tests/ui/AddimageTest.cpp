@@ -397,6 +397,37 @@ TEST_F(OriginalsOfOpenArena, CopyOriginalsWritesPrefixedCopiesEqualToTheGamesAnd
                                                  copy}));
 }
 
+namespace {
+
+// Kyonshi's sleeve: the default skin names sleeve.tga, which the game has only as a shader of the
+// model drawing torso.tga blended and two-sided.
+class ShaderOriginalsOfOpenArena : public OriginalsOfOpenArena {
+protected:
+    void SetUp() override
+    {
+        if (!std::filesystem::exists(kOpenArenaData + "/pak2-players.pk3"))
+            GTEST_SKIP() << "OpenArena's player models are not installed";
+        game = ownOpenArena("kyonshi", ":upupper\r\n#01sleeves\r\n\r\nup01u_sleeve,models/players/kyonshi/\r\n");
+        model = joinPath(game, "models", "players", "kyonshi");
+        ASSERT_TRUE(nameSkin("kyonshi", "red"));
+    }
+};
+
+} // namespace
+
+TEST_F(ShaderOriginalsOfOpenArena, TheShaderIsExplainedAndItsImageIsTheOriginal)
+{
+    const std::string label = control<QLabel>("Addimage", "Label2")->text().toStdString();
+    EXPECT_EQ(label.substr(0, label.find('\n')).rfind("Original: torso.tga, ", 0), 0u) << label;
+    EXPECT_EQ(label.substr(label.find('\n') + 1),
+              "sleeve: a shader of the model, drawing torso.tga blended and two-sided");
+    click("Addimage", "Command3");
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].text, "Copied into " + model + ", to paint over: red_torso.tga.");
+    EXPECT_EQ(test::slurp(joinPath(model, "red_torso.tga")),
+              unzipped(kOpenArenaData + "/pak2-players.pk3", "models/players/kyonshi/torso.tga"));
+}
+
 // The example game has no md3 (and the offscreen platform no OpenGL): the preview is one line
 // saying why, right of the design's controls, and the screen works on to the Finish screen.
 TEST_F(ImageSelection, ThePreviewSaysWhyItIsEmptyAndTheScreenWorksOn)

@@ -364,6 +364,84 @@ TEST_F(EndToEnd, ASkinAndBotOnARealModelForTheEngineCheck)
     fs::copy_file(joinPath(model, "readme_" + skin + ".txt"), out / ("readme_" + skin + ".txt"));
 }
 
+// Kyonshi draws most of its images through shaders: the sleeves and the dress see-through and
+// two-sided, the hair alpha-tested, the body with an environment map. The same skin made twice
+// through the screens, with "Keep the model's effects (shaders)" on and off, each image entry
+// given its own copy of the image its original draws (found through "Copy originals"): the PK3s
+// go to FL_EFFECTS_OUTPUT for the real client, which draws them alone.
+TEST_F(EndToEnd, KyonshiWithAndWithoutTheModelsEffectsForTheEngineCheck)
+{
+    const std::string pak = "/usr/share/games/openarena/baseoa/pak2-players.pk3";
+    if (entryBytes(pak, "models/players/kyonshi/icon_default.tga") == "<missing>")
+        GTEST_SKIP() << "OpenArena's player models are not installed";
+    for (const char* other : {"pak6-patch085.pk3", "pak6-patch088.pk3"})
+        fs::create_symlink(joinPath("/usr/share/games/openarena/baseoa", other), joinPath(game, other));
+    fs::create_symlink(pak, joinPath(game, "pak2-players.pk3"));
+    const std::string model = joinPath(game, "models", "players", "kyonshi");
+    fs::create_directories(model);
+    writeBytes(joinPath(model, "fxicon.tga"), entryBytes(pak, "models/players/kyonshi/icon_default.tga"));
+    runSetup();
+
+    const auto makeSkin = [&](const std::string& skin, bool effects) {
+        control<ui::DirList>("Mainform", "Dir1")->setPath(model);
+        control<QLineEdit>("Mainform", "Text1")->setText(QString::fromStdString(skin));
+        click("Mainform", "Command1");
+        ASSERT_EQ(open(), QStringList{"Addimage"}) << (messages().empty() ? "" : messages()[0].text);
+        // The sleeve names the image it draws.
+        messages().clear();
+        click("Addimage", "Command3");
+        ASSERT_EQ(messages().size(), 1u);
+        EXPECT_EQ(messages()[0].text.find("Not in the game"), std::string::npos) << messages()[0].text;
+        messages().clear();
+        bool sleeveSeen = false;
+        for (int prompt = 0; open() == QStringList{"Addimage"} && prompt < 16; ++prompt) {
+            const std::string original = control<QLabel>("Addimage", "Label2")->text().toStdString();
+            sleeveSeen = sleeveSeen
+                || original.find("sleeve: a shader of the model, drawing torso.tga blended and two-sided")
+                       != std::string::npos;
+            // "Original: torso.tga, 256x256 TGA (in ...)": each entry paints its own copy of it.
+            const auto from = original.find("Original: ") + 10;
+            const std::string name = original.substr(from, original.find(',', from) - from);
+            const std::string copy = skin + "_e" + std::to_string(prompt) + ".tga";
+            fs::copy_file(joinPath(model, originalCopyName(skin, name)), joinPath(model, copy));
+            control<ui::FileList>("Addimage", "File1")->setPath(model);
+            control<ui::FileList>("Addimage", "File1")->setFileName(copy);
+            click("Addimage", "Command1");
+        }
+        EXPECT_TRUE(sleeveSeen);
+        ASSERT_EQ(open(), QStringList{"Final"});
+        control<ui::FileList>("Final", "File1")->setFileName("fxicon.tga");
+        control<QCheckBox>("Final", "Check6")->setChecked(effects);
+        control<QCheckBox>("Final", "Check3")->setChecked(true);
+        control<QRadioButton>("Final", "Option1")->setChecked(true);
+        click("Final", "Command1");
+        settle();
+        EXPECT_TRUE(messages().empty()) << messages()[0].text;
+        ASSERT_EQ(open(), QStringList{"Mainform"});
+    };
+    makeSkin("Fennerfx", true);
+    makeSkin("Fennerplain", false);
+
+    const std::string effects = joinPath(game, "skin_Fennerfx.pk3");
+    const Names withScript = waitForEntries(effects, {"models/players/kyonshi/icon_Fennerfx.tga", "scripts/Fennerfx.shader"});
+    ASSERT_TRUE(withScript.count("scripts/Fennerfx.shader"));
+    const std::string script = entryBytes(effects, "scripts/Fennerfx.shader");
+    EXPECT_NE(script.find("cull disable"), std::string::npos) << script;
+    EXPECT_NE(script.find("alphaFunc GE128"), std::string::npos) << script;
+    EXPECT_TRUE(summaries.empty() || summaries.front().find("scripts/Fennerfx.shader") != std::string::npos)
+        << summaries.front();
+    const std::string plain = joinPath(game, "skin_Fennerplain.pk3");
+    const Names without = waitForEntries(plain, {"models/players/kyonshi/icon_Fennerplain.tga"});
+    EXPECT_FALSE(without.count("scripts/Fennerplain.shader"));
+    EXPECT_FALSE(fs::exists(joinPath(game, "scripts", "Fennerplain.shader")));
+
+    const fs::path out(FL_EFFECTS_OUTPUT);
+    fs::remove_all(out);
+    fs::create_directories(out);
+    fs::copy_file(effects, out / "skin_Fennerfx.pk3");
+    fs::copy_file(plain, out / "skin_Fennerplain.pk3");
+}
+
 // Recolours a TGA: red and blue swap, so that the painted copy differs from the game's own.
 std::string repainted(const std::string& tga, const std::string& path)
 {

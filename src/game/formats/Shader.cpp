@@ -140,6 +140,14 @@ const ShaderIndex::Definition* ShaderIndex::find(std::string_view name) const
 
 bool ShaderIndex::defines(std::string_view name) const { return find(name) != nullptr; }
 
+std::optional<std::string> ShaderIndex::scriptOf(std::string_view name) const
+{
+    const Definition* definition = find(name);
+    if (!definition)
+        return std::nullopt;
+    return scriptPaths_[definition->script];
+}
+
 std::optional<ShaderImage> ShaderIndex::findImage(std::string_view name) const
 {
     const Definition* definition = find(name);

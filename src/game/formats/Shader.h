@@ -55,6 +55,9 @@ public:
     };
     std::optional<Source> findSource(std::string_view name) const;
 
+    // The script that defines the shader for name, or nothing.
+    std::optional<std::string> scriptOf(std::string_view name) const;
+
     // The scripts the game ignores, their braces not matching.
     const std::vector<std::string>& ignoredScripts() const { return ignored_; }
     // The scripts left out, each as "PATH: reason".

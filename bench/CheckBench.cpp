@@ -64,7 +64,7 @@ struct Setup {
             error = "OpenArena's major model is not installed: " + std::string(e.what());
             return;
         }
-        std::vector<std::pair<std::string, std::string>> files {
+        std::vector<std::pair<std::string, std::string>> files{
             {model + "lower_bench.skin", "l_lower,models/players/major/b_lower.tga\n"},
             {model + "upper_bench.skin", "u_torso,models/players/major/b_torso.tga\ntag_head,\ntag_weapon,\n"},
             {model + "head_bench.skin", "h_head,models/players/major/b_head.tga\n"},
@@ -73,8 +73,8 @@ struct Setup {
             {model + "b_head.tga", texture(512, 3)},
             {model + "icon_bench.tga", texture(64, 4)},
             {"botfiles/bots/bench_c.c",
-                "skill 1\n{\n\tCHARACTERISTIC_CHAT_FILE \"bots/bench_t.c\"\n\tCHARACTERISTIC_CHAT_NAME "
-                "\"bench\"\n}\n"},
+             "skill 1\n{\n\tCHARACTERISTIC_CHAT_FILE \"bots/bench_t.c\"\n\tCHARACTERISTIC_CHAT_NAME "
+             "\"bench\"\n}\n"},
             {"botfiles/bots/bench_i.c", "weight \"item_health\" { return 10; }\n"},
             {"botfiles/bots/bench_w.c", "weight \"Railgun\" { return 10; }\n"},
             {"botfiles/bots/bench_t.c", "chat \"bench\"\n{\n}\n"},
@@ -84,7 +84,7 @@ struct Setup {
         int code = 0;
         zip_t* zip = zip_open(pk3.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
         for (const char* dir :
-            {"botfiles/", "botfiles/bots/", "models/", "models/players/", "models/players/major/", "scripts/"})
+             {"botfiles/", "botfiles/bots/", "models/", "models/players/", "models/players/major/", "scripts/"})
             zip_dir_add(zip, dir, ZIP_FL_ENC_RAW);
         for (const auto& file : files) {
             zip_source_t* source = zip_source_buffer(zip, file.second.data(), file.second.size(), 0);

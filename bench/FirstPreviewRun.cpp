@@ -19,7 +19,9 @@ int main(int argc, char** argv)
     using Clock = std::chrono::steady_clock;
     const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
     // Processor time beside the wall time: on a busy machine the wall time says little.
-    const auto cpu = [](std::clock_t a, std::clock_t b) { return 1000.0 * static_cast<double>(b - a) / CLOCKS_PER_SEC; };
+    const auto cpu = [](std::clock_t a, std::clock_t b) {
+        return 1000.0 * static_cast<double>(b - a) / CLOCKS_PER_SEC;
+    };
     try {
         const auto start = Clock::now();
         const std::clock_t cpuStart = std::clock();

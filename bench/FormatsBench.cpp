@@ -94,12 +94,14 @@ std::string pngOf(const fl::Image& image)
         for (std::size_t i = 0; i < kSize * 4; ++i)
             rows.push_back(static_cast<char>(in[i] - (i >= 4 ? in[i - 4] : 0)));
     }
-    const std::string header = fl::test::bigEndian(static_cast<std::uint32_t>(kSize)) +
-                               fl::test::bigEndian(static_cast<std::uint32_t>(kSize)) + std::string("\x08\x06\0\0\0", 5);
+    const std::string header = fl::test::bigEndian(static_cast<std::uint32_t>(kSize))
+                               + fl::test::bigEndian(static_cast<std::uint32_t>(kSize))
+                               + std::string("\x08\x06\0\0\0", 5);
     return fl::test::pngFile(fl::test::pngChunk("IHDR", header), "", rows, 6);
 }
 
-template <typename Decode> void decodeLoop(benchmark::State& state, const std::string& bytes, Decode decode)
+template <typename Decode>
+void decodeLoop(benchmark::State& state, const std::string& bytes, Decode decode)
 {
     for (auto _ : state) {
         fl::Image image = decode(bytes);

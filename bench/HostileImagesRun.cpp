@@ -47,7 +47,6 @@
 #include <string>
 #include <vector>
 
-
 namespace fs = std::filesystem;
 using namespace fl;
 
@@ -81,8 +80,8 @@ void report(const char* name, double took)
 // A 32-bit run-length TGA of one colour (2.6 MB at 8192x8192).
 std::string runLengthTga(int width, int height, std::uint8_t shade)
 {
-    return test::runLengthTga(width, height, 32,
-                              {shade, static_cast<std::uint8_t>(shade / 2), static_cast<std::uint8_t>(255 - shade), 255});
+    return test::runLengthTga(
+        width, height, 32, {shade, static_cast<std::uint8_t>(shade / 2), static_cast<std::uint8_t>(255 - shade), 255});
 }
 
 // A progressive grey JPEG whose last scan is repeated until it has `scans` scans.
@@ -155,7 +154,8 @@ void screenAtNext(bool picks)
     const int side = sideText ? std::atoi(sideText) : kHuge;
     const std::string tga = runLengthTga(side, side, 200);
     test::writeZip((baseq3 / "zzz-hostile.pk3").string(),
-                   modelEntries("hostile", 8, "default", [&](int) { return tga; }, ".tga"));
+                   modelEntries(
+                       "hostile", 8, "default", [&](int) { return tga; }, ".tga"));
     std::printf("fixture: %s, %ju bytes\n", (baseq3 / "zzz-hostile.pk3").c_str(),
                 static_cast<std::uintmax_t>(fs::file_size(baseq3 / "zzz-hostile.pk3")));
     const fs::path own = baseq3 / "models" / "players" / "hostile";
@@ -200,8 +200,14 @@ void screenAtNext(bool picks)
 }
 
 // The picture however the preview gives it (by value or shared).
-[[maybe_unused]] const Image& held(const Image& image) { return image; }
-[[maybe_unused]] const Image& held(const std::shared_ptr<const Image>& image) { return *image; }
+[[maybe_unused]] const Image& held(const Image& image)
+{
+    return image;
+}
+[[maybe_unused]] const Image& held(const std::shared_ptr<const Image>& image)
+{
+    return *image;
+}
 
 void decodeForPreview(const char* name, const std::string& bytes, const std::string& extension)
 {
@@ -230,8 +236,8 @@ void checkThirtyJpegs()
     const fs::path baseq3 = root / "baseq3";
     const std::string jpeg = emptyScansJpeg(1024, 498);
     std::printf("fixture: 30 JPEGs of %zu bytes\n", jpeg.size());
-    test::writeZip((baseq3 / "zzz-hostile.pk3").string(),
-                   modelEntries("hostile", 30, "red", [&](int) { return jpeg; }, ".jpg"));
+    test::writeZip((baseq3 / "zzz-hostile.pk3").string(), modelEntries(
+                                                              "hostile", 30, "red", [&](int) { return jpeg; }, ".jpg"));
     const GameFileSystem game = GameFileSystem::open(baseq3.string(), {root.string(), "/"});
     std::size_t findings = 0;
     const double took = seconds([&] { findings = checkSkin(game, "hostile", "red").size(); });

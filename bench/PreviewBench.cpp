@@ -2,13 +2,12 @@
 //   scripts/xvfb.sh preview_bench --benchmark_counters_tabular=true
 // ChooseModel: from choosing a model to its first frame drawn at 640x480 (the game file system
 // open and the OpenGL context made, as they are before the choice; the shader scripts read with
-// it or beforehand). LoadModel: the part of it without OpenGL. DrawFrame: one animated frame at 640x480 (frames per second as a counter).
-// Both report the bytes the model holds (models and pictures).
-// DrawFrame1600x1000: the same frame off screen at 1600x1000. PreviewWidget1600x1000: the preview
-// as the screens show it, running, its picture 1600x1000 in a window of its own, for 3 seconds: the
-// frames it puts on the screen a second (give Xvfb a screen that large: -s "-screen 0 1920x1200x24").
-// Both give the processor time a frame takes in this process, the widget also the X server's (run
-// under scripts/xvfb.sh, which names it).
+// it or beforehand). LoadModel: the part of it without OpenGL. DrawFrame: one animated frame at 640x480 (frames per
+// second as a counter). Both report the bytes the model holds (models and pictures). DrawFrame1600x1000: the same frame
+// off screen at 1600x1000. PreviewWidget1600x1000: the preview as the screens show it, running, its picture 1600x1000
+// in a window of its own, for 3 seconds: the frames it puts on the screen a second (give Xvfb a screen that large: -s
+// "-screen 0 1920x1200x24"). Both give the processor time a frame takes in this process, the widget also the X server's
+// (run under scripts/xvfb.sh, which names it).
 #include "player/PlayerAssembly.h"
 #include "ui/Preview.h"
 #include "ui/PreviewRenderer.h"
@@ -181,8 +180,8 @@ void drawFrame(benchmark::State& state, const char* model, int width, int height
         renderer.draw(mesh, camera, width, height, Qt::black);
         gl->finish();
     }
-    state.counters["cpu_ms_frame"] =
-        (processorSeconds() - processor) * 1000.0 / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["cpu_ms_frame"] = (processorSeconds() - processor) * 1000.0
+                                     / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
     renderer.release();
     gl->restore();
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
@@ -228,7 +227,8 @@ void previewWidget(benchmark::State& state, const char* model)
         state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
     }
     state.counters["fps"] = static_cast<double>(frames) / seconds;
-    state.counters["cpu_ms_frame"] = (processorSeconds() - processor) * 1000.0 / static_cast<double>(std::max(frames, 1L));
+    state.counters["cpu_ms_frame"] =
+        (processorSeconds() - processor) * 1000.0 / static_cast<double>(std::max(frames, 1L));
     state.counters["x_cpu_ms_frame"] =
         (serverProcessorSeconds() - server) * 1000.0 / static_cast<double>(std::max(frames, 1L));
     state.counters["width"] = preview.view()->width();
@@ -269,8 +269,7 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark((std::string("DrawFrame640x480/") + model).c_str(), drawFrame, model, 640, 480)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
-        benchmark::RegisterBenchmark((std::string("DrawFrame1600x1000/") + model).c_str(), drawFrame, model, 1600,
-                                     1000)
+        benchmark::RegisterBenchmark((std::string("DrawFrame1600x1000/") + model).c_str(), drawFrame, model, 1600, 1000)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
         benchmark::RegisterBenchmark((std::string("PreviewWidget1600x1000/") + model).c_str(), previewWidget, model)

@@ -47,8 +47,8 @@ const char* const kTemplate = ":hdhead\r\n:upupper\r\n:lolower\r\n#h1head\r\n#t1
 // levels (0: flat areas, as run-length pictures are).
 std::string paintedTga(unsigned seed, int grain, bool runLength)
 {
-    const std::uint8_t palette[][3] = {{142, 38, 30},  {60, 64, 72},   {201, 170, 120}, {32, 90, 48},
-                                       {180, 180, 176}, {90, 60, 40},  {20, 20, 24},    {230, 200, 60}};
+    const std::uint8_t palette[][3] = {{142, 38, 30},   {60, 64, 72}, {201, 170, 120}, {32, 90, 48},
+                                       {180, 180, 176}, {90, 60, 40}, {20, 20, 24},    {230, 200, 60}};
     TgaWriter writer(kSide, kSide, 24, runLength);
     std::vector<std::uint8_t> row(static_cast<std::size_t>(kSide) * 4);
     std::uint32_t random = seed;
@@ -95,7 +95,9 @@ double processorSeconds()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 

@@ -27,7 +27,7 @@ const std::string& scratch()
 {
     static const std::string path = [] {
         const std::string root = std::string(::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/check_fuzz-"
-            + std::to_string(::getpid());
+                                 + std::to_string(::getpid());
         std::filesystem::remove_all(root);
         const std::string model = root + "/game/models/players/fz";
         std::filesystem::create_directories(model);

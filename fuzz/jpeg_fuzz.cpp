@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         // A small bound keeps each run short: libjpeg fills a picture that the data does not cover.
         const fl::Image image = fl::decodeJpeg(bytes, "fuzz.jpg", 1 << 16);
-        if (image.width <= 0 || image.height <= 0 ||
-            image.rgba.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4)
+        if (image.width <= 0 || image.height <= 0
+            || image.rgba.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4)
             std::abort();
     } catch (const fl::Error&) {
     }
@@ -32,8 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // a bound on the picture keeps that under the malloc limit.
         limits.maxPixels = 4096ULL * 4096ULL;
         const fl::Image shrunk = fl::decodeJpeg(bytes, "fuzz.jpg", limits);
-        if (shrunk.width > fl::kMaxTextureSide || shrunk.height > fl::kMaxTextureSide ||
-            shrunk.rgba.size() != static_cast<std::size_t>(shrunk.width) * static_cast<std::size_t>(shrunk.height) * 4)
+        if (shrunk.width > fl::kMaxTextureSide || shrunk.height > fl::kMaxTextureSide
+            || shrunk.rgba.size()
+                   != static_cast<std::size_t>(shrunk.width) * static_cast<std::size_t>(shrunk.height) * 4)
             std::abort();
     } catch (const fl::Error&) {
     }

@@ -18,9 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (frames < 1 || model.tags.size() != frames * static_cast<std::size_t>(model.tagCount))
             std::abort();
         for (const auto& surface : model.surfaces) {
-            if (surface.vertices.size() != frames * static_cast<std::size_t>(surface.vertexCount) ||
-                surface.texCoords.size() != static_cast<std::size_t>(surface.vertexCount) ||
-                surface.name != fl::md3SurfaceName(surface.fileName))
+            if (surface.vertices.size() != frames * static_cast<std::size_t>(surface.vertexCount)
+                || surface.texCoords.size() != static_cast<std::size_t>(surface.vertexCount)
+                || surface.name != fl::md3SurfaceName(surface.fileName))
                 std::abort();
             for (const auto& triangle : surface.triangles) {
                 for (const int index : triangle) {

@@ -25,8 +25,8 @@ namespace {
 // In memory where the system has a memory file system: the archive is rewritten every run.
 const std::string& scratchPath()
 {
-    static const std::string path = std::string(::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") +
-                                    "/pk3_fuzz-" + std::to_string(::getpid()) + ".pk3";
+    static const std::string path = std::string(::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/pk3_fuzz-"
+                                    + std::to_string(::getpid()) + ".pk3";
     return path;
 }
 
@@ -88,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         writeFile(path, input);
     } else {
         const std::size_t split = input.find('\x01', 1);
-        const std::string_view text = input.substr(1, split == std::string_view::npos ? std::string_view::npos : split - 1);
+        const std::string_view text =
+            input.substr(1, split == std::string_view::npos ? std::string_view::npos : split - 1);
         const std::string_view damage = split == std::string_view::npos ? std::string_view() : input.substr(split + 1);
         if (!writeDamagedArchive(path, text, damage))
             return 0;

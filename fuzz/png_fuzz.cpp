@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         const fl::PngInfo info = fl::readPngInfo(bytes, "fuzz.png");
         const fl::Image image = fl::decodePng(bytes, "fuzz.png", 1 << 20);
-        if (image.width != info.width || image.height != info.height ||
-            image.rgba.size() != static_cast<std::size_t>(info.width) * static_cast<std::size_t>(info.height) * 4)
+        if (image.width != info.width || image.height != info.height
+            || image.rgba.size() != static_cast<std::size_t>(info.width) * static_cast<std::size_t>(info.height) * 4)
             std::abort();
     } catch (const fl::Error&) {
     }
@@ -25,8 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fl::DecodeLimits limits;
         limits.maxSide = fl::kMaxTextureSide;
         const fl::Image shrunk = fl::decodePng(bytes, "fuzz.png", limits);
-        if (shrunk.width > fl::kMaxTextureSide || shrunk.height > fl::kMaxTextureSide ||
-            shrunk.rgba.size() != static_cast<std::size_t>(shrunk.width) * static_cast<std::size_t>(shrunk.height) * 4)
+        if (shrunk.width > fl::kMaxTextureSide || shrunk.height > fl::kMaxTextureSide
+            || shrunk.rgba.size()
+                   != static_cast<std::size_t>(shrunk.width) * static_cast<std::size_t>(shrunk.height) * 4)
             std::abort();
     } catch (const fl::Error&) {
     }

@@ -10,8 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     if (const auto values = fl::parseSettings(text)) {
-        const std::size_t total = values->baseq3Path.size() + values->winzipPath.size() + values->authorName.size() +
-                                  values->authorEmail.size() + values->authorWeb.size();
+        const std::size_t total = values->baseq3Path.size() + values->winzipPath.size() + values->authorName.size()
+                                  + values->authorEmail.size() + values->authorWeb.size();
         if (total > size)
             std::abort();
     }

@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const std::size_t k : fl::partsUpToFirstFree(state)) {
             fl::skinFileLines(state, k, lines);
             const std::string& name = state.PartName[k];
-            if (name.find_first_of(std::string("/\\\0", 3)) != std::string::npos || name.find("..") != std::string::npos)
+            if (name.find_first_of(std::string("/\\\0", 3)) != std::string::npos
+                || name.find("..") != std::string::npos)
                 std::abort();
         }
     } catch (const fl::Error&) {

@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (got.size() != wanted.size())
         __builtin_trap();
     for (std::size_t i = 0; i < got.size(); ++i) {
-        if (got[i].surface != wanted[i].surface || got[i].tag != wanted[i].tag || (!got[i].tag && got[i].shader.empty()))
+        if (got[i].surface != wanted[i].surface || got[i].tag != wanted[i].tag
+            || (!got[i].tag && got[i].shader.empty()))
             __builtin_trap();
     }
     return 0;

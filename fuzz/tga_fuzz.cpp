@@ -15,8 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const bool refused = fl::tgaRefusal(info).has_value();
         for (const auto rows : {fl::TgaRows::Game, fl::TgaRows::Declared}) {
             const fl::Image image = fl::decodeTga(bytes, "fuzz.tga", rows, 1 << 20);
-            if (refused || image.width != info.width || image.height != info.height ||
-                image.rgba.size() != static_cast<std::size_t>(info.width) * static_cast<std::size_t>(info.height) * 4)
+            if (refused || image.width != info.width || image.height != info.height
+                || image.rgba.size()
+                       != static_cast<std::size_t>(info.width) * static_cast<std::size_t>(info.height) * 4)
                 std::abort();
             if (rows == fl::TgaRows::Declared && fl::decodeTga(fl::encodeTga(image), "again.tga").rgba != image.rgba)
                 std::abort();
@@ -31,8 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fl::DecodeLimits limits;
         limits.maxSide = fl::kMaxTextureSide;
         const fl::Image shrunk = fl::decodeTga(bytes, "fuzz.tga", fl::TgaRows::Game, limits);
-        if (shrunk.width > fl::kMaxTextureSide || shrunk.height > fl::kMaxTextureSide ||
-            shrunk.rgba.size() != static_cast<std::size_t>(shrunk.width) * static_cast<std::size_t>(shrunk.height) * 4)
+        if (shrunk.width > fl::kMaxTextureSide || shrunk.height > fl::kMaxTextureSide
+            || shrunk.rgba.size()
+                   != static_cast<std::size_t>(shrunk.width) * static_cast<std::size_t>(shrunk.height) * 4)
             std::abort();
     } catch (const fl::Error&) {
     }

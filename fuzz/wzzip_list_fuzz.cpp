@@ -15,9 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (entry.empty() || entry.find('\\') != std::string::npos || entry.size() > size)
             std::abort();
         const std::string name = wzzip::safeEntryName(entry);
-        if (!name.empty() && (name.front() == '/' || name.find('\0') != std::string::npos ||
-                              name == ".." || name.find("../") == 0 ||
-                              name.find("/../") != std::string::npos || name.find("//") != std::string::npos))
+        if (!name.empty()
+            && (name.front() == '/' || name.find('\0') != std::string::npos || name == ".." || name.find("../") == 0
+                || name.find("/../") != std::string::npos || name.find("//") != std::string::npos))
             std::abort();
         // The entry used as a pattern against itself must match: every character matches itself.
         if (!fl::matchesWildcard(entry, entry))

@@ -14,7 +14,10 @@ bool firstScreenReportRequested();
 // The screens of that report: each prints its design name.
 class FirstScreenReport : public FirstScreens {
 public:
-    explicit FirstScreenReport(std::ostream& out) : out_(out) {}
+    explicit FirstScreenReport(std::ostream& out)
+        : out_(out)
+    {
+    }
     void showSetup() override;
     void showMainform() override;
 

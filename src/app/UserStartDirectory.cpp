@@ -68,8 +68,7 @@ void seedFolder(const std::string& source, const std::string& target)
 
 } // namespace
 
-std::optional<InstalledFiles> findInstalledFiles(const std::string& programFolder,
-                                                 const std::string& dataFromProgram,
+std::optional<InstalledFiles> findInstalledFiles(const std::string& programFolder, const std::string& dataFromProgram,
                                                  const std::string& archiverFromProgram)
 {
     InstalledFiles installed{joinRelative(programFolder, dataFromProgram),

@@ -17,8 +17,7 @@ struct InstalledFiles {
 
 // The installed files, found from the folder of the running program through the relative paths
 // that the installation uses, or nothing when no installed data folder lies there (a build tree).
-std::optional<InstalledFiles> findInstalledFiles(const std::string& programFolder,
-                                                 const std::string& dataFromProgram,
+std::optional<InstalledFiles> findInstalledFiles(const std::string& programFolder, const std::string& dataFromProgram,
                                                  const std::string& archiverFromProgram);
 
 // $XDG_DATA_HOME/fennerlode, or $HOME/.local/share/fennerlode when XDG_DATA_HOME is unset, empty

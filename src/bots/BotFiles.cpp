@@ -26,8 +26,8 @@ std::string quoted(const std::string& text)
     return "\"" + text + "\"";
 }
 
-void appendBlock(std::vector<std::string>& lines, int skill, const std::string& botName,
-                 const std::string& genderWord, const BotValues& v)
+void appendBlock(std::vector<std::string>& lines, int skill, const std::string& botName, const std::string& genderWord,
+                 const BotValues& v)
 {
     lines.push_back("skill " + std::to_string(skill));
     lines.push_back("{");

@@ -122,9 +122,10 @@ public:
         if (!found) {
             const std::string why = game_.whyNotFound(skinPath);
             findings_.error(skinPath,
-                "the " + part + " part's .skin file " + (why.empty() ? "is missing" : "cannot be used (" + why + ")")
-                    + ": the game cannot load the skin and shows another",
-                "write " + skinPath);
+                            "the " + part + " part's .skin file "
+                                + (why.empty() ? "is missing" : "cannot be used (" + why + ")")
+                                + ": the game cannot load the skin and shows another",
+                            "write " + skinPath);
             return;
         }
         std::string text;
@@ -137,14 +138,14 @@ public:
         const ReadSkin skin = readSkin(text);
         for (const auto& surface : skin.emptyValues)
             findings_.error(skinPath,
-                "the surface " + surface
-                    + " has no image after its comma: the engine takes the next name as its "
-                      "image and the part is not drawn",
-                "write the image path after \"" + surface + ",\"");
+                            "the surface " + surface
+                                + " has no image after its comma: the engine takes the next name as its "
+                                  "image and the part is not drawn",
+                            "write the image path after \"" + surface + ",\"");
         const std::set<std::string> named = namedSurfaces(skin.entries);
         if (named.empty() && skin.emptyValues.empty()) {
             findings_.error(skinPath, "the .skin file names no surface: the engine refuses it and shows another skin",
-                "name every surface of the model with its image");
+                            "name every surface of the model with its image");
             return;
         }
         const std::set<std::string>* defaults = defaultSurfaces(part);
@@ -154,19 +155,20 @@ public:
                 continue;
             if (defaults && !defaults->count(surface))
                 findings_.warning(skinPath,
-                    "the surface " + surface
-                        + " is not named, as in the model's own default skin: "
-                          "it is drawn with the engine's default texture",
-                    "add \"" + surface + ",<image>\" if the surface should be painted");
+                                  "the surface " + surface
+                                      + " is not named, as in the model's own default skin: "
+                                        "it is drawn with the engine's default texture",
+                                  "add \"" + surface + ",<image>\" if the surface should be painted");
             else
                 findings_.error(skinPath,
-                    "the surface " + surface + " is not named: it is drawn with the engine's grey default texture",
-                    "add \"" + surface + ",<image>\"");
+                                "the surface " + surface
+                                    + " is not named: it is drawn with the engine's grey default texture",
+                                "add \"" + surface + ",<image>\"");
         }
         for (const auto& surface : named) {
             if (!surfaces->count(surface))
-                findings_.warning(skinPath,
-                    "the name " + surface + " is no surface of the " + part + " part: the engine ignores it",
+                findings_.warning(
+                    skinPath, "the name " + surface + " is no surface of the " + part + " part: the engine ignores it",
                     "correct the name; the part's surfaces are " + joined(*surfaces));
         }
         for (const auto& entry : skin.entries) {
@@ -217,9 +219,9 @@ public:
         const std::string name = shaderLookupName(path);
         if (!shader->refusal.empty()) {
             findings_.error(script,
-                "the engine cannot read the shader " + name + " (" + shader->refusal
-                    + "): it draws the surface with its default image",
-                "mend the shader's text");
+                            "the engine cannot read the shader " + name + " (" + shader->refusal
+                                + "): it draws the surface with its default image",
+                            "mend the shader's text");
             return;
         }
         for (const auto& stage : shader->stages) {
@@ -228,7 +230,8 @@ public:
                     continue;
                 const auto found = game_.findImage(image);
                 if (!found) {
-                    findings_.error(image,
+                    findings_.error(
+                        image,
                         "no image is found for a stage of the shader " + name + " (" + script
                             + "): the engine refuses the shader and draws the surface with its default image",
                         "add the image, or correct its path in the shader");
@@ -310,8 +313,9 @@ private:
     {
         if (file.inPk3())
             return file.pk3;
-        return file.looseFile.size() >= file.name.size() ? file.looseFile.substr(0, file.looseFile.size() - file.name.size())
-                                                         : file.looseFile;
+        return file.looseFile.size() >= file.name.size()
+                   ? file.looseFile.substr(0, file.looseFile.size() - file.name.size())
+                   : file.looseFile;
     }
 
     // The shader scripts that lie where the skin's .skin files lie (its PK3, or its game folder).
@@ -322,7 +326,8 @@ private:
             for (const std::string& name : game_.listFiles("scripts", ".shader")) {
                 const std::string path = "scripts/" + name;
                 const auto found = game_.find(path);
-                if (!found || skinPlace_.empty() || placeOf(*found) != skinPlace_ || found->size > kMaxShaderScriptBytes)
+                if (!found || skinPlace_.empty() || placeOf(*found) != skinPlace_
+                    || found->size > kMaxShaderScriptBytes)
                     continue;
                 try {
                     ownShaders_->add(path, game_.read(path, kMaxShaderScriptBytes));
@@ -341,7 +346,8 @@ private:
             cache_.shaders = std::make_unique<ShaderIndex>(readShaderIndex(game_, [](const std::string&) {}));
             for (const auto& line : cache_.shaders->skippedScripts()) {
                 const auto colon = line.find(": ");
-                findings_.warning(line.substr(0, colon),
+                findings_.warning(
+                    line.substr(0, colon),
                     "the shader script is left out (" + line.substr(colon + 2)
                         + "): the checker does not read it, and the game may run out of memory loading it",
                     "make the script smaller, or leave it out of the game folder");
@@ -377,7 +383,8 @@ void warnOfLooseFiles(SkinChecker& checker, std::string_view model, const std::s
     const std::size_t count = checker.looseCount();
     if (count == 0)
         return;
-    checker.findings().warning(std::string(model) + "/" + skin,
+    checker.findings().warning(
+        std::string(model) + "/" + skin,
         "the skin's files lie loose in the game folder (" + checker.firstLoose()
             + (count > 1 ? " and " + std::to_string(count - 1) + " more" : std::string())
             + "): a pure server (sv_pure 1, the default, also for /devmap) reads no loose files, "
@@ -387,22 +394,22 @@ void warnOfLooseFiles(SkinChecker& checker, std::string_view model, const std::s
 
 } // namespace
 
-
 bool hasErrors(const std::vector<Finding>& findings)
 {
-    return std::any_of(
-        findings.begin(), findings.end(), [](const Finding& f) { return f.severity == Severity::Error; });
+    return std::any_of(findings.begin(), findings.end(),
+                       [](const Finding& f) { return f.severity == Severity::Error; });
 }
 
 std::string findingLine(const Finding& finding)
 {
     return std::string(finding.severity == Severity::Error ? "error: " : "warning: ") + finding.file + ": "
-        + finding.rule + " \u2014 " + finding.fix;
+           + finding.rule + " \u2014 " + finding.fix;
 }
 
 std::size_t longestSkinName(std::string_view model)
 {
-    const std::size_t fixed = playerModelPath(model).size() + 1 + skinFileName(bodyPartName(BodyPart::Upper), "").size();
+    const std::size_t fixed =
+        playerModelPath(model).size() + 1 + skinFileName(bodyPartName(BodyPart::Upper), "").size();
     return fixed >= kMaxGamePath ? 0 : kMaxGamePath - fixed;
 }
 
@@ -420,34 +427,35 @@ std::vector<Finding> checkSkinName(std::string_view model, std::string_view skin
     };
     static const Rule rules[] = {
         {[](unsigned char c) { return c == ';'; },
-            "a ';', which a player's settings refuse: the game shows the default model"},
+         "a ';', which a player's settings refuse: the game shows the default model"},
         {[](unsigned char c) { return c == '%'; },
-            "a '%', which a player's settings turn into '.': the game looks for another skin"},
+         "a '%', which a player's settings turn into '.': the game looks for another skin"},
         {[](unsigned char c) { return c == '"'; },
-            "a '\"', which a player's settings cannot carry: the game shows the default model"},
+         "a '\"', which a player's settings cannot carry: the game shows the default model"},
         {[](unsigned char c) { return c == ' '; },
-            "a blank, which splits the name in the game's commands and bot entries"},
+         "a blank, which splits the name in the game's commands and bot entries"},
         {[](unsigned char c) { return c == '+'; },
-            "a '+', which the game's command line reads as the start of a new command"},
+         "a '+', which the game's command line reads as the start of a new command"},
         {[](unsigned char c) { return c < ' ' || c == 0x7f; },
-            "a control character, which a player's settings cannot carry"},
+         "a control character, which a player's settings cannot carry"},
         {[](unsigned char c) { return c >= 0x80; },
-            "a letter outside ASCII, which a player's settings damage: the game shows the default model"},
+         "a letter outside ASCII, which a player's settings damage: the game shows the default model"},
         {[](unsigned char c) { return c == '/' || c == '\\'; },
-            "a folder separator, which the game reads as part of a path"},
+         "a folder separator, which the game reads as part of a path"},
     };
     for (const Rule& rule : rules) {
         if (std::any_of(skin.begin(), skin.end(), [&](char c) { return rule.test(static_cast<unsigned char>(c)); }))
-            findings.error(
-                file, std::string("the skin name holds ") + rule.what, "use only ASCII letters, digits, '-' and '_'");
+            findings.error(file, std::string("the skin name holds ") + rule.what,
+                           "use only ASCII letters, digits, '-' and '_'");
     }
     const std::size_t longest = longestSkinName(model);
     if (skin.size() > longest)
         findings.error(file,
-            "the skin name is too long for this model: " + playerModelPath(model) + "/"
-                + skinFileName(bodyPartName(BodyPart::Upper), std::string(skin)) + " is over " + std::to_string(kMaxGamePath)
-                + " characters and the game cannot find it",
-            "use at most " + std::to_string(longest) + " characters for the " + std::string(model) + " model");
+                       "the skin name is too long for this model: " + playerModelPath(model) + "/"
+                           + skinFileName(bodyPartName(BodyPart::Upper), std::string(skin)) + " is over "
+                           + std::to_string(kMaxGamePath) + " characters and the game cannot find it",
+                       "use at most " + std::to_string(longest) + " characters for the " + std::string(model)
+                           + " model");
     return findings.list;
 }
 
@@ -467,8 +475,8 @@ std::vector<Finding> checkSkin(const GameFileSystem& game, std::string_view mode
     findings.add(checkSkinName(model, skin));
     if (!checker.hasModel()) {
         findings.error(playerModelPath(model),
-            "the game has no player model " + std::string(model) + " (no lower, upper or head .md3)",
-            "install the model, or check the skin for a model the game has");
+                       "the game has no player model " + std::string(model) + " (no lower, upper or head .md3)",
+                       "install the model, or check the skin for a model the game has");
         return findings.list;
     }
     const std::string folder = playerModelPath(model);
@@ -498,8 +506,9 @@ std::vector<Finding> checkSkin(const GameFileSystem& game, std::string_view mode
         }
         if (!missing.empty()) {
             findings.warning(folder + "/" + skin,
-                "no " + t + " team variant (" + missing + "): team games show the model's stock " + t + " skin instead",
-                "add the " + t + " team files if the skin should be worn in team games");
+                             "no " + t + " team variant (" + missing + "): team games show the model's stock " + t
+                                 + " skin instead",
+                             "add the " + t + " team files if the skin should be worn in team games");
             continue;
         }
         for (std::size_t i = 0; i < kBodyParts.size(); ++i)

@@ -14,7 +14,7 @@
 namespace fl {
 
 enum class Severity {
-    Error, // the game will not show the skin as it was made
+    Error,   // the game will not show the skin as it was made
     Warning, // it will, but not as the author may expect
 };
 
@@ -22,7 +22,7 @@ struct Finding {
     Severity severity = Severity::Error;
     std::string file; // a game path, the PK3's path, or the skin as model/skin
     std::string rule; // what is wrong, in plain words
-    std::string fix; // how to mend it
+    std::string fix;  // how to mend it
 };
 
 bool hasErrors(const std::vector<Finding>& findings);
@@ -48,11 +48,11 @@ std::vector<Finding> checkIconFile(const GameFileSystem& game, const std::string
 
 // A bot the game knows: an entry of scripts/bots.txt or of a scripts/*.bot file, loose or in a PK3.
 struct GameBot {
-    std::string name;  // the entry's name, as the game reads it
-    std::string model; // the model and skin it wears, as model/skin
+    std::string name;   // the entry's name, as the game reads it
+    std::string model;  // the model and skin it wears, as model/skin
     std::string aifile; // its characteristic file below botfiles/, as the entry names it
-    std::string list;  // the game path of its bot list
-    std::string pk3;   // the PK3 that holds the list; empty for a loose one
+    std::string list;   // the game path of its bot list
+    std::string pk3;    // the PK3 that holds the list; empty for a loose one
 };
 // Every bot the game reads, in the order it reads them (bots.txt first); lists that do not parse
 // are left out, as the game leaves them.

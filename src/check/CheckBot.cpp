@@ -19,7 +19,7 @@ constexpr std::uint64_t kMaxBotFileBytes = 1u << 20;
 
 struct BotValue {
     std::string key;
-    std::string value; // as the game reads it: the first token after the key on its line
+    std::string value;   // as the game reads it: the first token after the key on its line
     std::string spilled; // further tokens on the line, which the game reads as another key
 };
 
@@ -53,7 +53,7 @@ std::optional<std::vector<BotEntry>> parseBotList(std::string_view text)
                 return std::nullopt;
             if (token == "}")
                 break;
-            BotValue value {token, tokens.next(false), ""};
+            BotValue value{token, tokens.next(false), ""};
             for (std::string more = tokens.next(false); !more.empty(); more = tokens.next(false))
                 value.spilled += (value.spilled.empty() ? "" : " ") + more;
             entry.push_back(std::move(value));
@@ -179,15 +179,17 @@ std::vector<Finding> checkBotName(const GameFileSystem* game, std::string_view m
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
     });
     if (!plain)
-        findings.error(list, "the bot name holds other characters than ASCII letters, digits, '-' and '_', which "
-                             "the game's commands and bot files cannot all carry",
-            "use only ASCII letters, digits, '-' and '_'");
+        findings.error(list,
+                       "the bot name holds other characters than ASCII letters, digits, '-' and '_', which "
+                       "the game's commands and bot files cannot all carry",
+                       "use only ASCII letters, digits, '-' and '_'");
     const std::string characteristics = std::string(kBotFolder) + "/" + botFileName(bot, BotFile::Characteristics);
     if (characteristics.size() > kMaxGamePath)
         findings.error(list,
-            "the bot name is too long: " + characteristics + " is over " + std::to_string(kMaxGamePath)
-                + " characters and the game cannot find it",
-            "use at most " + std::to_string(bot.size() - (characteristics.size() - kMaxGamePath)) + " characters");
+                       "the bot name is too long: " + characteristics + " is over " + std::to_string(kMaxGamePath)
+                           + " characters and the game cannot find it",
+                       "use at most " + std::to_string(bot.size() - (characteristics.size() - kMaxGamePath))
+                           + " characters");
     if (!game)
         return findings.list;
     const std::string modelSkin = std::string(model) + "/" + std::string(skin);
@@ -197,11 +199,11 @@ std::vector<Finding> checkBotName(const GameFileSystem* game, std::string_view m
         const std::string where = other.list + (other.pk3.empty() ? "" : " in " + other.pk3);
         if (equalsIgnoringCase(other.name, bot))
             findings.error(where, "the game already has a bot called " + other.name + ", wearing " + other.model,
-                "give this skin's bot another name");
+                           "give this skin's bot another name");
         else if (equalsIgnoringCase(other.aifile, "bots/" + botFileName(bot, BotFile::Characteristics)))
             findings.error(where,
-                "the bot " + other.name + ", wearing " + other.model + ", uses the bot files named " + bot,
-                "give this skin's bot another name");
+                           "the bot " + other.name + ", wearing " + other.model + ", uses the bot files named " + bot,
+                           "give this skin's bot another name");
     }
     return findings.list;
 }
@@ -229,7 +231,8 @@ std::vector<Finding> checkBot(const GameFileSystem& game, std::string_view model
             const std::string prefix = "bots/";
             const std::string suffix = botFileName("", BotFile::Characteristics);
             const std::string& aifile = own->aifile;
-            if (aifile.size() > prefix.size() + suffix.size() && equalsIgnoringCase(aifile.substr(0, prefix.size()), prefix)
+            if (aifile.size() > prefix.size() + suffix.size()
+                && equalsIgnoringCase(aifile.substr(0, prefix.size()), prefix)
                 && equalsIgnoringCase(aifile.substr(aifile.size() - suffix.size()), suffix)
                 && aifile.find('/', prefix.size()) == std::string::npos)
                 bot = aifile.substr(prefix.size(), aifile.size() - prefix.size() - suffix.size());
@@ -253,8 +256,8 @@ std::vector<Finding> checkBot(const GameFileSystem& game, std::string_view model
         listFile = botList;
         if (list->size >= kMaxBotListBytes)
             findings.error(botList,
-                "the bot list is " + std::to_string(list->size) + " bytes: the game reads none over 8191",
-                "keep only this bot's entry in it");
+                           "the bot list is " + std::to_string(list->size) + " bytes: the game reads none over 8191",
+                           "keep only this bot's entry in it");
         try {
             listText = game.read(botList, kMaxBotFileBytes);
         } catch (const Error& e) {
@@ -279,27 +282,27 @@ std::vector<Finding> checkBot(const GameFileSystem& game, std::string_view model
         if (!game.exists(path)) {
             const std::string why = game.whyNotFound(path);
             findings.error(path,
-                "the bot's file " + (why.empty() ? "is missing" : "cannot be used (" + why + ")")
-                    + ": the game cannot load the bot as made",
-                "make the bot again");
+                           "the bot's file " + (why.empty() ? "is missing" : "cannot be used (" + why + ")")
+                               + ": the game cannot load the bot as made",
+                           "make the bot again");
         }
     }
     if (listFile.empty()) {
         findings.error(botList,
-            "the bot has no entry in a bot list: the game answers \"Bot '" + bot + "' not defined\"",
-            "write the bot's entry into " + botList);
+                       "the bot has no entry in a bot list: the game answers \"Bot '" + bot + "' not defined\"",
+                       "write the bot's entry into " + botList);
         return findings.list;
     }
     if (listFile == readme)
         findings.warning(readme,
-            "the bot's entry is only in the readme: the game reads it from scripts/*.bot, so a player "
-            "given the PK3 must copy it out first",
-            "put the entry into " + botList + " and pack it");
+                         "the bot's entry is only in the readme: the game reads it from scripts/*.bot, so a player "
+                         "given the PK3 must copy it out first",
+                         "put the entry into " + botList + " and pack it");
 
     const auto entries = parseBotList(listText);
     if (!entries) {
         findings.error(listFile, "the bot entry does not parse (each entry is \"{\", lines of key and value, \"}\")",
-            "write the entry again");
+                       "write the entry again");
         return findings.list;
     }
     const BotEntry* entry = nullptr;
@@ -311,19 +314,19 @@ std::vector<Finding> checkBot(const GameFileSystem& game, std::string_view model
         }
     }
     if (!entry) {
-        findings.error(
-            listFile, "no bot entry wears " + modelSkin, "add \"model " + modelSkin + "\" to the bot's entry");
+        findings.error(listFile, "no bot entry wears " + modelSkin,
+                       "add \"model " + modelSkin + "\" to the bot's entry");
         return findings.list;
     }
     for (const auto& value : *entry) {
         if (!value.spilled.empty())
             findings.error(listFile,
-                "the value of " + value.key + " holds a blank without quotes: the game reads only \"" + value.value
-                    + "\""
-                    + (equalsIgnoringCase(value.key, "name")
-                            ? " and knows no bot \"" + value.value + " " + value.spilled + "\""
-                            : ""),
-                "write " + value.key + " \"" + value.value + " " + value.spilled + "\"");
+                           "the value of " + value.key + " holds a blank without quotes: the game reads only \""
+                               + value.value + "\""
+                               + (equalsIgnoringCase(value.key, "name")
+                                      ? " and knows no bot \"" + value.value + " " + value.spilled + "\""
+                                      : ""),
+                           "write " + value.key + " \"" + value.value + " " + value.spilled + "\"");
     }
     const BotValue* name = valueOf(*entry, "name");
     if (!name || name->value.empty())
@@ -332,10 +335,10 @@ std::vector<Finding> checkBot(const GameFileSystem& game, std::string_view model
     const std::string characteristics = std::string(kBotFolder) + "/" + botFileName(bot, BotFile::Characteristics);
     if (!aifile || aifile->value.empty()) {
         findings.error(listFile, "the bot entry has no aifile: the game cannot load the bot",
-            "add \"aifile bots/" + botFileName(bot, BotFile::Characteristics) + "\"");
+                       "add \"aifile bots/" + botFileName(bot, BotFile::Characteristics) + "\"");
     } else if (!game.exists("botfiles/" + aifile->value)) {
-        findings.error(
-            listFile, "the bot's aifile botfiles/" + aifile->value + " is not in the game", "correct the aifile path");
+        findings.error(listFile, "the bot's aifile botfiles/" + aifile->value + " is not in the game",
+                       "correct the aifile path");
     }
 
     // The chat name must be one of the chat file's chats, or the bot stays out of the game.
@@ -349,9 +352,9 @@ std::vector<Finding> checkBot(const GameFileSystem& game, std::string_view model
             if (!chatName.empty() && game.exists(chatFile)
                 && !chatFileHas(game.read(chatFile, kMaxBotFileBytes), chatName))
                 findings.error(chatFile,
-                    "the chat file has no chat \"" + chatName + "\", the chat name of " + characteristics
-                        + ": the game keeps the bot out",
-                    "name the chat in " + chatFile + " \"" + chatName + "\"");
+                               "the chat file has no chat \"" + chatName + "\", the chat name of " + characteristics
+                                   + ": the game keeps the bot out",
+                               "name the chat in " + chatFile + " \"" + chatName + "\"");
         }
     } catch (const Error& e) {
         findings.error(e.path(), "the bot file cannot be read: " + e.reason(), "make the bot again");

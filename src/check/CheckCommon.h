@@ -65,7 +65,7 @@ struct CheckCache {
         std::optional<std::set<std::string>> surfaces;
         std::string error; // why the part could not be read; reported with the first skin only
     };
-    std::map<std::string, Part> parts; // by game path
+    std::map<std::string, Part> parts;                                        // by game path
     std::map<std::string, std::optional<std::set<std::string>>> defaultSkins; // by game path
     std::unique_ptr<ShaderIndex> shaders;
     ImageChecks images;

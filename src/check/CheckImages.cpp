@@ -17,7 +17,7 @@ namespace fl {
 namespace {
 
 // Thrown when a decode stops for want of work, which says nothing against the picture.
-struct OutOfWork { };
+struct OutOfWork {};
 
 // Image files larger than this are not read: no texture the engine takes comes near it.
 constexpr std::uint64_t kMaxImageBytes = 64u << 20;
@@ -37,9 +37,15 @@ int roundDownToPowerOfTwo(int size)
     return power;
 }
 
-bool powerOfTwo(int size) { return size > 0 && (size & (size - 1)) == 0; }
+bool powerOfTwo(int size)
+{
+    return size > 0 && (size & (size - 1)) == 0;
+}
 
-std::string sizeText(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
+std::string sizeText(int width, int height)
+{
+    return std::to_string(width) + "x" + std::to_string(height);
+}
 
 // Every loader unpacks to 4 bytes a pixel.
 std::uint64_t unpackedBytes(int width, int height)
@@ -57,12 +63,15 @@ std::uint64_t pngZoneBytes(const PngInfo& info)
         channels = 2;
     else if (info.colourType == 6)
         channels = 4;
-    const std::uint64_t rowBytes
-        = (static_cast<std::uint64_t>(info.width) * static_cast<std::uint64_t>(channels * info.bitDepth) + 7) / 8;
+    const std::uint64_t rowBytes =
+        (static_cast<std::uint64_t>(info.width) * static_cast<std::uint64_t>(channels * info.bitDepth) + 7) / 8;
     return unpackedBytes(info.width, info.height) + static_cast<std::uint64_t>(info.height) * (rowBytes + 1);
 }
 
-bool fitsTheZone(std::uint64_t zoneBytes) { return zoneBytes <= kZoneBytesForAPicture; }
+bool fitsTheZone(std::uint64_t zoneBytes)
+{
+    return zoneBytes <= kZoneBytesForAPicture;
+}
 
 void checkSize(const std::string& file, const PictureSize& size, Findings& findings)
 {
@@ -70,12 +79,12 @@ void checkSize(const std::string& file, const PictureSize& size, Findings& findi
     const int height = size.height;
     if (!fitsTheZone(size.zoneBytes)) {
         findings.error(file,
-            "the picture is " + sizeText(width, height) + ": the engine unpacks it into "
-                + std::to_string(size.zoneBytes) + " bytes of its memory zone, more than the "
-                + std::to_string(kZoneBytesForAPicture >> 20)
-                + " MB free there with the default com_zoneMegs 24, and the whole game quits "
-                  "(\"Z_Malloc: failed on allocation\")",
-            "scale it to 2048x2048 or less");
+                       "the picture is " + sizeText(width, height) + ": the engine unpacks it into "
+                           + std::to_string(size.zoneBytes) + " bytes of its memory zone, more than the "
+                           + std::to_string(kZoneBytesForAPicture >> 20)
+                           + " MB free there with the default com_zoneMegs 24, and the whole game quits "
+                             "(\"Z_Malloc: failed on allocation\")",
+                       "scale it to 2048x2048 or less");
         return;
     }
     const int roundedWidth = roundDownToPowerOfTwo(width);
@@ -83,21 +92,21 @@ void checkSize(const std::string& file, const PictureSize& size, Findings& findi
     const bool resampled = !powerOfTwo(width) || !powerOfTwo(height);
     if (resampled && roundedWidth > kMaxTextureSide) {
         findings.error(file,
-            "the picture is " + sizeText(width, height) + ", which the engine resamples to "
-                + sizeText(roundedWidth, roundedHeight) + ", over " + std::to_string(kMaxTextureSide)
-                + " wide: it cannot (\"ResampleTexture: max width\") and the level stops loading",
-            "scale it to " + std::to_string(kMaxTextureSide) + " or less on each side");
+                       "the picture is " + sizeText(width, height) + ", which the engine resamples to "
+                           + sizeText(roundedWidth, roundedHeight) + ", over " + std::to_string(kMaxTextureSide)
+                           + " wide: it cannot (\"ResampleTexture: max width\") and the level stops loading",
+                       "scale it to " + std::to_string(kMaxTextureSide) + " or less on each side");
     } else if (roundedWidth > kMaxTextureSide || roundedHeight > kMaxTextureSide) {
         findings.warning(file,
-            "the picture is " + sizeText(width, height) + ", over " + std::to_string(kMaxTextureSide)
-                + " on a side: graphics cards limited to 2048 get it scaled down, and it costs memory and "
-                  "loading time",
-            "scale it to " + std::to_string(kMaxTextureSide) + " or less on each side");
+                         "the picture is " + sizeText(width, height) + ", over " + std::to_string(kMaxTextureSide)
+                             + " on a side: graphics cards limited to 2048 get it scaled down, and it costs memory and "
+                               "loading time",
+                         "scale it to " + std::to_string(kMaxTextureSide) + " or less on each side");
     } else if (resampled) {
         findings.warning(file,
-            "the size " + sizeText(width, height) + " is not a power of two: the engine resamples it to "
-                + sizeText(roundedWidth, roundedHeight) + " and it looks blurred",
-            "scale it to powers of two (64, 128, 256, 512 ...) yourself");
+                         "the size " + sizeText(width, height) + " is not a power of two: the engine resamples it to "
+                             + sizeText(roundedWidth, roundedHeight) + " and it looks blurred",
+                         "scale it to powers of two (64, 128, 256, 512 ...) yourself");
     }
 }
 
@@ -129,8 +138,8 @@ std::uint64_t pixelsOf(int width, int height)
 }
 
 // Checks the content of a found image; returns its size when it could be read.
-std::optional<PictureSize> checkContent(
-    const std::string& file, std::string_view bytes, Findings& findings, bool decode, ImageChecks& checks)
+std::optional<PictureSize> checkContent(const std::string& file, std::string_view bytes, Findings& findings,
+                                        bool decode, ImageChecks& checks)
 {
     const ImageKind kind = sniffImage(bytes);
     const auto expected = imageKindForName(file);
@@ -138,10 +147,10 @@ std::optional<PictureSize> checkContent(
         return std::nullopt;
     if (kind != *expected) {
         findings.error(file,
-            std::string("the file holds ")
-                + (kind == ImageKind::Other ? "no picture the engine reads" : imageKindName(kind)) + ", not the "
-                + imageKindName(*expected) + " its name says: the engine cannot read it",
-            std::string("save the picture as a real ") + imageKindName(*expected) + " file");
+                       std::string("the file holds ")
+                           + (kind == ImageKind::Other ? "no picture the engine reads" : imageKindName(kind))
+                           + ", not the " + imageKindName(*expected) + " its name says: the engine cannot read it",
+                       std::string("save the picture as a real ") + imageKindName(*expected) + " file");
         return std::nullopt;
     }
     // What the header says, for a picture whose decoding stops for want of work.
@@ -153,20 +162,20 @@ std::optional<PictureSize> checkContent(
             headerSize = {info.width, info.height, unpackedBytes(info.width, info.height)};
             if (const auto refusal = tgaRefusal(info)) {
                 findings.error(file, "the engine refuses this TGA (" + *refusal + "): the level stops loading",
-                    "save it as an uncompressed or RLE true-colour TGA of 24 or 32 bits");
+                               "save it as an uncompressed or RLE true-colour TGA of 24 or 32 bits");
                 return std::nullopt;
             }
             // The engine reads every TGA bottom row first and only warns of the header's
             // top-left origin, so a picture saved that way is drawn upside down.
             if (info.topLeft)
                 findings.error(file,
-                    "the TGA is saved with its top row first (origin at the top left), which the engine "
-                    "ignores: it draws the picture upside down",
-                    "save it again with the origin at the bottom left (the TGA export's origin option)");
+                               "the TGA is saved with its top row first (origin at the top left), which the engine "
+                               "ignores: it draws the picture upside down",
+                               "save it again with the origin at the bottom left (the TGA export's origin option)");
             const std::uint64_t zoneBytes = unpackedBytes(info.width, info.height);
             if (decode && fitsTheZone(zoneBytes))
                 decodeWithin(checks, pixelsOf(info.width, info.height),
-                    [&](const DecodeLimits& limits) { decodeTga(bytes, file, TgaRows::Game, limits); });
+                             [&](const DecodeLimits& limits) { decodeTga(bytes, file, TgaRows::Game, limits); });
             return PictureSize{info.width, info.height, zoneBytes};
         }
         case ImageKind::Jpeg: {
@@ -174,29 +183,30 @@ std::optional<PictureSize> checkContent(
             headerSize = {info.width, info.height, unpackedBytes(info.width, info.height)};
             if (info.progressive)
                 findings.warning(file, "a progressive JPEG: the original Quake III cannot read it",
-                    "save it as a baseline (not progressive) JPEG");
+                                 "save it as a baseline (not progressive) JPEG");
             const std::uint64_t zoneBytes = unpackedBytes(info.width, info.height);
             if (fitsTheZone(zoneBytes))
                 decodeWithin(checks, pixelsOf(info.width, info.height),
-                    [&](const DecodeLimits& limits) { decodeJpeg(bytes, file, limits); });
+                             [&](const DecodeLimits& limits) { decodeJpeg(bytes, file, limits); });
             return PictureSize{info.width, info.height, zoneBytes};
         }
         case ImageKind::Png: {
             const PngInfo info = readPngInfo(bytes, file);
             headerSize = {info.width, info.height, pngZoneBytes(info)};
             findings.warning(file, "a PNG: ioquake3 and OpenArena read it, the original Quake III does not",
-                "save it as TGA for players of the original game");
+                             "save it as TGA for players of the original game");
             const std::uint64_t zoneBytes = pngZoneBytes(info);
             if (fitsTheZone(zoneBytes))
                 decodeWithin(checks, pixelsOf(info.width, info.height),
-                    [&](const DecodeLimits& limits) { decodePng(bytes, file, limits); });
+                             [&](const DecodeLimits& limits) { decodePng(bytes, file, limits); });
             return PictureSize{info.width, info.height, zoneBytes};
         }
         case ImageKind::Other:
             break;
         }
     } catch (const OutOfWork&) {
-        findings.warning(file,
+        findings.warning(
+            file,
             "the picture was not decoded to its end: it takes more work than this check gives a picture (a "
             "JPEG of very many scans, or the check's share for pictures used up), so damage in its data is "
             "not looked for",
@@ -212,23 +222,23 @@ std::optional<PictureSize> checkContent(
 // the header is read then, so that a check does not unpack megabytes of pixels from a PK3.
 constexpr std::size_t kTgaHeaderBytes = 18 + 255;
 
-std::optional<PictureSize> readAndCheckFile(
-    const GameFileSystem& game, const GameFile& found, Findings& findings, ImageChecks& checks)
+std::optional<PictureSize> readAndCheckFile(const GameFileSystem& game, const GameFile& found, Findings& findings,
+                                            ImageChecks& checks)
 {
     try {
         std::string head = game.readPrefix(found.name, kTgaHeaderBytes);
         if (sniffImage(head) == ImageKind::Tga && imageKindForName(found.name) == ImageKind::Tga) {
             const TgaInfo info = readTgaInfo(head, found.name);
             if (!info.runLength() && !tgaRefusal(info)) {
-                const std::uint64_t pixels
-                    = static_cast<std::uint64_t>(info.width) * static_cast<std::uint64_t>(info.height);
-                const std::uint64_t needed
-                    = 18 + static_cast<unsigned char>(head[0]) + pixels * static_cast<std::uint64_t>(info.bits / 8);
+                const std::uint64_t pixels =
+                    static_cast<std::uint64_t>(info.width) * static_cast<std::uint64_t>(info.height);
+                const std::uint64_t needed =
+                    18 + static_cast<unsigned char>(head[0]) + pixels * static_cast<std::uint64_t>(info.bits / 8);
                 if (found.size < needed) {
                     findings.error(found.name,
-                        "the TGA is cut short (" + std::to_string(found.size) + " of " + std::to_string(needed)
-                            + " bytes): the level stops loading",
-                        "save the picture again");
+                                   "the TGA is cut short (" + std::to_string(found.size) + " of "
+                                       + std::to_string(needed) + " bytes): the level stops loading",
+                                   "save the picture again");
                     return std::nullopt;
                 }
                 return checkContent(found.name, head, findings, false, checks);
@@ -236,11 +246,11 @@ std::optional<PictureSize> readAndCheckFile(
         }
         if (found.size > kMaxImageBytes) {
             findings.error(found.name, "the image is larger than " + std::to_string(kMaxImageBytes >> 20) + " MB",
-                "make it smaller");
+                           "make it smaller");
             return std::nullopt;
         }
         return checkContent(found.name, found.size > head.size() ? game.read(found.name, kMaxImageBytes) : head,
-            findings, true, checks);
+                            findings, true, checks);
     } catch (const Error& e) {
         findings.error(found.name, "the image cannot be read: " + e.reason(), "replace the file");
         return std::nullopt;
@@ -248,8 +258,8 @@ std::optional<PictureSize> readAndCheckFile(
 }
 
 // The file's findings and size, from the check's record when it was checked before.
-std::optional<PictureSize> checkFile(
-    const GameFileSystem& game, const GameFile& found, Findings& findings, ImageChecks& checks)
+std::optional<PictureSize> checkFile(const GameFileSystem& game, const GameFile& found, Findings& findings,
+                                     ImageChecks& checks)
 {
     const std::string key = (found.inPk3() ? found.pk3 + "|" + found.entry : found.looseFile) + "|" + found.name;
     auto known = checks.files.find(key);
@@ -262,12 +272,15 @@ std::optional<PictureSize> checkFile(
     return known->second.size;
 }
 
-std::string kilobytes(std::uint64_t bytes) { return std::to_string((bytes + 512) / 1024) + " KB"; }
+std::string kilobytes(std::uint64_t bytes)
+{
+    return std::to_string((bytes + 512) / 1024) + " KB";
+}
 
 // An icon larger than the model's own icon in the game draws no better in the menus, and every
 // player who gets the PK3 carries its bytes.
-void checkIconCost(const GameFileSystem& game, const std::string& icon, const GameFile& found,
-                   const PictureSize& size, Findings& findings, ImageChecks& checks)
+void checkIconCost(const GameFileSystem& game, const std::string& icon, const GameFile& found, const PictureSize& size,
+                   Findings& findings, ImageChecks& checks)
 {
     const std::string prefix = std::string(kPlayerModelsFolder) + "/";
     if (icon.compare(0, prefix.size(), prefix) != 0)
@@ -284,10 +297,11 @@ void checkIconCost(const GameFileSystem& game, const std::string& icon, const Ga
     if (!ownSize || (size.width <= ownSize->width && size.height <= ownSize->height))
         return;
     findings.warning(icon,
-        "the icon is " + sizeText(size.width, size.height) + ", larger than the game's own " + model + " icon ("
-            + sizeText(ownSize->width, ownSize->height) + "): it adds " + kilobytes(found.size)
-            + " to the PK3, where the game's needs " + kilobytes(own->size) + ", and the menus draw it no larger",
-        "scale it to " + sizeText(ownSize->width, ownSize->height));
+                     "the icon is " + sizeText(size.width, size.height) + ", larger than the game's own " + model
+                         + " icon (" + sizeText(ownSize->width, ownSize->height) + "): it adds " + kilobytes(found.size)
+                         + " to the PK3, where the game's needs " + kilobytes(own->size)
+                         + ", and the menus draw it no larger",
+                     "scale it to " + sizeText(ownSize->width, ownSize->height));
 }
 
 } // namespace
@@ -304,17 +318,17 @@ std::vector<Finding> checkImage(const GameFileSystem& game, std::string_view pat
     const std::string file(path);
     if (path.size() > kMaxGamePath)
         findings.error(file,
-            "the path is longer than " + std::to_string(kMaxGamePath) + " characters: the engine cuts it",
-            "use shorter folder or file names");
+                       "the path is longer than " + std::to_string(kMaxGamePath) + " characters: the engine cuts it",
+                       "use shorter folder or file names");
     if (path.find(' ') != std::string_view::npos)
         findings.warning(file,
-            "the path holds a blank: only a quoted path keeps it, and tools that split at blanks break it",
-            "rename the image without blanks");
+                         "the path holds a blank: only a quoted path keeps it, and tools that split at blanks break it",
+                         "rename the image without blanks");
     const auto found = game.findImage(path);
     if (!found) {
         findings.error(file,
-            "no image is found for this path, nor under another image extension: the part is not drawn",
-            "put the image at this path, or correct the path in the .skin file");
+                       "no image is found for this path, nor under another image extension: the part is not drawn",
+                       "put the image at this path, or correct the path in the .skin file");
         return findings.list;
     }
     if (const auto size = checkFile(game, *found, findings, checks))
@@ -350,26 +364,27 @@ std::vector<Finding> checkIconFile(const GameFileSystem& game, const std::string
         }
         const std::string why = game.whyNotFound(icon);
         findings.error(icon,
-            !why.empty()    ? "the icon cannot be used (" + why + "): the game drops the skin and shows the default model"
-            : other.empty() ? "the icon is missing: the game drops the skin and shows the default model"
-                          : "the icon is missing (" + other
-                    + " does not count, the game looks for the TGA only): "
-                      "the game drops the skin and shows the default model",
-            "save the icon as a TGA of 64x64 at this path");
+                       !why.empty() ? "the icon cannot be used (" + why
+                                          + "): the game drops the skin and shows the default model"
+                       : other.empty() ? "the icon is missing: the game drops the skin and shows the default model"
+                                       : "the icon is missing (" + other
+                                             + " does not count, the game looks for the TGA only): "
+                                               "the game drops the skin and shows the default model",
+                       "save the icon as a TGA of 64x64 at this path");
         return findings.list;
     }
     if (const auto size = checkFile(game, *found, findings, checks)) {
         checkSize(icon, *size, findings);
         if (size->width != size->height)
             findings.warning(icon,
-                "the icon is " + sizeText(size->width, size->height)
-                    + ", not square: the menu squeezes it into a square",
-                "make it 64x64 (or 128x128)");
+                             "the icon is " + sizeText(size->width, size->height)
+                                 + ", not square: the menu squeezes it into a square",
+                             "make it 64x64 (or 128x128)");
         else if (size->width < 64)
             findings.warning(icon,
-                "the icon is " + sizeText(size->width, size->height)
-                    + ", smaller than the 64x64 the menu draws: it looks blurred",
-                "make it 64x64 (or 128x128)");
+                             "the icon is " + sizeText(size->width, size->height)
+                                 + ", smaller than the 64x64 the menu draws: it looks blurred",
+                             "make it 64x64 (or 128x128)");
         checkIconCost(game, icon, *found, *size, findings, checks);
     }
     return findings.list;

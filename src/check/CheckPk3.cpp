@@ -112,12 +112,12 @@ std::vector<Finding> checkLayout(Source& directory, Source& locals, const std::s
         return broken("it is too short");
     // The end record is the last "PK\5\6" within the comment's reach of the end.
     const std::uint64_t tailStart = fileSize > kEndRecordSize + kMaxCommentSize + kZip64LocatorSize
-        ? fileSize - kEndRecordSize - kMaxCommentSize - kZip64LocatorSize
-        : 0;
+                                        ? fileSize - kEndRecordSize - kMaxCommentSize - kZip64LocatorSize
+                                        : 0;
     const std::string tail(directory.read(tailStart, static_cast<std::size_t>(fileSize - tailStart)));
     const std::size_t lowest = fileSize > kEndRecordSize + kMaxCommentSize
-        ? static_cast<std::size_t>(fileSize - kEndRecordSize - kMaxCommentSize - tailStart)
-        : 0;
+                                   ? static_cast<std::size_t>(fileSize - kEndRecordSize - kMaxCommentSize - tailStart)
+                                   : 0;
     std::size_t end = std::string_view::npos; // in tail
     for (std::size_t at = tail.size() - kEndRecordSize + 1; at-- > lowest;) {
         if (std::string_view(tail).substr(at, 4) == std::string_view("PK\5\6", 4)) {
@@ -130,23 +130,24 @@ std::vector<Finding> checkLayout(Source& directory, Source& locals, const std::s
     const std::uint32_t count = le(tail, end + 10, 2);
     const std::uint32_t directorySize = le(tail, end + 12, 4);
     const std::uint32_t directoryOffset = le(tail, end + 16, 4);
-    const bool zip64Locator = end >= kZip64LocatorSize
+    const bool zip64Locator =
+        end >= kZip64LocatorSize
         && std::string_view(tail).substr(end - kZip64LocatorSize, 4) == std::string_view("PK\6\7", 4);
     if (zip64Locator || count == 0xFFFF || directorySize == 0xFFFFFFFF || directoryOffset == 0xFFFFFFFF) {
         findings.error(pk3Path, "the PK3 uses zip64, which the game cannot read",
-            "pack it without zip64 (under 4 GB, under 65535 files)");
+                       "pack it without zip64 (under 4 GB, under 65535 files)");
         return findings.list;
     }
     if (le(tail, end + 4, 2) != 0 || le(tail, end + 6, 2) != 0 || le(tail, end + 8, 2) != count)
         return broken("it spans several disks");
     const std::uint64_t endOffset = tailStart + end;
-    if (std::uint64_t {directoryOffset} + directorySize > endOffset)
+    if (std::uint64_t{directoryOffset} + directorySize > endOffset)
         return broken("its central directory lies outside the file");
 
     std::string backslashed; // the first name with '\' between folders
     std::size_t backslashes = 0;
     std::set<std::string> folders; // folder entries, lower-cased
-    std::set<std::string> needed; // folders of the files, lower-cased
+    std::set<std::string> needed;  // folders of the files, lower-cased
     std::uint64_t at = directoryOffset;
     for (std::uint32_t i = 0; i < count; ++i) {
         if (at + kCentralHeaderSize > endOffset)
@@ -160,40 +161,42 @@ std::vector<Finding> checkLayout(Source& directory, Source& locals, const std::s
         const std::uint32_t extraLength = le(header, 30, 2);
         const std::uint32_t commentLength = le(header, 32, 2);
         const std::uint32_t localOffset = le(header, 42, 4);
-        const bool zip64Sizes
-            = le(header, 20, 4) == 0xFFFFFFFF || le(header, 24, 4) == 0xFFFFFFFF || localOffset == 0xFFFFFFFF;
+        const bool zip64Sizes =
+            le(header, 20, 4) == 0xFFFFFFFF || le(header, 24, 4) == 0xFFFFFFFF || localOffset == 0xFFFFFFFF;
         const std::uint64_t next = at + kCentralHeaderSize + nameLength + extraLength + commentLength;
         if (next > endOffset)
             return broken("its central directory is damaged");
         // No more of a name is read than the engine could ever look up.
-        const std::string name(directory.read(at + kCentralHeaderSize, std::min<std::size_t>(nameLength, kMaxGamePath + 1)));
+        const std::string name(
+            directory.read(at + kCentralHeaderSize, std::min<std::size_t>(nameLength, kMaxGamePath + 1)));
         const std::string extra(directory.read(at + kCentralHeaderSize + nameLength, extraLength));
         at = next;
         const std::string file = pk3Path + ": " + shownName(name);
 
         if (nameLength > kMaxGamePath) {
             findings.error(file,
-                "the name is " + std::to_string(nameLength) + " characters long, over the game's "
-                    + std::to_string(kMaxGamePath) + ": the game cannot find the file",
-                "pack it again with a shorter name");
+                           "the name is " + std::to_string(nameLength) + " characters long, over the game's "
+                               + std::to_string(kMaxGamePath) + ": the game cannot find the file",
+                           "pack it again with a shorter name");
             continue;
         }
         if (method != 0 && method != 8)
             findings.error(file,
-                "packed with method " + std::to_string(method) + ": the game reads only stored and deflated entries",
-                "pack it again with deflate");
+                           "packed with method " + std::to_string(method)
+                               + ": the game reads only stored and deflated entries",
+                           "pack it again with deflate");
         if (flags & 1)
             findings.error(file, "the entry is encrypted: the game cannot read it", "pack it again without a password");
         if (zip64Sizes || hasZip64Extra(extra))
             findings.error(file, "the entry uses zip64, which the game cannot read", "pack it again without zip64");
-        if (localOffset + std::uint64_t {kLocalHeaderSize} > fileSize
+        if (localOffset + std::uint64_t{kLocalHeaderSize} > fileSize
             || locals.read(localOffset, 4) != std::string_view("PK\3\4", 4))
             findings.error(file, "the entry's local header is missing: the game cannot read it", "pack it again");
         if (name.find("..") != std::string::npos || name.find(':') != std::string::npos || name.empty()
             || name[0] == '/' || name[0] == '\\') {
             // The game never opens such a name: its folders are no folders of the PK3.
             findings.error(file, "the game refuses a name with \"..\", ':' or a leading separator",
-                "pack it again with game paths");
+                           "pack it again with game paths");
             continue;
         }
         if (name.find('\\') != std::string::npos) {
@@ -212,11 +215,11 @@ std::vector<Finding> checkLayout(Source& directory, Source& locals, const std::s
     // listings compare '/' literally: the player menu, which lists icons, does not offer the skin.
     if (backslashes > 0)
         findings.warning(pk3Path,
-            std::to_string(backslashes) + (backslashes == 1 ? " entry uses" : " entries use")
-                + " '\\' between folders (" + backslashed
-                + "): the game reads them, but its folder listings miss them, so the player menu "
-                  "does not offer the skin",
-            "pack it again with '/' between folders");
+                         std::to_string(backslashes) + (backslashes == 1 ? " entry uses" : " entries use")
+                             + " '\\' between folders (" + backslashed
+                             + "): the game reads them, but its folder listings miss them, so the player menu "
+                               "does not offer the skin",
+                         "pack it again with '/' between folders");
     std::string missing;
     std::size_t missingCount = 0;
     for (const auto& folder : needed) {
@@ -229,10 +232,10 @@ std::vector<Finding> checkLayout(Source& directory, Source& locals, const std::s
         missing += " and " + std::to_string(missingCount - kMaxFoldersShown) + " more";
     if (!missing.empty())
         findings.warning(pk3Path,
-            "no folder entries for " + missing
-                + ": the game's player menu does not list a model folder "
-                  "that the PK3 has no entry for",
-            "pack it with its folders (wzzip and \"zip -r\" add them)");
+                         "no folder entries for " + missing
+                             + ": the game's player menu does not list a model folder "
+                               "that the PK3 has no entry for",
+                         "pack it with its folders (wzzip and \"zip -r\" add them)");
     return findings.list;
 }
 
@@ -282,7 +285,7 @@ std::vector<SkinRef> skinsInPk3(const Pk3& pk3)
         const std::string foldedSkin = foldCase(skin);
         const auto endsWith = [&](std::string_view tail) {
             return foldedSkin.size() > tail.size()
-                && foldedSkin.compare(foldedSkin.size() - tail.size(), tail.size(), tail) == 0;
+                   && foldedSkin.compare(foldedSkin.size() - tail.size(), tail.size(), tail) == 0;
         };
         if (skin.empty() || endsWith("_red") || endsWith("_blue") || endsWith("_default"))
             continue;
@@ -312,8 +315,8 @@ std::vector<Finding> checkPk3(const std::vector<std::string>& gameFolders, const
         const auto skins = skinsInPk3(Pk3(pk3Path));
         if (skins.empty())
             findings.error(pk3Path,
-                "the PK3 holds no skin (no models/players/<model>/<part>_<skin>.skin or icon_<skin>.tga)",
-                "pack the skin's files under their game paths");
+                           "the PK3 holds no skin (no models/players/<model>/<part>_<skin>.skin or icon_<skin>.tga)",
+                           "pack the skin's files under their game paths");
         CheckCache cache; // each model is read once, however many skins the PK3 has for it
         for (const auto& ref : skins)
             findings.add(checkSkin(game, ref.model, ref.skin, cache));

@@ -115,13 +115,14 @@ ArchiveOthers archiveOthers(const WizardState& state, const std::string& pk3Path
     std::vector<std::string> own = zipListLines(state, true, true, true, true);
     for (std::string& line : own)
         std::replace(line.begin(), line.end(), '\\', '/');
-    const std::string iconStem = playerModelPath(state.ModelName) + "/" +
-                                 iconFileName(state.SkinName).substr(0, iconFileName(state.SkinName).rfind('.') + 1);
+    const std::string iconStem = playerModelPath(state.ModelName) + "/"
+                                 + iconFileName(state.SkinName).substr(0, iconFileName(state.SkinName).rfind('.') + 1);
     const auto isOwn = [&](std::string_view name) {
-        if (name.size() > iconStem.size() && compareGamePaths(name.substr(0, iconStem.size()), iconStem) == 0 &&
-            name.find('/', iconStem.size()) == std::string_view::npos)
+        if (name.size() > iconStem.size() && compareGamePaths(name.substr(0, iconStem.size()), iconStem) == 0
+            && name.find('/', iconStem.size()) == std::string_view::npos)
             return true;
-        return std::any_of(own.begin(), own.end(), [&](const std::string& file) { return compareGamePaths(name, file) == 0; });
+        return std::any_of(own.begin(), own.end(),
+                           [&](const std::string& file) { return compareGamePaths(name, file) == 0; });
     };
 
     ArchiveOthers others;
@@ -135,9 +136,9 @@ ArchiveOthers archiveOthers(const WizardState& state, const std::string& pk3Path
         if (name.empty() || name.back() == '/' || name.back() == '\\' || isOwn(name))
             continue;
         ++others.files;
-        if (name.size() > botList.size() + 4 && compareGamePaths(name.substr(0, botList.size()), botList) == 0 &&
-            name.find('/', botList.size()) == std::string_view::npos &&
-            equalsIgnoringCase(name.substr(name.size() - 4), ".bot"))
+        if (name.size() > botList.size() + 4 && compareGamePaths(name.substr(0, botList.size()), botList) == 0
+            && name.find('/', botList.size()) == std::string_view::npos
+            && equalsIgnoringCase(name.substr(name.size() - 4), ".bot"))
             others.bots.emplace_back(name.substr(botList.size(), name.size() - botList.size() - 4));
     }
     return others;
@@ -159,8 +160,9 @@ Process PackageSkin(const WizardState& state, ArchiveMode mode, bool withBotFile
 std::string archiveOthersQuestion(const std::string& pk3Name, const ArchiveOthers& others)
 {
     if (others.files == 0)
-        return pk3Name + " is already in the game folder and holds nothing but this skin. Replace it with a new "
-                         "archive that holds only this skin, or add this skin to it?";
+        return pk3Name
+               + " is already in the game folder and holds nothing but this skin. Replace it with a new "
+                 "archive that holds only this skin, or add this skin to it?";
     std::vector<std::string> what;
     if (!others.skins.empty())
         what.push_back((others.skins.size() == 1 ? "the skin " : "the skins ") + listInWords(others.skins));

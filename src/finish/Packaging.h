@@ -15,9 +15,9 @@ enum class ArchiveMode {
     ChosenPk3,      // PakFile in Baseq3Path, added to
 };
 
-// Writes the archive list (withTeams: with the red and blue variants) into Baseq3Path and starts the archiver there. The caller waits for the
-// returned handle; the archiver's error output is the reason when it fails.
-// withShaders packs the skin's shader script (scripts/<skin>.shader) too.
+// Writes the archive list (withTeams: with the red and blue variants) into Baseq3Path and starts the archiver there.
+// The caller waits for the returned handle; the archiver's error output is the reason when it fails. withShaders packs
+// the skin's shader script (scripts/<skin>.shader) too.
 Process PackageSkin(const WizardState& state, ArchiveMode mode, bool withBotFiles, bool withReadme,
                     bool withTeams = false, bool withShaders = false);
 

@@ -35,8 +35,9 @@ PackingCheck checkFinishedSkin(const GameFileSystem* game, const std::string& ga
                 archive = archivePath(state, ArchiveMode::SkinPk3);
                 packed->leaveOutPk3Named(pk3FileName(state.SkinName));
             }
-            packed->addFilesFirst(archive, state.Baseq3Path,
-                                  packedGamePaths(state, skin.withBot, skin.withReadme, skin.withTeams, skin.withShaders));
+            packed->addFilesFirst(
+                archive, state.Baseq3Path,
+                packedGamePaths(state, skin.withBot, skin.withReadme, skin.withTeams, skin.withShaders));
             if (!modelHasMeshes(*packed, state.ModelName))
                 packed.reset();
         }
@@ -44,8 +45,8 @@ PackingCheck checkFinishedSkin(const GameFileSystem* game, const std::string& ga
         // Without the model's own files there is nothing to check the skin against, and nothing
         // to mend by going back.
         if (!modelHasMeshes(checked, state.ModelName)) {
-            result.warnings.push_back("The skin was not checked: the game has no model files (.md3) for " +
-                                      state.ModelName + ".");
+            result.warnings.push_back("The skin was not checked: the game has no model files (.md3) for "
+                                      + state.ModelName + ".");
             return result;
         }
         // The bot made now is the skin's; without one the checker finds the skin's own, if any.

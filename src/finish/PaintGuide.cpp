@@ -16,7 +16,7 @@ using Colour = std::array<std::uint8_t, 3>;
 
 // Colours that stay apart from each other and from a dimmed texture.
 constexpr Colour kColours[] = {
-    {255, 64, 64}, {64, 255, 64}, {80, 160, 255}, {255, 255, 64},
+    {255, 64, 64},  {64, 255, 64},  {80, 160, 255}, {255, 255, 64},
     {255, 64, 255}, {64, 255, 255}, {255, 160, 32}, {255, 255, 255},
 };
 
@@ -62,14 +62,18 @@ const std::array<std::uint8_t, 7>& glyphFor(char c)
 
 class Canvas {
 public:
-    explicit Canvas(Image& image) : image_(image) {}
+    explicit Canvas(Image& image)
+        : image_(image)
+    {
+    }
 
     void put(long x, long y, const Colour& colour)
     {
         if (x < 0 || y < 0 || x >= image_.width || y >= image_.height)
             return;
-        std::uint8_t* p = image_.rgba.data() +
-            (static_cast<std::size_t>(y) * static_cast<std::size_t>(image_.width) + static_cast<std::size_t>(x)) * 4;
+        std::uint8_t* p =
+            image_.rgba.data()
+            + (static_cast<std::size_t>(y) * static_cast<std::size_t>(image_.width) + static_cast<std::size_t>(x)) * 4;
         p[0] = colour[0];
         p[1] = colour[1];
         p[2] = colour[2];
@@ -193,8 +197,8 @@ Image paintGuide(const Image& texture, const std::vector<GuideSurface>& surfaces
             bool inside = true;
             for (std::size_t k = 0; k < 3; ++k) {
                 const auto v = static_cast<std::size_t>(triangle[k]);
-                if (triangle[k] < 0 || v >= surface.texCoords.size() || !std::isfinite(surface.texCoords[v][0]) ||
-                    !std::isfinite(surface.texCoords[v][1])) {
+                if (triangle[k] < 0 || v >= surface.texCoords.size() || !std::isfinite(surface.texCoords[v][0])
+                    || !std::isfinite(surface.texCoords[v][1])) {
                     inside = false;
                     break;
                 }

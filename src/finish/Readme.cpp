@@ -75,21 +75,23 @@ std::vector<std::string> readmeLines(const WizardState& state, const std::string
         while (gameFolderName.size() > 1 && gameFolderName.back() == '/')
             gameFolderName.pop_back();
         gameFolderName = gameFolderName.substr(gameFolderName.rfind('/') + 1);
-        lines.insert(lines.end(), {
-            "",
-            "This skin is bot enabled.  The bot comes with the PK3, in its file",
-            std::string(kBotListFolder) + "/" + botEntryFileName(bot) + ", which holds this entry:",
-            "{",
-            "name        " + bot,
-            "model       " + state.ModelName + "/" + state.SkinName,
-            "aifile bots/" + botFileName(bot, BotFile::Characteristics),
-            "}",
-            "",
-            "Put the PK3 into your " + gameTitle(state.Baseq3Path) + " folder (" + gameFolderName + "), start the game and",
-            "type /addbot " + bot + " in the console.  Nothing needs to be unpacked or",
-            "edited: the game reads the bot from the PK3.",
-            "",
-        });
+        lines.insert(lines.end(),
+                     {
+                         "",
+                         "This skin is bot enabled.  The bot comes with the PK3, in its file",
+                         std::string(kBotListFolder) + "/" + botEntryFileName(bot) + ", which holds this entry:",
+                         "{",
+                         "name        " + bot,
+                         "model       " + state.ModelName + "/" + state.SkinName,
+                         "aifile bots/" + botFileName(bot, BotFile::Characteristics),
+                         "}",
+                         "",
+                         "Put the PK3 into your " + gameTitle(state.Baseq3Path) + " folder (" + gameFolderName
+                             + "), start the game and",
+                         "type /addbot " + bot + " in the console.  Nothing needs to be unpacked or",
+                         "edited: the game reads the bot from the PK3.",
+                         "",
+                     });
     }
     lines.push_back(description);
     return lines;

@@ -28,7 +28,8 @@ std::vector<std::string> finishedFiles(const WizardState& state, const FinishedS
         // The list names the icon with any extension; it is installed under one name.
         const std::string icon = iconFileName(state.SkinName);
         const std::string wildcard = icon.substr(0, icon.rfind('.')) + ".*";
-        if (line.size() >= wildcard.size() && line.compare(line.size() - wildcard.size(), wildcard.size(), wildcard) == 0)
+        if (line.size() >= wildcard.size()
+            && line.compare(line.size() - wildcard.size(), wildcard.size(), wildcard) == 0)
             line = line.substr(0, line.size() - wildcard.size()) + icon;
         // The archive list names an image once for each entry that uses it; it is one file.
         if (std::find(files.begin(), files.end(), line) == files.end())
@@ -57,16 +58,16 @@ std::vector<std::string> finishSummaryLines(const WizardState& state, const Fini
     if (!skin.pk3.empty())
         lines.push_back("The PK3: " + skin.pk3 + " (" + sizeText(skin.pk3Size) + ").");
     if (skin.withBot)
-        lines.push_back("The bot: " + botName(state) + ", listed in " + std::string(kBotListFolder) + "/" +
-                        botEntryFileName(botName(state)) + ".");
+        lines.push_back("The bot: " + botName(state) + ", listed in " + std::string(kBotListFolder) + "/"
+                        + botEntryFileName(botName(state)) + ".");
     if (skin.withTeams)
         lines.push_back("Team colours: red and blue variants of the skin and its icon.");
     if (skin.withShaders && !skin.effects.empty()) {
         std::string images;
         for (const auto& image : skin.effects)
             images += (images.empty() ? "" : ", ") + image;
-        lines.push_back("The model's effects, in " + std::string(kShaderFolder) + "/" + skinShaderFileName(state.SkinName)
-                        + ": " + images + ".");
+        lines.push_back("The model's effects, in " + std::string(kShaderFolder) + "/"
+                        + skinShaderFileName(state.SkinName) + ": " + images + ".");
     }
     if (!skin.warnings.empty()) {
         lines.push_back("");

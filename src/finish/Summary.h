@@ -16,9 +16,9 @@ struct FinishedSkin {
     bool withShaders = false; // the skin's shader script was written (or is there with the same text)
     // The images given the model's effects, as the shader script names them.
     std::vector<std::string> effects;
-    std::string pk3;            // the archive's full path; empty when none was made
+    std::string pk3; // the archive's full path; empty when none was made
     std::uint64_t pk3Size = 0;
-    std::string ownGameFolder;  // where players put PK3s: the user's own game folder
+    std::string ownGameFolder;         // where players put PK3s: the user's own game folder
     std::vector<std::string> warnings; // the checker's, one line each
     // Files of the skin that were there already and were left as they were (an earlier bot's
     // files), relative to the game folder with '/'.

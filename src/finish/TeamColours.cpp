@@ -44,12 +44,24 @@ void tintPixel(std::uint8_t* p, double hue)
     const double pV = value * (1.0 - s), qV = value * (1.0 - s * f), tV = value * (1.0 - s * (1.0 - f));
     double out[3];
     switch (static_cast<int>(std::floor(sector)) % 6) {
-    case 0: out[0] = value, out[1] = tV, out[2] = pV; break;
-    case 1: out[0] = qV, out[1] = value, out[2] = pV; break;
-    case 2: out[0] = pV, out[1] = value, out[2] = tV; break;
-    case 3: out[0] = pV, out[1] = qV, out[2] = value; break;
-    case 4: out[0] = tV, out[1] = pV, out[2] = value; break;
-    default: out[0] = value, out[1] = pV, out[2] = qV; break;
+    case 0:
+        out[0] = value, out[1] = tV, out[2] = pV;
+        break;
+    case 1:
+        out[0] = qV, out[1] = value, out[2] = pV;
+        break;
+    case 2:
+        out[0] = pV, out[1] = value, out[2] = tV;
+        break;
+    case 3:
+        out[0] = pV, out[1] = qV, out[2] = value;
+        break;
+    case 4:
+        out[0] = tV, out[1] = pV, out[2] = value;
+        break;
+    default:
+        out[0] = value, out[1] = pV, out[2] = qV;
+        break;
     }
     for (int i = 0; i < 3; ++i)
         p[i] = static_cast<std::uint8_t>(std::lround(std::clamp(out[i], 0.0, 1.0) * 255.0));
@@ -97,8 +109,8 @@ void makeTintedCopies(std::vector<TintJob>& jobs)
             }
         }
     };
-    const std::size_t count = std::min({jobs.size(), std::size_t{std::max(1u, std::thread::hardware_concurrency())},
-                                        kMaxTintThreads});
+    const std::size_t count =
+        std::min({jobs.size(), std::size_t{std::max(1u, std::thread::hardware_concurrency())}, kMaxTintThreads});
     std::vector<std::thread> threads;
     for (std::size_t t = 1; t < count; ++t) {
         try {

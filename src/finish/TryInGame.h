@@ -11,10 +11,10 @@ namespace fl {
 
 // A game on this machine that can show the skin: its client program and where it keeps its data.
 struct PlayableGame {
-    std::string name;      // "OpenArena"
-    std::string program;   // "/usr/games/openarena"
+    std::string name;           // "OpenArena"
+    std::string program;        // "/usr/games/openarena"
     std::string gameFolderName; // "baseoa"
-    std::string map;       // a small map of its own data
+    std::string map;            // a small map of its own data
 };
 
 // The first known game whose client is installed and whose layout the skin's game folder

@@ -83,7 +83,6 @@ std::size_t folderPart(std::string_view name, int& depth)
     return length;
 }
 
-
 void warnOnStandardError(const std::string& line)
 {
     std::cerr << line << '\n';
@@ -93,8 +92,8 @@ void warnOnStandardError(const std::string& line)
 
 bool lookableGamePath(std::string_view name)
 {
-    return !name.empty() && name.front() != '/' && name.front() != '\\' && name.find("..") == std::string_view::npos &&
-           name.find("::") == std::string_view::npos;
+    return !name.empty() && name.front() != '/' && name.front() != '\\' && name.find("..") == std::string_view::npos
+           && name.find("::") == std::string_view::npos;
 }
 
 std::string_view openedGamePath(std::string_view name)
@@ -152,7 +151,10 @@ GameFile withPlace(GameFile file, const std::shared_ptr<const GamePlace>& place)
 // looked up and listed as they are asked for, so files made during the run are seen.
 class LooseFolder : public GamePlace {
 public:
-    explicit LooseFolder(std::string folder) : folder_(std::move(folder)) {}
+    explicit LooseFolder(std::string folder)
+        : folder_(std::move(folder))
+    {
+    }
 
     const std::string& path() const override { return folder_; }
     bool loose() const override { return true; }
@@ -166,10 +168,7 @@ public:
         return std::nullopt;
     }
 
-    std::string read(const GameFile& file, std::uint64_t maxBytes) const override
-    {
-        return readLoose(file, maxBytes);
-    }
+    std::string read(const GameFile& file, std::uint64_t maxBytes) const override { return readLoose(file, maxBytes); }
 
     std::string readPrefix(const GameFile& file, std::size_t count) const override
     {
@@ -226,8 +225,8 @@ public:
         const auto target = fs::status(path, error);
         if (error || target.type() == fs::file_type::not_found)
             return error && error != std::errc::no_such_file_or_directory
-                ? "it cannot be read: " + error.message()
-                : "it is a link to a file that does not exist";
+                       ? "it cannot be read: " + error.message()
+                       : "it is a link to a file that does not exist";
         if (target.type() == fs::file_type::directory)
             return "it is a folder, not a file";
         return "it is not a regular file";
@@ -246,7 +245,10 @@ public:
 // A PK3 archive, its directory read once when the game is opened.
 class Pk3Place : public GamePlace {
 public:
-    explicit Pk3Place(const std::string& path) : pk3_(path) {}
+    explicit Pk3Place(const std::string& path)
+        : pk3_(path)
+    {
+    }
 
     const std::string& path() const override { return pk3_.path(); }
     const Pk3* archive() const override { return &pk3_; }
@@ -257,8 +259,8 @@ public:
         const auto entry = pk3_.find(name);
         if (!entry)
             return std::nullopt;
-        return GameFile{std::string(name), "", pk3_.path(), std::string(pk3_.name(*entry)), pk3_.size(*entry), {},
-                        *entry};
+        return GameFile{std::string(name), "", pk3_.path(), std::string(pk3_.name(*entry)),
+                        pk3_.size(*entry), {}, *entry};
     }
 
     std::string read(const GameFile& file, std::uint64_t maxBytes) const override
@@ -316,7 +318,8 @@ private:
 class StagedFiles : public GamePlace {
 public:
     StagedFiles(std::string pk3, std::string folder, const std::vector<std::string>& names)
-        : pk3_(std::move(pk3)), folder_(std::move(folder))
+        : pk3_(std::move(pk3))
+        , folder_(std::move(folder))
     {
         for (const auto& name : names)
             names_.push_back(folded(openedGamePath(name)));
@@ -350,14 +353,12 @@ public:
     void list(const GameListing&, const std::function<void(std::string_view)>&) const override {}
     void listPlayerModels(const std::function<void(std::string_view, const std::string&)>&) const override {}
 
-    std::string whyNotFound(std::string_view name) const override
-    {
-        return LooseFolder::whyNotReadable(folder_, name);
-    }
+    std::string whyNotFound(std::string_view name) const override { return LooseFolder::whyNotReadable(folder_, name); }
 
     std::size_t bytesHeld() const override
     {
-        std::size_t bytes = sizeof(*this) + pk3_.capacity() + folder_.capacity() + names_.capacity() * sizeof(std::string);
+        std::size_t bytes =
+            sizeof(*this) + pk3_.capacity() + folder_.capacity() + names_.capacity() * sizeof(std::string);
         for (const auto& name : names_)
             bytes += name.capacity();
         return bytes;
@@ -650,7 +651,7 @@ ShaderIndex readShaderIndex(const GameFileSystem& game, const WarningSink& warn)
         const std::string& path = found.name;
         if (found.size > kMaxShaderScriptBytes) {
             const std::string reason = std::to_string(found.size) + " bytes, over the "
-                + std::to_string(kMaxShaderScriptBytes >> 20) + " MB a shader script may have";
+                                       + std::to_string(kMaxShaderScriptBytes >> 20) + " MB a shader script may have";
             index.skip(path, reason);
             if (warn)
                 warn("Skipping " + path + ": " + reason);

@@ -34,8 +34,8 @@ bool sameFolder(const std::string& a, const std::string& b)
     if (std::filesystem::equivalent(a, b, error))
         return true;
     // Folders that do not exist yet (the user's own one) compare by their cleaned path.
-    return std::filesystem::path(a).lexically_normal() == std::filesystem::path(b).lexically_normal() ||
-           std::filesystem::path(a + "/").lexically_normal() == std::filesystem::path(b + "/").lexically_normal();
+    return std::filesystem::path(a).lexically_normal() == std::filesystem::path(b).lexically_normal()
+           || std::filesystem::path(a + "/").lexically_normal() == std::filesystem::path(b + "/").lexically_normal();
 }
 
 // A folder that cannot be read holds none that the game could load either.
@@ -80,11 +80,18 @@ const std::vector<KnownGame>& knownGames()
     // Debian's engine packages read the data through their own folders of links to the
     // installed data; any of them is the installation.
     static const std::vector<KnownGame> games = {
-        {"OpenArena", "baseoa", ".openarena",
+        {"OpenArena",
+         "baseoa",
+         ".openarena",
          {"/usr/share/games/openarena", "/usr/lib/openarena", "/usr/lib/openarena-server"},
-         {"/usr/games/openarena"}, "oa_dm1"},
-        {"ioquake3", "baseq3", ".q3a", {"/usr/share/games/quake3", "/usr/lib/ioquake3"},
-         {"/usr/games/ioquake3", "/usr/games/quake3"}, "q3dm1"},
+         {"/usr/games/openarena"},
+         "oa_dm1"},
+        {"ioquake3",
+         "baseq3",
+         ".q3a",
+         {"/usr/share/games/quake3", "/usr/lib/ioquake3"},
+         {"/usr/games/ioquake3", "/usr/games/quake3"},
+         "q3dm1"},
     };
     return games;
 }
@@ -113,8 +120,8 @@ GameFolders gameFoldersFor(const std::string& given, const Machine& machine)
     const std::filesystem::path path(folder);
     for (const auto& game : knownGames()) {
         // The user's own folder: ours, or any ".openarena/baseoa" (a home set elsewhere).
-        if (sameFolder(folder, ownFolder(machine, game)) ||
-            (path.filename() == game.gameFolderName && path.parent_path().filename() == game.homeFolderName))
+        if (sameFolder(folder, ownFolder(machine, game))
+            || (path.filename() == game.gameFolderName && path.parent_path().filename() == game.homeFolderName))
             return {game.name, folder, findInstallation(machine, game)};
         for (const auto& install : game.installFolders) {
             if (sameFolder(folder, installFolder(machine, install, game.gameFolderName)))
@@ -158,8 +165,8 @@ void createOwnFolder(const GameFolders& folders)
 std::string writableGameFolder(const std::string& folder, const Machine& machine)
 {
     const GameFolders folders = gameFoldersFor(folder, machine);
-    if (folders.game.empty() || folders.installation.empty() || !sameFolder(folder, folders.installation) ||
-        sameFolder(folders.own, folders.installation))
+    if (folders.game.empty() || folders.installation.empty() || !sameFolder(folder, folders.installation)
+        || sameFolder(folders.own, folders.installation))
         return folder;
     createOwnFolder(folders);
     return folders.own;

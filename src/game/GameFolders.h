@@ -13,9 +13,9 @@ namespace fl {
 // A layout the wizard knows: the user's own folder and the installation folders the game's
 // packages use, most usual first.
 struct KnownGame {
-    std::string name;                      // shown to the user
-    std::string gameFolderName;            // "baseoa"
-    std::string homeFolderName;            // below the user's home: ".openarena"
+    std::string name;                        // shown to the user
+    std::string gameFolderName;              // "baseoa"
+    std::string homeFolderName;              // below the user's home: ".openarena"
     std::vector<std::string> installFolders; // absolute, without the game folder name
     std::vector<std::string> programs;       // the game's client, where its packages install it
     std::string smallMap;                    // a map of the game's own data that loads quickly

@@ -68,8 +68,8 @@ int compareGamePaths(std::string_view a, std::string_view b)
 
 bool Pk3::safeName(std::string_view name)
 {
-    return !name.empty() && name.front() != '/' && name.front() != '\\' &&
-           name.find("..") == std::string_view::npos && name.find(':') == std::string_view::npos;
+    return !name.empty() && name.front() != '/' && name.front() != '\\' && name.find("..") == std::string_view::npos
+           && name.find(':') == std::string_view::npos;
 }
 
 // The engine's zip reader (unzip.c) finds the end record as the last "PK\5\6" that starts after
@@ -77,7 +77,8 @@ bool Pk3::safeName(std::string_view name)
 // reads no zip64 record. It places the directory by the end record's offset and size, so that the
 // bytes between the directory and the end record (a zip64 end record) shift every entry. It indexes
 // entries until the count or the first damaged one.
-Pk3::Pk3(std::string path) : path_(std::move(path))
+Pk3::Pk3(std::string path)
+    : path_(std::move(path))
 {
     const auto refuse = [&](const std::string& reason) { throw Error("Reading the PK3", path_, reason); };
     stored_ = resolvePath(path_);
@@ -154,9 +155,8 @@ Pk3::Pk3(std::string path) : path_(std::move(path))
     sorted_.resize(entries_.size());
     for (std::size_t i = 0; i < sorted_.size(); ++i)
         sorted_[i] = static_cast<std::uint32_t>(i);
-    std::stable_sort(sorted_.begin(), sorted_.end(), [this](std::uint32_t a, std::uint32_t b) {
-        return compareGamePaths(name(a), name(b)) < 0;
-    });
+    std::stable_sort(sorted_.begin(), sorted_.end(),
+                     [this](std::uint32_t a, std::uint32_t b) { return compareGamePaths(name(a), name(b)) < 0; });
 }
 
 std::string_view Pk3::name(std::size_t entry) const
@@ -168,9 +168,9 @@ std::string_view Pk3::name(std::size_t entry) const
 std::optional<std::size_t> Pk3::find(std::string_view wanted) const
 {
     // The last of equal names: the engine's index keeps the latest entry in front.
-    const auto it = std::upper_bound(sorted_.begin(), sorted_.end(), wanted, [this](std::string_view w, std::uint32_t e) {
-        return compareGamePaths(w, name(e)) < 0;
-    });
+    const auto it =
+        std::upper_bound(sorted_.begin(), sorted_.end(), wanted,
+                         [this](std::string_view w, std::uint32_t e) { return compareGamePaths(w, name(e)) < 0; });
     if (it == sorted_.begin() || compareGamePaths(name(*(it - 1)), wanted) != 0)
         return std::nullopt;
     return *(it - 1);
@@ -216,8 +216,8 @@ std::string Pk3::readBytes(std::size_t index, std::size_t count, bool whole) con
     constexpr std::size_t kLocalHeader = 30;
     const std::uint64_t headerAt = shift_ + entry.localHeader;
     const std::string header = file.read(headerAt, kLocalHeader);
-    if (header.size() < kLocalHeader || header.compare(0, 4, "PK\3\4", 4) != 0
-        || little(header, 8, 2) != entry.method || little(header, 26, 2) < entry.nameLength)
+    if (header.size() < kLocalHeader || header.compare(0, 4, "PK\3\4", 4) != 0 || little(header, 8, 2) != entry.method
+        || little(header, 26, 2) < entry.nameLength)
         refuse("the archive's entry does not match its directory");
     if (little(header, 6, 2) & 1u)
         refuse("the entry is encrypted");
@@ -278,8 +278,8 @@ std::string Pk3::readBytes(std::size_t index, std::size_t count, bool whole) con
 
 std::size_t Pk3::bytesHeld() const
 {
-    return sizeof(*this) + path_.capacity() + stored_.capacity() + names_.capacity() + entries_.capacity() * sizeof(Entry) +
-           sorted_.capacity() * sizeof(std::uint32_t);
+    return sizeof(*this) + path_.capacity() + stored_.capacity() + names_.capacity()
+           + entries_.capacity() * sizeof(Entry) + sorted_.capacity() * sizeof(std::uint32_t);
 }
 
 } // namespace fl

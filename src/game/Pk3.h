@@ -50,7 +50,7 @@ private:
     struct Entry {
         std::uint32_t nameOffset;
         std::uint16_t nameLength;
-        std::uint16_t method;      // as the central directory says: stored (0) or deflated (8)
+        std::uint16_t method; // as the central directory says: stored (0) or deflated (8)
         std::uint32_t size;
         std::uint32_t packedSize;
         std::uint32_t crc;
@@ -58,11 +58,11 @@ private:
     };
 
     std::string path_;
-    std::string stored_; // path_ as stored on disk, found once
+    std::string stored_;      // path_ as stored on disk, found once
     std::uint64_t shift_ = 0; // bytes before the archive, as the engine's reader counts them
     std::string names_;
-    std::vector<Entry> entries_;         // in central-directory order, as the engine lists them
-    std::vector<std::uint32_t> sorted_;  // by folded name; equal names keep directory order
+    std::vector<Entry> entries_;        // in central-directory order, as the engine lists them
+    std::vector<std::uint32_t> sorted_; // by folded name; equal names keep directory order
 };
 
 // ASCII letters to lower case and '\' to '/': the form in which the engine compares game paths.

@@ -50,7 +50,10 @@ float lookup(const std::array<float, kTableSize>& table, double at)
     return table[static_cast<std::size_t>(static_cast<std::int64_t>(at * kTableSize) & kTableMask)];
 }
 
-float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+float clamp01(float v)
+{
+    return v < 0 ? 0 : (v > 1 ? 1 : v);
+}
 
 Vec3 at(const StageVertices& v, std::size_t i, std::size_t offset)
 {
@@ -58,7 +61,10 @@ Vec3 at(const StageVertices& v, std::size_t i, std::size_t offset)
     return {p[0], p[1], p[2]};
 }
 
-float dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+float dot(const Vec3& a, const Vec3& b)
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 
 Vec3 normalised(Vec3 v)
 {
@@ -125,9 +131,9 @@ float waveValue(const Wave& wave, double time)
 {
     if (wave.func == WaveFunc::Noise)
         return wave.base;
-    return wave.base +
-        lookup(waveTable(wave.func), static_cast<double>(wave.phase) + time * static_cast<double>(wave.frequency)) *
-        wave.amplitude;
+    return wave.base
+           + lookup(waveTable(wave.func), static_cast<double>(wave.phase) + time * static_cast<double>(wave.frequency))
+                 * wave.amplitude;
 }
 
 std::size_t animationFrame(const ShaderStage& stage, double time)
@@ -185,9 +191,8 @@ void stageColours(const ShaderStage& stage, const StageVertices& vertices, const
         fill(stage.constant);
         break;
     case RgbGen::Wave: {
-        const float glow = clamp01(waveValue(stage.rgbWave, inputs.time) * (stage.rgbWave.func == WaveFunc::Noise
-                                                                                ? 1.0f
-                                                                                : kIdentityLight));
+        const float glow = clamp01(waveValue(stage.rgbWave, inputs.time)
+                                   * (stage.rgbWave.func == WaveFunc::Noise ? 1.0f : kIdentityLight));
         const std::uint8_t v = byteOf(255 * glow);
         fill({v, v, v, 255});
         break;
@@ -293,8 +298,8 @@ void stageTexCoords(const ShaderStage& stage, const StageVertices& vertices, con
         for (std::size_t i = 0; i < n; ++i) {
             const Vec3 v = at(vertices, i, 0);
             const Vec3 normal = at(vertices, i, 3);
-            const Vec3 viewer = normalised(
-                {inputs.viewOrigin[0] - v[0], inputs.viewOrigin[1] - v[1], inputs.viewOrigin[2] - v[2]});
+            const Vec3 viewer =
+                normalised({inputs.viewOrigin[0] - v[0], inputs.viewOrigin[1] - v[1], inputs.viewOrigin[2] - v[2]});
             const float d = dot(normal, viewer);
             const float reflected1 = normal[1] * 2 * d - viewer[1];
             const float reflected2 = normal[2] * 2 * d - viewer[2];
@@ -310,13 +315,14 @@ void stageTexCoords(const ShaderStage& stage, const StageVertices& vertices, con
         case TcMod::Kind::None:
             return; // the renderer stops at the first it could not read
         case TcMod::Kind::Turb: {
-            const double now = static_cast<double>(mod.wave.phase) + inputs.time * static_cast<double>(mod.wave.frequency);
+            const double now =
+                static_cast<double>(mod.wave.phase) + inputs.time * static_cast<double>(mod.wave.frequency);
             for (std::size_t i = 0; i < n; ++i) {
                 const Vec3 v = at(vertices, i, 0);
-                st[i * 2] += lookup(t.sine, (static_cast<double>(v[0] + v[2]) * 1.0 / 128 * 0.125 + now)) *
-                    mod.wave.amplitude;
-                st[i * 2 + 1] += lookup(t.sine, (static_cast<double>(v[1]) * 1.0 / 128 * 0.125 + now)) *
-                    mod.wave.amplitude;
+                st[i * 2] +=
+                    lookup(t.sine, (static_cast<double>(v[0] + v[2]) * 1.0 / 128 * 0.125 + now)) * mod.wave.amplitude;
+                st[i * 2 + 1] +=
+                    lookup(t.sine, (static_cast<double>(v[1]) * 1.0 / 128 * 0.125 + now)) * mod.wave.amplitude;
             }
             break;
         }

@@ -41,7 +41,7 @@ std::size_t animationFrame(const ShaderStage& stage, double time);
 
 // The frame of the world the stage is drawn in.
 struct ShadeInputs {
-    double time = 0; // shader time in seconds
+    double time = 0;   // shader time in seconds
     Vec3 viewOrigin{}; // the camera, in the model's space
     EntityLight light = engineEntityLight();
     std::array<std::uint8_t, 4> entityColour{255, 255, 255, 255}; // the entity's shaderRGBA

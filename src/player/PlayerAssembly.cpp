@@ -165,7 +165,12 @@ public:
     TextureResolver(const GameFileSystem& game, const ShaderIndex& shaders, const PlayerOptions& options,
                     std::vector<std::shared_ptr<const Image>>& images, std::vector<DrawnShader>& drawn,
                     std::vector<std::string>& undrawn)
-        : game_(game), shaders_(shaders), images_(images), drawn_(drawn), undrawn_(undrawn), cache_(options.cache)
+        : game_(game)
+        , shaders_(shaders)
+        , images_(images)
+        , drawn_(drawn)
+        , undrawn_(undrawn)
+        , cache_(options.cache)
     {
         for (const auto& image : images_)
             bytes_ += image->rgba.size();
@@ -183,8 +188,8 @@ public:
         DrawnShader shader;
         bool failed = false;
         if (const auto source = shaders_.findSource(skinValue)) {
-            shader.definition = parseShaderDefinition(script(source->scriptPath), source->offset,
-                                                       shaderLookupName(skinValue));
+            shader.definition =
+                parseShaderDefinition(script(source->scriptPath), source->offset, shaderLookupName(skinValue));
             failed = shader.definition.failed;
             for (std::size_t i = 0; i < shader.definition.stages.size(); ++i) {
                 std::vector<std::size_t> frames;
@@ -261,9 +266,9 @@ private:
     {
         for (const auto& [key, index] : loaded_)
             if (index == image)
-                return key.rfind("game:", 0) == 0 ? key.substr(5)
-                    : key.rfind("picked:", 0) == 0 ? "picked"
-                                                   : std::string();
+                return key.rfind("game:", 0) == 0     ? key.substr(5)
+                       : key.rfind("picked:", 0) == 0 ? "picked"
+                                                      : std::string();
         return std::string();
     }
 
@@ -335,8 +340,8 @@ private:
             return known->second;
         // Past the model's budget a texture is halved until it fits in what is left.
         int times = 0;
-        while (bytes_ + (image->rgba.size() >> (2 * times)) > kModelImageBytes && (image->width >> times) > 1 &&
-               (image->height >> times) > 1)
+        while (bytes_ + (image->rgba.size() >> (2 * times)) > kModelImageBytes && (image->width >> times) > 1
+               && (image->height >> times) > 1)
             ++times;
         if (times > 0)
             image = std::make_shared<const Image>(halved(*image, times));
@@ -545,8 +550,8 @@ PlayerAssembly PlayerAssembly::withPicked(const ShaderIndex& shaders,
             return;
         const DrawnShader& shader = (*shadersCopy)[texture.shader];
         const std::size_t first = firstFileStage(shader);
-        if (first < shader.stageImages.size() && !shader.stageImages[first].empty() &&
-            shader.stageImages[first][0] != texture.image) {
+        if (first < shader.stageImages.size() && !shader.stageImages[first].empty()
+            && shader.stageImages[first][0] != texture.image) {
             texture.image = shader.stageImages[first][0];
             texture.source = "picked";
         }
@@ -680,14 +685,14 @@ std::size_t PlayerAssembly::bytesHeld() const
         const Md3Model& md3 = parts_[p];
         bytes += md3.frames.capacity() * sizeof(Md3Frame) + md3.tags.capacity() * sizeof(Md3Tag);
         for (const Md3Surface& s : md3.surfaces)
-            bytes += sizeof(Md3Surface) + s.triangles.capacity() * sizeof(s.triangles[0]) +
-                s.texCoords.capacity() * sizeof(s.texCoords[0]) + s.vertices.capacity() * sizeof(Md3Vertex);
+            bytes += sizeof(Md3Surface) + s.triangles.capacity() * sizeof(s.triangles[0])
+                     + s.texCoords.capacity() * sizeof(s.texCoords[0]) + s.vertices.capacity() * sizeof(Md3Vertex);
         bytes += textures_[p].capacity() * sizeof(SurfaceTexture) + skinFiles_[p].size();
     }
     for (const Attachment& piece : weapon_)
         for (const Md3Surface& s : piece.md3.surfaces)
-            bytes += sizeof(Md3Surface) + s.triangles.capacity() * sizeof(s.triangles[0]) +
-                s.texCoords.capacity() * sizeof(s.texCoords[0]) + s.vertices.capacity() * sizeof(Md3Vertex);
+            bytes += sizeof(Md3Surface) + s.triangles.capacity() * sizeof(s.triangles[0])
+                     + s.texCoords.capacity() * sizeof(s.texCoords[0]) + s.vertices.capacity() * sizeof(Md3Vertex);
     bytes += shaders_->capacity() * sizeof(DrawnShader);
     return bytes;
 }
@@ -722,8 +727,8 @@ PreviewCamera headIconCamera(const PlayerAssembly& assembly, PlayerMesh& headMes
             continue;
         auto copy = batch;
         copy.firstVertex = headMesh.vertices.size() / PlayerMesh::kFloatsPerVertex;
-        const auto from = all.vertices.begin() +
-            static_cast<std::ptrdiff_t>(batch.firstVertex * PlayerMesh::kFloatsPerVertex);
+        const auto from =
+            all.vertices.begin() + static_cast<std::ptrdiff_t>(batch.firstVertex * PlayerMesh::kFloatsPerVertex);
         headMesh.vertices.insert(headMesh.vertices.end(), from,
                                  from + static_cast<std::ptrdiff_t>(batch.vertexCount * PlayerMesh::kFloatsPerVertex));
         headMesh.batches.push_back(copy);

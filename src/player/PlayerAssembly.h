@@ -42,9 +42,9 @@ struct SurfaceTexture {
         None,    // the .skin names an image that does not resolve: the surface is not drawn
     };
     Kind kind = Kind::None;
-    std::string skinValue; // what the .skin names for the surface; empty for Default
-    std::string source;    // the game path the image came from, or "picked" for an override
-    std::size_t image = 0; // into PlayerAssembly::images() for Image and Default: its first stage's
+    std::string skinValue;  // what the .skin names for the surface; empty for Default
+    std::string source;     // the game path the image came from, or "picked" for an override
+    std::size_t image = 0;  // into PlayerAssembly::images() for Image and Default: its first stage's
     std::size_t shader = 0; // into PlayerAssembly::shaders() for Image and Default
 };
 
@@ -94,7 +94,7 @@ struct Pose {
     std::array<FrameLerp, 3> frames{};
     std::array<Placement, 3> placements{};
     double shaderSeconds = 0; // the shaders' own clock, which runs in every animation
-    bool weapon = true; // draw the weapon, when the assembly has one
+    bool weapon = true;       // draw the weapon, when the assembly has one
 };
 
 // Triangles ready to upload: per vertex x y z, normal x y z, s t. Batches of one image each.
@@ -125,8 +125,8 @@ class PlayerAssembly {
 public:
     // Reads models/players/<model>/{lower,upper,head}.md3, animation.cfg and the skin's three .skin
     // files (found as the client game finds them, a team's falling back to the model's own team
-    // skins), the shaders and images they name, and the default weapon. A missing or unreadable md3, .skin or animation.cfg throws
-    // fl::Error (the game then draws another model); an image that does not resolve or decode only
+    // skins), the shaders and images they name, and the default weapon. A missing or unreadable md3, .skin or
+    // animation.cfg throws fl::Error (the game then draws another model); an image that does not resolve or decode only
     // leaves its surfaces undrawn.
     static PlayerAssembly load(const GameFileSystem& game, const ShaderIndex& shaders, const std::string& model,
                                const PlayerOptions& options = {});

@@ -24,7 +24,10 @@ std::string quoted(const std::string& value)
 
 class FieldReader {
 public:
-    explicit FieldReader(std::string_view text) : text_(text) {}
+    explicit FieldReader(std::string_view text)
+        : text_(text)
+    {
+    }
 
     // The next field, or nothing at the end of the text.
     std::optional<std::string> next()
@@ -84,9 +87,8 @@ private:
 
 void WriteSettings(const SettingsValues& values)
 {
-    writeTextFile(kSettingsFile, {quoted(values.baseq3Path), quoted(values.winzipPath),
-                                  quoted(values.authorName), quoted(values.authorEmail),
-                                  quoted(values.authorWeb)});
+    writeTextFile(kSettingsFile, {quoted(values.baseq3Path), quoted(values.winzipPath), quoted(values.authorName),
+                                  quoted(values.authorEmail), quoted(values.authorWeb)});
 }
 
 std::optional<SettingsValues> parseSettings(std::string_view text)

@@ -48,8 +48,7 @@ std::string field(const std::string& line, std::size_t first, std::size_t last)
     return line.substr(first - 1, count);
 }
 
-void loadModelTemplateLines(WizardState& state, const std::vector<std::string>& lines,
-                            const std::string& templatePath)
+void loadModelTemplateLines(WizardState& state, const std::vector<std::string>& lines, const std::string& templatePath)
 {
     std::size_t parts = 0;
     std::size_t images = 0;

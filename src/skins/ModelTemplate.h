@@ -13,8 +13,7 @@ namespace fl {
 void LoadModelTemplate(WizardState& state);
 
 // The same from lines already read; templatePath names the template in the refusal.
-void loadModelTemplateLines(WizardState& state, const std::vector<std::string>& lines,
-                            const std::string& templatePath);
+void loadModelTemplateLines(WizardState& state, const std::vector<std::string>& lines, const std::string& templatePath);
 
 // Characters first..last (counted from 1) of line, cut at its end: empty when first lies beyond.
 std::string field(const std::string& line, std::size_t first, std::size_t last = std::string::npos);

@@ -27,8 +27,8 @@ std::string modelGamePath(const WizardState& state, const std::string& name)
 
 // The surface of the first template line that puts image code `code` on a surface of a part in
 // use, with that part's entry.
-bool firstSurfaceOf(const WizardState& state, const std::vector<std::string>& templateLines,
-                    const std::string& code, std::size_t& part, std::string& surface)
+bool firstSurfaceOf(const WizardState& state, const std::vector<std::string>& templateLines, const std::string& code,
+                    std::size_t& part, std::string& surface)
 {
     const auto parts = partsUpToFirstFree(state);
     for (const auto& line : templateLines) {
@@ -48,8 +48,8 @@ bool firstSurfaceOf(const WizardState& state, const std::vector<std::string>& te
     return false;
 }
 
-std::string textureFromDefaultSkin(const WizardState& state, const std::string& partName,
-                                   const std::string& surface, const GameFileSystem& game)
+std::string textureFromDefaultSkin(const WizardState& state, const std::string& partName, const std::string& surface,
+                                   const GameFileSystem& game)
 {
     const std::string skin = modelGamePath(state, skinFileName(partName, "default"));
     if (!game.exists(skin))
@@ -83,7 +83,7 @@ std::string fileNameOf(const std::string& gamePath)
 
 // The shader the engine finds for a .skin value, read from the script that defines it.
 std::optional<ShaderEffects> modelShader(const GameFileSystem& game, const ShaderIndex& shaders,
-                                            const std::string& value)
+                                         const std::string& value)
 {
     const auto defined = shaders.findImage(value);
     if (!defined)
@@ -93,8 +93,8 @@ std::optional<ShaderEffects> modelShader(const GameFileSystem& game, const Shade
 
 } // namespace
 
-OriginalImage findOriginal(const WizardState& state, const std::vector<std::string>& templateLines,
-                           std::size_t image, const GameFileSystem& game, const ShaderIndex* shaders)
+OriginalImage findOriginal(const WizardState& state, const std::vector<std::string>& templateLines, std::size_t image,
+                           const GameFileSystem& game, const ShaderIndex* shaders)
 {
     OriginalImage original;
     std::size_t part = 0;
@@ -133,7 +133,10 @@ std::string shaderExplanation(const OriginalImage& original)
     return text + ", drawing " + gameFileName(original.image) + (how.empty() ? "" : " " + how);
 }
 
-std::string gameFileName(const std::string& gamePath) { return fileNameOf(gamePath); }
+std::string gameFileName(const std::string& gamePath)
+{
+    return fileNameOf(gamePath);
+}
 
 std::string imageSizeAndType(std::string_view bytes, const std::string& path)
 {

@@ -22,7 +22,7 @@ struct OriginalImage {
     // When a shader script defines texture (the engine looks for a shader first), that shader;
     // the picture to paint is then the image it draws (see paintedImage()).
     std::optional<ShaderEffects> shader;
-    std::string image; // the picture to paint: texture, or the shader's image
+    std::string image;            // the picture to paint: texture, or the shader's image
     std::optional<GameFile> file; // where the game finds image, after its change of extension
 };
 
@@ -31,8 +31,8 @@ struct OriginalImage {
 // template's lines, looked up among shaders (when the index is given) as the engine looks it up.
 // Read through the game's search path; nothing found gives an empty texture. Unreadable game
 // files throw fl::Error.
-OriginalImage findOriginal(const WizardState& state, const std::vector<std::string>& templateLines,
-                           std::size_t image, const GameFileSystem& game, const ShaderIndex* shaders = nullptr);
+OriginalImage findOriginal(const WizardState& state, const std::vector<std::string>& templateLines, std::size_t image,
+                           const GameFileSystem& game, const ShaderIndex* shaders = nullptr);
 
 // For an original that is a shader: "sleeve: a shader of the model, drawing torso.tga blended and
 // two-sided". Empty for a plain image.

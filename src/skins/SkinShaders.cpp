@@ -83,12 +83,14 @@ SkinShaders skinShaders(const WizardState& state, const std::vector<std::string>
         if (const auto defined = shaders.findImage(value); defined && lowered(defined->scriptPath) != ownScript)
             continue;
         const auto same = std::find_if(written.begin(), written.end(),
-            [&](const auto& w) { return lowered(w.first) == lowered(name); });
+                                       [&](const auto& w) { return lowered(w.first) == lowered(name); });
         if (same != written.end()) {
             if (lowered(same->second) != lowered(original.texture))
-                result.notes.push_back(state.ImageFile[m] + " takes the place of both " + gameFileName(shaderLookupName(same->second))
-                    + " and " + originalName + ", which the model draws differently: it keeps the effects of "
-                    + gameFileName(shaderLookupName(same->second)) + " only (give " + originalName + " an image of its own to keep its effects)");
+                result.notes.push_back(state.ImageFile[m] + " takes the place of both "
+                                       + gameFileName(shaderLookupName(same->second)) + " and " + originalName
+                                       + ", which the model draws differently: it keeps the effects of "
+                                       + gameFileName(shaderLookupName(same->second)) + " only (give " + originalName
+                                       + " an image of its own to keep its effects)");
             continue;
         }
         written.emplace_back(name, original.texture);
@@ -103,9 +105,11 @@ SkinShaders skinShaders(const WizardState& state, const std::vector<std::string>
         // The team versions sit beside the image: the same folder in the .skin line.
         for (const Team team : withTeams ? std::vector<Team>(kTeams.begin(), kTeams.end()) : std::vector<Team>{}) {
             const std::string file = teamImageFileName(state.ImageFile[m], team);
-            const std::string folder = value.substr(0, value.size() - std::min(value.size(), state.ImageFile[m].size()));
-            if (std::none_of(written.begin(), written.end(),
-                    [&](const auto& w) { return lowered(w.first) == lowered(shaderLookupName(folder + file)); })) {
+            const std::string folder =
+                value.substr(0, value.size() - std::min(value.size(), state.ImageFile[m].size()));
+            if (std::none_of(written.begin(), written.end(), [&](const auto& w) {
+                    return lowered(w.first) == lowered(shaderLookupName(folder + file));
+                })) {
                 written.emplace_back(shaderLookupName(folder + file), original.texture);
                 add(file, folder + file);
             }

@@ -16,9 +16,9 @@
 namespace fl {
 
 struct SkinShaders {
-    std::vector<std::string> lines;   // the script; empty when no image needs a shader
-    std::vector<std::string> images;  // "fx_sleeve.tga (as sleeve: blended and two-sided)", one per shader
-    std::vector<std::string> notes;   // images that cannot keep the effects of their original, and why
+    std::vector<std::string> lines;  // the script; empty when no image needs a shader
+    std::vector<std::string> images; // "fx_sleeve.tga (as sleeve: blended and two-sided)", one per shader
+    std::vector<std::string> notes;  // images that cannot keep the effects of their original, and why
 };
 
 // The script for the images chosen so far (ImageFile), against the model's shaders in shaders;

@@ -277,7 +277,8 @@ std::string sourceText(const std::vector<ModelPart>& parts)
             text += " in " + place;
     }
     // A folder name may hold line ends, which would break the comment into template lines.
-    std::replace_if(text.begin(), text.end(), [](char c) { return c >= 0 && c < ' '; }, '?');
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return c >= 0 && c < ' '; }, '?');
     return text;
 }
 
@@ -354,8 +355,10 @@ std::vector<std::string> makeTemplateLines(const std::string& model, const std::
                 } else {
                     // A texture of the model's own folder is named by its file name alone.
                     const std::string own = playerModelPath(model) + "/";
-                    added.what = "replaces " + (equalsIgnoringCase(entry.shader.substr(0, own.size()), own)
-                        ? entry.shader.substr(own.size()) : entry.shader);
+                    added.what =
+                        "replaces "
+                        + (equalsIgnoringCase(entry.shader.substr(0, own.size()), own) ? entry.shader.substr(own.size())
+                                                                                       : entry.shader);
                     if (!isPrintable(added.what))
                         refuse(model, part.source + " names a texture that is not plain ASCII");
                 }
@@ -382,7 +385,8 @@ std::vector<std::string> makeTemplateLines(const std::string& model, const std::
                 lines.push_back(codes[k] + "--" + surface + ",");
             } else if (wearsImage(part, entry)) {
                 const std::string key = imageKey(part, entry);
-                const auto image = std::find_if(images.begin(), images.end(), [&](const Image& i) { return i.key == key; });
+                const auto image =
+                    std::find_if(images.begin(), images.end(), [&](const Image& i) { return i.key == key; });
                 lines.push_back(codes[k] + image->code + surface + "," + folder);
             } else if (!entry.shader.empty()) {
                 lines.push_back(codes[k] + "--" + surface + "," + token(model, part, entry.shader));
@@ -414,7 +418,8 @@ bool isProgramMade(const std::vector<std::string>& lines, const std::string& mod
     return checksumText(unmarked) == first.substr(first.size() - 1 - kChecksumDigits, kChecksumDigits);
 }
 
-TemplateFolder::TemplateFolder(std::string folder) : folder_(std::move(folder))
+TemplateFolder::TemplateFolder(std::string folder)
+    : folder_(std::move(folder))
 {
     if (!folderExists(folder_))
         return;
@@ -443,8 +448,8 @@ void TemplateFolder::add(const std::string& name)
     byFoldedName_.emplace(foldCase(name), name);
 }
 
-TemplateResult makeModelTemplate(const GameFileSystem& game, const std::string& model,
-                                 const std::string& cfgFolder, bool force)
+TemplateResult makeModelTemplate(const GameFileSystem& game, const std::string& model, const std::string& cfgFolder,
+                                 bool force)
 {
     TemplateFolder templates(cfgFolder);
     return makeModelTemplate(game, model, templates, force);
@@ -482,8 +487,8 @@ TemplateResult makeModelTemplate(const GameFileSystem& game, const std::string& 
         const auto lines = makeTemplateLines(model, parts);
         const auto images = std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l[0] == '#'; });
         const std::string what = " (" + counted(parts.size(), "part") + ", "
-            + counted(static_cast<std::size_t>(images), "image") + ", from "
-            + (parts[0].fromModel ? "the .md3 files" : "the default skins") + ")";
+                                 + counted(static_cast<std::size_t>(images), "image") + ", from "
+                                 + (parts[0].fromModel ? "the .md3 files" : "the default skins") + ")";
         if (!existing.empty() && !force && lines == old) {
             result.outcome = TemplateOutcome::Kept;
             result.line = outcomeLine(model, "kept " + target + " (made from the same files)");

@@ -90,8 +90,8 @@ private:
 TemplateResult makeModelTemplate(const GameFileSystem& game, const std::string& model, TemplateFolder& templates,
                                  bool force);
 // The same for one model, the folder listed for it.
-TemplateResult makeModelTemplate(const GameFileSystem& game, const std::string& model,
-                                 const std::string& cfgFolder, bool force);
+TemplateResult makeModelTemplate(const GameFileSystem& game, const std::string& model, const std::string& cfgFolder,
+                                 bool force);
 
 // The wizard's template for a model it is about to use: opens the game at gameFolder as the game
 // does (with the other folder of a known layout) and makes the template as makeModelTemplate does

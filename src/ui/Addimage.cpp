@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QStringList>
 
-
 namespace fl::ui {
 
 namespace {
@@ -29,7 +28,8 @@ bool usableInSkinLine(const std::string& name)
 
 // The image files the lists offer: every format the game's renderer loads for a skin.
 constexpr const char* kImagePattern = "*.tga;*.jpg;*.jpeg;*.png";
-const QString kImageFilter = QStringLiteral("Images the game reads (*.tga *.jpg *.jpeg *.png *.TGA *.JPG *.JPEG *.PNG)");
+const QString kImageFilter =
+    QStringLiteral("Images the game reads (*.tga *.jpg *.jpeg *.png *.TGA *.JPG *.JPEG *.PNG)");
 
 std::string joined(const std::vector<std::string>& names)
 {
@@ -59,7 +59,8 @@ Addimage::Addimage(Screens& screens)
     // enough for what the game makes of the picked image.
     original_ = placeLabel(this, "Label2", QString(), 3600, 1050, 4140, 1095);
     auto* command3 = place<QPushButton>(this, "Command3", 3600, 2280, 4140, 465, QStringLiteral("Copy originals"));
-    auto* command4 = place<QPushButton>(this, "Command4", 3600, 2865, 4140, 465, QStringLiteral("Image from other folder..."));
+    auto* command4 =
+        place<QPushButton>(this, "Command4", 3600, 2865, 4140, 465, QStringLiteral("Image from other folder..."));
 
     // What the game makes of the picked image, under the column's buttons.
     findings_ = placeLabel(this, "Label3", QString(), 3600, 3420, 4140, 1905);
@@ -98,11 +99,9 @@ QString Addimage::ImagePrompt(PromptForm form) const
     if (form == PromptForm::Single)
         return QStringLiteral("Please select the image file for the ") + model + QStringLiteral(" models ") + desc;
     return QStringLiteral("This model requires") + numberText(imageCount_)
-           + QStringLiteral(" image files. Please select the image file for the ") + model
-           + QStringLiteral(" models ") + desc
-           + (form == PromptForm::NumberedFirst ? QStringLiteral(" (File ") : QStringLiteral("(File "))
-           + numberText(s.ImageIndex + 1) + QStringLiteral(" of ") + numberText(imageCount_)
-           + QStringLiteral(").");
+           + QStringLiteral(" image files. Please select the image file for the ") + model + QStringLiteral(" models ")
+           + desc + (form == PromptForm::NumberedFirst ? QStringLiteral(" (File ") : QStringLiteral("(File "))
+           + numberText(s.ImageIndex + 1) + QStringLiteral(" of ") + numberText(imageCount_) + QStringLiteral(").");
 }
 
 void Addimage::load()
@@ -150,17 +149,17 @@ void Addimage::showOriginal()
     QString shader;
     try {
         if (game_) {
-            const OriginalImage original =
-                findOriginal(s, templateLines_, s.imageEntry(), *game_, &opened_->shaders());
+            const OriginalImage original = findOriginal(s, templateLines_, s.imageEntry(), *game_, &opened_->shaders());
             // A shader of the model: the image it draws is the one to paint.
             shader = qstr(shaderExplanation(original));
             if (original.file) {
                 const std::string& name = original.file->name;
                 const std::string where = original.file->inPk3()
-                    ? original.file->pk3.substr(original.file->pk3.find_last_of('/') + 1) : std::string("a loose file");
-                text = QStringLiteral("Original: ") + qstr(name.substr(name.find_last_of('/') + 1)) + QStringLiteral(", ")
-                       + qstr(imageSizeAndType(game_->read(name), name)) + QStringLiteral(" (in ") + qstr(where)
-                       + QStringLiteral(")");
+                                              ? original.file->pk3.substr(original.file->pk3.find_last_of('/') + 1)
+                                              : std::string("a loose file");
+                text = QStringLiteral("Original: ") + qstr(name.substr(name.find_last_of('/') + 1))
+                       + QStringLiteral(", ") + qstr(imageSizeAndType(game_->read(name), name))
+                       + QStringLiteral(" (in ") + qstr(where) + QStringLiteral(")");
             } else if (!original.image.empty()) {
                 text = QStringLiteral("Original: ") + qstr(gameFileName(original.image))
                        + QStringLiteral(", not an image the game has");
@@ -215,9 +214,8 @@ void Addimage::copyOriginalsClicked()
         return;
     }
     CopiedOriginals copied;
-    const bool done = guarded([&] {
-        copied = copyOriginals(state(), templateLines_, *game_, imagePath_, &opened_->shaders());
-    });
+    const bool done =
+        guarded([&] { copied = copyOriginals(state(), templateLines_, *game_, imagePath_, &opened_->shaders()); });
     relist("");
     if (!done)
         return;
@@ -228,8 +226,10 @@ void Addimage::copyOriginalsClicked()
     if (!copied.written.empty())
         text = "Copied into " + imagePath_ + ", to paint over: " + joined(copied.written) + ".";
     if (!copied.kept.empty())
-        text += std::string(text.empty() ? "" : "\n") + "Not copied, since a file of that name is there already "
-                "(nothing is replaced): " + joined(copied.kept) + ".";
+        text += std::string(text.empty() ? "" : "\n")
+                + "Not copied, since a file of that name is there already "
+                  "(nothing is replaced): "
+                + joined(copied.kept) + ".";
     if (!copied.missing.empty())
         text += std::string(text.empty() ? "" : "\n") + "Not in the game: " + joined(copied.missing) + ".";
     messages().warn(this, qstr(text), QStringLiteral("Copy originals"));

@@ -12,7 +12,7 @@ class QLabel;
 namespace fl {
 class Game;
 class GameFileSystem;
-}
+} // namespace fl
 
 namespace fl::ui {
 
@@ -51,7 +51,7 @@ private:
     std::string imagePath_;
     std::int16_t imageCount_ = 0;
     // The game's files, or why they cannot be read (shown when the user asks for originals).
-    std::shared_ptr<const Game> opened_; // the navigator's, kept while the screen shows it
+    std::shared_ptr<const Game> opened_;   // the navigator's, kept while the screen shows it
     const GameFileSystem* game_ = nullptr; // its files; null when the game cannot be read
     std::string gameError_;
     std::vector<std::string> templateLines_;

@@ -28,12 +28,9 @@ struct Row {
 };
 
 constexpr Row kRows[] = {
-    {"attackskill", "Attack Skill", 945, "Slider1", 10},
-    {"Label3", "Aiming skill", 1065, "Slider2", 10},
-    {"Label2", "Aiming accuracy", 1365, "Slider3", 10},
-    {"Label4", "Reation time", 1035, "Slider4", 2},
-    {"Label5", "Tendancy to jump", 1365, "Slider5", 10},
-    {"Label6", "Aggressiveness", 1275, "Slider6", 10},
+    {"attackskill", "Attack Skill", 945, "Slider1", 10}, {"Label3", "Aiming skill", 1065, "Slider2", 10},
+    {"Label2", "Aiming accuracy", 1365, "Slider3", 10},  {"Label4", "Reation time", 1035, "Slider4", 2},
+    {"Label5", "Tendancy to jump", 1365, "Slider5", 10}, {"Label6", "Aggressiveness", 1275, "Slider6", 10},
     {"Label7", "Alertness", 915, "Slider7", 10},
 };
 
@@ -48,8 +45,8 @@ Bot::Bot(Screens& screens)
     for (std::size_t i = 0; i < sliders_.size(); ++i) {
         const Row& row = kRows[i];
         const int top = 450 * static_cast<int>(i);
-        QLabel* label = placeLabel(this, row.label, QString::fromLatin1(row.caption), 420, 480 + top,
-                                   row.labelWidth, 255);
+        QLabel* label =
+            placeLabel(this, row.label, QString::fromLatin1(row.caption), 420, 480 + top, row.labelWidth, 255);
         if (i == 0)
             attackSkill_ = label;
         sliders_[i] = makeSlider(this, row.slider);

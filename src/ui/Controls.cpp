@@ -329,7 +329,8 @@ void FileList::refill(const std::vector<std::string>& files)
     for (const auto& name : files) {
         if (name.empty() || name.front() == '.')
             continue;
-        if (std::any_of(patterns_.begin(), patterns_.end(), [&](const std::string& p) { return matchesWildcard(p, name); })) {
+        if (std::any_of(patterns_.begin(), patterns_.end(),
+                        [&](const std::string& p) { return matchesWildcard(p, name); })) {
             auto* item = new QListWidgetItem(qstr(name), this);
             item->setData(Qt::UserRole, nameData(name));
         }
@@ -338,9 +339,9 @@ void FileList::refill(const std::vector<std::string>& files)
 
 QItemSelectionModel::SelectionFlags FileList::selectionCommand(const QModelIndex& index, const QEvent* event) const
 {
-    if (!index.isValid() && event && (event->type() == QEvent::MouseButtonPress
-                                      || event->type() == QEvent::MouseButtonRelease
-                                      || event->type() == QEvent::MouseMove))
+    if (!index.isValid() && event
+        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease
+            || event->type() == QEvent::MouseMove))
         return QItemSelectionModel::NoUpdate;
     return QListWidget::selectionCommand(index, event);
 }

@@ -76,15 +76,16 @@ Final::Final(Screens& screens)
                                             "model's stock team skins without them. Images named like "
                                             "<image>_red.tga that you painted are used; the others are made as "
                                             "tinted copies."));
-    keepEffects_ = place<QCheckBox>(this, "Check6", 3060, 5235, 4500, 345,
-                                    QStringLiteral("Keep the model's effects (shaders)"));
+    keepEffects_ =
+        place<QCheckBox>(this, "Check6", 3060, 5235, 4500, 345, QStringLiteral("Keep the model's effects (shaders)"));
     keepEffects_->setChecked(true);
     keepEffects_->setToolTip(QStringLiteral("The model draws some of its images through shaders: see-through, "
                                             "two-sided or shining. Your images in their place get the same shaders, "
                                             "written into scripts/<skin>.shader; without them the game draws your "
                                             "images plain and opaque."));
     // An icon from any folder, under the list.
-    auto* command3 = place<QPushButton>(this, "Command3", 120, 4815, 2595, 435, QStringLiteral("Icon from other folder..."));
+    auto* command3 =
+        place<QPushButton>(this, "Command3", 120, 4815, 2595, 435, QStringLiteral("Icon from other folder..."));
 
     // The picked icon's size and findings, below the choices; the screen is taller for them.
     iconFindings_ = placeLabel(this, "Label3", QString(), 2820, 5610, 5310, 1080);
@@ -129,7 +130,7 @@ void Final::load()
 {
     // Two blanks after a sentence and "64X64": the program's own text, kept on purpose.
     prompt_->setText(QStringLiteral("The .skin files have been created.  Please select the file you wish to use as "
-                                   "your 64X64 TGA icon file from the list below:"));
+                                    "your 64X64 TGA icon file from the list below:"));
     WizardState& s = state();
     // The game, for the icon check, the preview and the check before packing. Its loose files are
     // looked up as they are asked for, so the files Create writes are seen too. It is a help, not
@@ -164,8 +165,8 @@ void Final::showIconPicture()
         const std::string path = joinPath(iconList_->path(), file);
         const Image image = decodeTga(readBytesAtMost(path, kMaxIconBytes), path, TgaRows::Declared);
         QImage picture(image.rgba.data(), image.width, image.height, image.width * 4, QImage::Format_RGBA8888);
-        iconPicture_->setPixmap(QPixmap::fromImage(
-            picture.scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        iconPicture_->setPixmap(
+            QPixmap::fromImage(picture.scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     } catch (const fl::Error&) {
         // The findings beside it say why the game cannot read it either.
     }
@@ -292,8 +293,7 @@ bool Final::keepModelEffects()
     }
     return guarded([&] {
         const SkinShaders shaders =
-            skinShaders(s, readLines(s.ModelCfgPath), *game_, opened_->shaders(),
-                        teamColours_->isChecked());
+            skinShaders(s, readLines(s.ModelCfgPath), *game_, opened_->shaders(), teamColours_->isChecked());
         for (const auto& note : shaders.notes)
             finished_.warnings.push_back(note);
         switch (WriteSkinShaders(s, shaders)) {
@@ -380,17 +380,18 @@ bool Final::packageSkin(bool addToExisting)
             QString text;
             int returnChoice = 1;
             try {
-                text = qstr(archiveOthersQuestion(name.toStdString(),
-                                                  archiveOthers(s, archivePath(s, ArchiveMode::SkinPk3))));
+                text = qstr(
+                    archiveOthersQuestion(name.toStdString(), archiveOthers(s, archivePath(s, ArchiveMode::SkinPk3))));
             } catch (const fl::Error& error) {
                 text = name + QStringLiteral(" is already in the game folder, but cannot be read: ")
-                       + qstr(error.reason()) + QStringLiteral(". Replace makes a new archive that holds only "
-                                                               "this skin.");
+                       + qstr(error.reason())
+                       + QStringLiteral(". Replace makes a new archive that holds only "
+                                        "this skin.");
                 returnChoice = 2;
             }
-            const int choice = messages().ask(this, text, QStringLiteral("PK3 file exists"),
-                                              {QStringLiteral("Replace"), QStringLiteral("Add"), QStringLiteral("Cancel")},
-                                              returnChoice);
+            const int choice = messages().ask(
+                this, text, QStringLiteral("PK3 file exists"),
+                {QStringLiteral("Replace"), QStringLiteral("Add"), QStringLiteral("Cancel")}, returnChoice);
             if (choice != 0 && choice != 1)
                 return false; // the screen stays, for another try
             mode = choice == 0 ? ArchiveMode::ReplaceSkinPk3 : ArchiveMode::SkinPk3;

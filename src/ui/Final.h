@@ -17,7 +17,7 @@ class QRadioButton;
 namespace fl {
 class Game;
 class GameFileSystem;
-}
+} // namespace fl
 
 namespace fl::ui {
 
@@ -58,7 +58,7 @@ private:
     bool runArchiver(ArchiveMode mode);
 
     // The game's files for the icon check, or why they cannot be read.
-    std::shared_ptr<const Game> opened_; // the navigator's, kept while the screen shows it
+    std::shared_ptr<const Game> opened_;   // the navigator's, kept while the screen shows it
     const GameFileSystem* game_ = nullptr; // its files; null when the game cannot be read
     std::string gameError_;
 

@@ -324,7 +324,8 @@ bool Mainform::useNameAgain(const GameFileSystem& game)
                          + QStringLiteral(": use it again for ") + qstr(s.ModelName) + QLatin1Char('?');
     // Return keeps the author on this screen, to choose another name.
     return messages().ask(this, text, QStringLiteral("Skin name in use"),
-                          {QStringLiteral("Use it again"), QStringLiteral("Choose another name")}, 1) == 0;
+                          {QStringLiteral("Use it again"), QStringLiteral("Choose another name")}, 1)
+           == 0;
 }
 
 bool Mainform::notAModel(const GameFileSystem& game)

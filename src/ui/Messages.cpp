@@ -66,7 +66,7 @@ void RecordedMessages::warn(QWidget*, const QString& text, const QString& title)
 }
 
 std::string QtFileChoosers::chooseFile(QWidget* parent, const QString& title, const std::string& folder,
-                                      const QString& filter)
+                                       const QString& filter)
 {
     const QString path = QFileDialog::getOpenFileName(parent, title, QFile::decodeName(folder.c_str()), filter);
     // The name's own bytes, whatever their encoding: a name that is no UTF-8 still opens.
@@ -74,7 +74,7 @@ std::string QtFileChoosers::chooseFile(QWidget* parent, const QString& title, co
 }
 
 std::string ScriptedFileChoosers::chooseFile(QWidget*, const QString& title, const std::string& folder,
-                                            const QString& filter)
+                                             const QString& filter)
 {
     requests.push_back({title.toStdString(), folder, filter.toStdString()});
     if (answers.empty())

@@ -64,8 +64,9 @@ void PreviewView::releaseGl()
 bool PreviewView::event(QEvent* event)
 {
     // The window's surface goes before the context (the screen closed): free while it is there.
-    if (event->type() == QEvent::PlatformSurface &&
-        static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() == QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed)
+    if (event->type() == QEvent::PlatformSurface
+        && static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType()
+               == QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed)
         releaseGl();
     return QOpenGLWindow::event(event);
 }
@@ -310,7 +311,8 @@ QImage grabWithPreviews(QWidget* widget)
     for (const Preview* preview : previews) {
         QWidget* holder = preview->viewHolder();
         if (holder && holder->isVisible())
-            painter.drawImage(QRect(holder->mapTo(widget, QPoint()), holder->size()), preview->view()->grabFramebuffer());
+            painter.drawImage(QRect(holder->mapTo(widget, QPoint()), holder->size()),
+                              preview->view()->grabFramebuffer());
     }
     return picture;
 }

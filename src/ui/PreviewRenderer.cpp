@@ -153,8 +153,8 @@ private:
 bool PreviewRenderer::initialise(QString& why)
 {
     initializeOpenGLFunctions();
-    if (!program_.addShaderFromSourceCode(QOpenGLShader::Vertex, kVertexShader) ||
-        !program_.addShaderFromSourceCode(QOpenGLShader::Fragment, kFragmentShader)) {
+    if (!program_.addShaderFromSourceCode(QOpenGLShader::Vertex, kVertexShader)
+        || !program_.addShaderFromSourceCode(QOpenGLShader::Fragment, kFragmentShader)) {
         why = QStringLiteral("the preview's shaders do not build: ") + program_.log().simplified();
         return false;
     }
@@ -247,10 +247,9 @@ void PreviewRenderer::draw(const PlayerMesh& mesh, const PreviewCamera& camera, 
                               static_cast<GLsizei>(batch.vertexCount)});
             for (std::size_t v = 0; v < batch.vertexCount; ++v) {
                 const float* p = vertices.data + v * vertices.stride;
-                stageVertices_.insert(stageVertices_.end(),
-                                      {p[0], p[1], p[2], colours[v * 4] / 255.0f, colours[v * 4 + 1] / 255.0f,
-                                       colours[v * 4 + 2] / 255.0f, colours[v * 4 + 3] / 255.0f, st[v * 2],
-                                       st[v * 2 + 1]});
+                stageVertices_.insert(stageVertices_.end(), {p[0], p[1], p[2], colours[v * 4] / 255.0f,
+                                                             colours[v * 4 + 1] / 255.0f, colours[v * 4 + 2] / 255.0f,
+                                                             colours[v * 4 + 3] / 255.0f, st[v * 2], st[v * 2 + 1]});
             }
         }
     }
@@ -386,8 +385,7 @@ void writePreviewIcon(const PlayerAssembly& assembly, int size, const std::strin
     image.rgba.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4);
     for (int y = 0; y < image.height; ++y) {
         const auto* row = picture.constScanLine(y);
-        std::copy(row, row + image.width * 4,
-                  image.rgba.begin() + static_cast<std::ptrdiff_t>(y) * image.width * 4);
+        std::copy(row, row + image.width * 4, image.rgba.begin() + static_cast<std::ptrdiff_t>(y) * image.width * 4);
     }
     writeBytes(path, encodeTga(image));
 }

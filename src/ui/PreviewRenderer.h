@@ -56,7 +56,7 @@ private:
     QOpenGLBuffer buffer_{QOpenGLBuffer::VertexBuffer};
     std::vector<GLuint> textures_;
     std::vector<std::shared_ptr<const Image>> uploaded_; // the picture of each texture
-    std::vector<float> stageVertices_; // this frame's vertices, stage after stage
+    std::vector<float> stageVertices_;                   // this frame's vertices, stage after stage
 };
 
 // Why no OpenGL context can be made here (for the one line the preview shows instead), or an empty

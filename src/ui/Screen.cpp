@@ -33,8 +33,7 @@ void applyLook()
     QApplication::setFont(screenFont());
 }
 
-QLabel* placeLabel(QWidget* parent, const char* name, const QString& caption, int left, int top, int width,
-                   int height)
+QLabel* placeLabel(QWidget* parent, const char* name, const QString& caption, int left, int top, int width, int height)
 {
     QLabel* label = makeLabel(parent, name, caption);
     placeInTwips(label, left, top, width, height);

@@ -147,7 +147,6 @@ Control* place(QWidget* parent, const char* name, int left, int top, int width, 
 }
 
 // A word-wrapping label, named and placed in twips.
-QLabel* placeLabel(QWidget* parent, const char* name, const QString& caption, int left, int top, int width,
-                   int height);
+QLabel* placeLabel(QWidget* parent, const char* name, const QString& caption, int left, int top, int width, int height);
 
 } // namespace fl::ui

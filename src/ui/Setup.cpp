@@ -112,13 +112,14 @@ void Setup::addInstalledGames()
         games_ = installedGames(machine);
         for (const auto& game : games_) {
             const QString name = qstr(game.game);
-            gameDrive_->addPlace(name + QStringLiteral(" (") + shownFolder(game.own, machine.home) + QStringLiteral(")"),
+            gameDrive_->addPlace(name + QStringLiteral(" (") + shownFolder(game.own, machine.home)
+                                     + QStringLiteral(")"),
                                  name, game.own);
             // The installation is offered too (it is where the game's files are); choosing it
             // still saves the user's own folder, see ok().
             if (!game.installation.empty()) {
-                gameDrive_->addPlace(name + QStringLiteral(" installation (") + qstr(game.installation) +
-                                         QStringLiteral(", read-only)"),
+                gameDrive_->addPlace(name + QStringLiteral(" installation (") + qstr(game.installation)
+                                         + QStringLiteral(", read-only)"),
                                      name + QStringLiteral(" installation"), game.installation);
             }
         }

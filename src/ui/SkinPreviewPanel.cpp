@@ -106,8 +106,7 @@ void SkinPreviewPanel::showPicked(const std::map<std::string, std::shared_ptr<co
 {
     if (!plainModel_ || !game_)
         return;
-    preview_->showModel(
-        std::make_shared<const PlayerAssembly>(plainModel_->withPicked(game_->shaders(), picked)));
+    preview_->showModel(std::make_shared<const PlayerAssembly>(plainModel_->withPicked(game_->shaders(), picked)));
 }
 
 void SkinPreviewPanel::offerTeams()

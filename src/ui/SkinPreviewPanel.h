@@ -18,7 +18,7 @@ class QPushButton;
 namespace fl {
 class Game;
 class PlayerAssembly;
-}
+} // namespace fl
 
 namespace fl::ui {
 

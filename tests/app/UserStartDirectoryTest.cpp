@@ -155,6 +155,5 @@ TEST(UserStartDirectory, AFileWhereAFolderMustGoIsReported)
     Installation installation;
     TempDir home;
     home.write("fennerlode", "not a folder");
-    EXPECT_THROW(fl::prepareUserStartDirectory(installation.files, fl::joinPath(home.path(), "fennerlode")),
-                 fl::Error);
+    EXPECT_THROW(fl::prepareUserStartDirectory(installation.files, fl::joinPath(home.path(), "fennerlode")), fl::Error);
 }

@@ -106,14 +106,21 @@ TEST(Wildcards, MatchIgnoringLetterCase)
         bool match;
     };
     const Case cases[] = {
-        {"*.tga", "red.TGA", true},            {"*.TGA", "Red.tga", true},
-        {"*.tga", "x.tga.bak", false},         {"h?ad*", "HEAD_red.jpg", true},
-        {"h?ad*", "hd", false},                {"icon_red.*", "icon_red.TGA", true},
-        {"icon_red.*", "icon_red", false},     {"icon_red.*", "icon_red.", true},
-        {"*", "", true},                       {"a?c", "ac", false},
-        {"*a*b*", "xxaxxbxx", true},           {"*a*b", "xxaxxbxxc", false},
+        {"*.tga", "red.TGA", true},
+        {"*.TGA", "Red.tga", true},
+        {"*.tga", "x.tga.bak", false},
+        {"h?ad*", "HEAD_red.jpg", true},
+        {"h?ad*", "hd", false},
+        {"icon_red.*", "icon_red.TGA", true},
+        {"icon_red.*", "icon_red", false},
+        {"icon_red.*", "icon_red.", true},
+        {"*", "", true},
+        {"a?c", "ac", false},
+        {"*a*b*", "xxaxxbxx", true},
+        {"*a*b", "xxaxxbxxc", false},
         {"a*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
-        {"exact", "Exact", true},              {"exact", "exactly", false},
+        {"exact", "Exact", true},
+        {"exact", "exactly", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(fl::matchesWildcard(c.pattern, c.name), c.match) << c.pattern << " ~ " << c.name;
@@ -417,7 +424,7 @@ TEST(CapturedProcess, HowItEndedAndWhatItSaid)
         std::string said;
     };
     const Case cases[] = {
-        {"touch -- \"$1\"; echo out", 0, 0, ""},          // in its folder, an argument kept whole, stdout not kept
+        {"touch -- \"$1\"; echo out", 0, 0, ""}, // in its folder, an argument kept whole, stdout not kept
         {"echo \"no room\" >&2; exit 1", 1, 0, "no room\n"},
         {"head -c 200000 /dev/zero | tr '\\0' e >&2; exit 3", 3, 0, std::string(fl::Process::kMaxCapturedBytes, 'e')},
         {"echo dying >&2; kill -KILL $$", -1, SIGKILL, "dying\n"},
@@ -510,7 +517,8 @@ TEST(FolderLister, EveryEntryWithWhatItNamesInByteOrder)
     // A file is no folder, whichever way it is asked.
     EXPECT_EQ(fl::readFolder(folder + "/b.tga", fl::NameCase::Exact, fl::Unreadable::Report).problem,
               fl::systemReason(ENOTDIR));
-    EXPECT_EQ(fl::listFolder(dir.path() + "/models/PLAYERS", false), (std::vector<std::string>{"A.TGA", "b.tga", "to_b"}));
+    EXPECT_EQ(fl::listFolder(dir.path() + "/models/PLAYERS", false),
+              (std::vector<std::string>{"A.TGA", "b.tga", "to_b"}));
     EXPECT_EQ(fl::listNonFolders(folder), (std::vector<std::string>{"A.TGA", "b.tga", "fifo", "to_b", "to_nothing"}));
 }
 
@@ -523,8 +531,8 @@ TEST(FolderLister, AnUnreadableFolderIsReportedOrThrownAsAsked)
     ::chmod((dir.path() + "/game/closed").c_str(), 0);
     // Run as an ordinary user (nobody, when the tests run as root): root reads any folder.
     const std::string result = fl::test::runUnprivileged([&] {
-        std::string text = shown(fl::readFolder(dir.path() + "/GAME/closed", fl::NameCase::IgnoringCase,
-                                                fl::Unreadable::Report));
+        std::string text =
+            shown(fl::readFolder(dir.path() + "/GAME/closed", fl::NameCase::IgnoringCase, fl::Unreadable::Report));
         text += shown(fl::readFolder(dir.path() + "/game/open", fl::NameCase::Exact, fl::Unreadable::Report));
         try {
             fl::readFolder(dir.path() + "/game/closed");
@@ -535,6 +543,6 @@ TEST(FolderLister, AnUnreadableFolderIsReportedOrThrownAsAsked)
         return text;
     });
     ::chmod((dir.path() + "/game/closed").c_str(), 0755);
-    EXPECT_EQ(result, "problem: " + fl::systemReason(EACCES) + "\na.pk3 file\nReading the folder: " + dir.path() +
-                          "/game/closed: " + fl::systemReason(EACCES) + "\n");
+    EXPECT_EQ(result, "problem: " + fl::systemReason(EACCES) + "\na.pk3 file\nReading the folder: " + dir.path()
+                          + "/game/closed: " + fl::systemReason(EACCES) + "\n");
 }

@@ -43,50 +43,49 @@ struct Bot : fl::test::WizardGame {
 };
 
 // The first block as the game's bot library reads it, written out by hand.
-const char* const kSkill1Block =
-    "skill 1\r\n"
-    "{\r\n"
-    "  CHARACTERISTIC_NAME                       \"Bob Smith\"\r\n"
-    "  CHARACTERISTIC_GENDER                     \"female\" \r\n"
-    "  CHARACTERISTIC_ATTACK_SKILL               0.1\r\n"
-    "  CHARACTERISTIC_WEAPONWEIGHTS              \"bots/Bob Smith_w.c\"\r\n"
-    "  CHARACTERISTIC_AIM_SKILL                  0.2\r\n"
-    "  CHARACTERISTIC_AIM_ACCURACY               0.3\r\n"
-    "  CHARACTERISTIC_VIEW_FACTOR                0.25\r\n"
-    "  CHARACTERISTIC_VIEW_MAXCHANGE             180\r\n"
-    "  CHARACTERISTIC_REACTIONTIME               2.5\r\n"
-    "\r\n"
-    "  CHARACTERISTIC_CHAT_FILE                  \"bots/Bob Smith_t.c\"\r\n"
-    "  CHARACTERISTIC_CHAT_NAME                  \"bob smith\"\r\n"
-    "  CHARACTERISTIC_CHAT_CPM                   400\r\n"
-    "  CHARACTERISTIC_CHAT_INSULT                0.375\r\n"
-    "  CHARACTERISTIC_CHAT_MISC                  0.5\r\n"
-    "  CHARACTERISTIC_CHAT_STARTENDLEVEL         0.5\r\n"
-    "  CHARACTERISTIC_CHAT_ENTEREXITGAME         0.5\r\n"
-    "  CHARACTERISTIC_CHAT_KILL                  0.5\r\n"
-    "  CHARACTERISTIC_CHAT_DEATH                 0.5\r\n"
-    "  CHARACTERISTIC_CHAT_ENEMYSUICIDE          0.5\r\n"
-    "  CHARACTERISTIC_CHAT_HITTALKING            0.15\r\n"
-    "  CHARACTERISTIC_CHAT_HITNODEATH            0.5\r\n"
-    "  CHARACTERISTIC_CHAT_HITNOKILL             0.5\r\n"
-    "  CHARACTERISTIC_CHAT_RANDOM                0.5\r\n"
-    "  CHARACTERISTIC_CHAT_REPLY                 0.3\r\n"
-    "\r\n"
-    "  CHARACTERISTIC_CROUCHER                   0.2\r\n"
-    "  CHARACTERISTIC_JUMPER                     0.5\r\n"
-    "  CHARACTERISTIC_WEAPONJUMPING              0.5\r\n"
-    "  CHARACTERISTIC_GRAPPLE_USER               0.5\r\n"
-    "\r\n"
-    "  CHARACTERISTIC_ITEMWEIGHTS                \"bots/Bob Smith_i.c\"\r\n"
-    "  CHARACTERISTIC_AGGRESSION                 0.6\r\n"
-    "  CHARACTERISTIC_SELFPRESERVATION           0.5\r\n"
-    "  CHARACTERISTIC_VENGEFULNESS               0.5\r\n"
-    "  CHARACTERISTIC_CAMPER                     0.5\r\n"
-    "\r\n"
-    "  CHARACTERISTIC_EASY_FRAGGER               0.5\r\n"
-    "  CHARACTERISTIC_ALERTNESS                  0.7\r\n"
-    "}\r\n"
-    "\r\n";
+const char* const kSkill1Block = "skill 1\r\n"
+                                 "{\r\n"
+                                 "  CHARACTERISTIC_NAME                       \"Bob Smith\"\r\n"
+                                 "  CHARACTERISTIC_GENDER                     \"female\" \r\n"
+                                 "  CHARACTERISTIC_ATTACK_SKILL               0.1\r\n"
+                                 "  CHARACTERISTIC_WEAPONWEIGHTS              \"bots/Bob Smith_w.c\"\r\n"
+                                 "  CHARACTERISTIC_AIM_SKILL                  0.2\r\n"
+                                 "  CHARACTERISTIC_AIM_ACCURACY               0.3\r\n"
+                                 "  CHARACTERISTIC_VIEW_FACTOR                0.25\r\n"
+                                 "  CHARACTERISTIC_VIEW_MAXCHANGE             180\r\n"
+                                 "  CHARACTERISTIC_REACTIONTIME               2.5\r\n"
+                                 "\r\n"
+                                 "  CHARACTERISTIC_CHAT_FILE                  \"bots/Bob Smith_t.c\"\r\n"
+                                 "  CHARACTERISTIC_CHAT_NAME                  \"bob smith\"\r\n"
+                                 "  CHARACTERISTIC_CHAT_CPM                   400\r\n"
+                                 "  CHARACTERISTIC_CHAT_INSULT                0.375\r\n"
+                                 "  CHARACTERISTIC_CHAT_MISC                  0.5\r\n"
+                                 "  CHARACTERISTIC_CHAT_STARTENDLEVEL         0.5\r\n"
+                                 "  CHARACTERISTIC_CHAT_ENTEREXITGAME         0.5\r\n"
+                                 "  CHARACTERISTIC_CHAT_KILL                  0.5\r\n"
+                                 "  CHARACTERISTIC_CHAT_DEATH                 0.5\r\n"
+                                 "  CHARACTERISTIC_CHAT_ENEMYSUICIDE          0.5\r\n"
+                                 "  CHARACTERISTIC_CHAT_HITTALKING            0.15\r\n"
+                                 "  CHARACTERISTIC_CHAT_HITNODEATH            0.5\r\n"
+                                 "  CHARACTERISTIC_CHAT_HITNOKILL             0.5\r\n"
+                                 "  CHARACTERISTIC_CHAT_RANDOM                0.5\r\n"
+                                 "  CHARACTERISTIC_CHAT_REPLY                 0.3\r\n"
+                                 "\r\n"
+                                 "  CHARACTERISTIC_CROUCHER                   0.2\r\n"
+                                 "  CHARACTERISTIC_JUMPER                     0.5\r\n"
+                                 "  CHARACTERISTIC_WEAPONJUMPING              0.5\r\n"
+                                 "  CHARACTERISTIC_GRAPPLE_USER               0.5\r\n"
+                                 "\r\n"
+                                 "  CHARACTERISTIC_ITEMWEIGHTS                \"bots/Bob Smith_i.c\"\r\n"
+                                 "  CHARACTERISTIC_AGGRESSION                 0.6\r\n"
+                                 "  CHARACTERISTIC_SELFPRESERVATION           0.5\r\n"
+                                 "  CHARACTERISTIC_VENGEFULNESS               0.5\r\n"
+                                 "  CHARACTERISTIC_CAMPER                     0.5\r\n"
+                                 "\r\n"
+                                 "  CHARACTERISTIC_EASY_FRAGGER               0.5\r\n"
+                                 "  CHARACTERISTIC_ALERTNESS                  0.7\r\n"
+                                 "}\r\n"
+                                 "\r\n";
 
 std::string replaced(std::string text, const std::string& from, const std::string& to)
 {
@@ -114,11 +113,11 @@ TEST(WriteBotFiles, BobSmithByteForByte)
 
     const std::string skill1 = kSkill1Block;
     const std::string skill4 = replaced(replaced(skill1, "skill 1", "skill 4"), "\"female\" \r\n", "\"female\"\r\n");
-    const std::string skill4Body = replaced(skill4, "GRAPPLE_USER               0.5\r\n\r\n",
-                                            "GRAPPLE_USER               0.5\r\n  \r\n");
+    const std::string skill4Body =
+        replaced(skill4, "GRAPPLE_USER               0.5\r\n\r\n", "GRAPPLE_USER               0.5\r\n  \r\n");
     const std::string skill5 = replaced(skill4, "skill 4", "skill 5");
-    const std::string expected = "// A bot file created by fennerlode //\r\n#include \"chars.h\"\r\n\r\n" + skill1 +
-                                 skill4Body + skill5.substr(0, skill5.size() - 2);
+    const std::string expected = "// A bot file created by fennerlode //\r\n#include \"chars.h\"\r\n\r\n" + skill1
+                                 + skill4Body + skill5.substr(0, skill5.size() - 2);
     const std::string written = bot.file("Bob Smith_c.c");
     EXPECT_EQ(written, expected);
     EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 131);
@@ -127,8 +126,8 @@ TEST(WriteBotFiles, BobSmithByteForByte)
     EXPECT_EQ(bot.file("Bob Smith_i.c"), "items\r\n");
     EXPECT_EQ(bot.file("Bob Smith_w.c"), "weapons\r\n");
     EXPECT_EQ(bot.file("Bob Smith_t.c"), "chat \"Bob Smith\"\r\n{\n\ttype \"game_enter\" { \"hi\"; }\n}\n");
-    EXPECT_EQ(bot.names(), (std::vector<std::string>{"Bob Smith_c.c", "Bob Smith_i.c", "Bob Smith_t.c",
-                                                     "Bob Smith_w.c", "chathead", "chatmain"}));
+    EXPECT_EQ(bot.names(), (std::vector<std::string>{"Bob Smith_c.c", "Bob Smith_i.c", "Bob Smith_t.c", "Bob Smith_w.c",
+                                                     "chathead", "chatmain"}));
     EXPECT_EQ(bot.file("chathead"), "chat \"Bob Smith\"\r\n");
 }
 
@@ -152,8 +151,8 @@ TEST(WriteBotFiles, PresentFilesAreNeverWrittenAgain)
     bot.dir.write("baseq3/botfiles/bots/Bob Smith_t.c", "mine t");
     bot.dir.write("baseq3/botfiles/bots/Bob Smith_c.c", "mine c");
     bot.write();
-    EXPECT_EQ(bot.names(), (std::vector<std::string>{"Bob Smith_c.c", "Bob Smith_i.c", "Bob Smith_t.c",
-                                                     "Bob Smith_w.c"}));
+    EXPECT_EQ(bot.names(),
+              (std::vector<std::string>{"Bob Smith_c.c", "Bob Smith_i.c", "Bob Smith_t.c", "Bob Smith_w.c"}));
     EXPECT_EQ(bot.file("Bob Smith_c.c"), "mine c");
 
     // Only the characteristic file missing: it alone is made, the chat step does not run.

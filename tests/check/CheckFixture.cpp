@@ -45,8 +45,8 @@ std::string md3WithSurfaces(const std::vector<std::string>& surfaces)
 
 std::string tgaBytes(int type, int bits, int width, int height, bool topLeft, int colourMapType)
 {
-    return tgaHeader(type, bits, width, height, topLeft ? 0x20 : 0, 0, colourMapType) +
-           std::string(static_cast<std::size_t>(width * height * (bits + 7) / 8), '\x40');
+    return tgaHeader(type, bits, width, height, topLeft ? 0x20 : 0, 0, colourMapType)
+           + std::string(static_cast<std::size_t>(width * height * (bits + 7) / 8), '\x40');
 }
 
 std::string rawZip(const std::vector<RawZipEntry>& entries)
@@ -104,12 +104,12 @@ GameFixture::GameFixture()
     write(f + "/head.md3", md3WithSurfaces({"h_head", "h_visor"}));
     write(f + "/lower_default.skin", "l_legs,models/players/tst/legs.tga\n");
     write(f + "/upper_default.skin",
-        "u_torso,models/players/tst/torso.tga\nu_arm,models/players/tst/torso.tga\ntag_head,\n");
+          "u_torso,models/players/tst/torso.tga\nu_arm,models/players/tst/torso.tga\ntag_head,\n");
     // The model's own skin leaves the visor out.
     write(f + "/head_default.skin", "h_head,models/players/tst/head.tga\n");
     write(f + "/lower_good.skin", "l_legs,models/players/tst/legs.tga\r\n");
     write(f + "/upper_good.skin",
-        "tag_head,\r\nu_torso,models/players/tst/torso.tga\r\nu_arm,models/players/tst/torso.tga\r\n");
+          "tag_head,\r\nu_torso,models/players/tst/torso.tga\r\nu_arm,models/players/tst/torso.tga\r\n");
     write(f + "/head_good.skin", "h_head,models/players/tst/head.tga\r\nh_visor,models/players/tst/head.tga\r\n");
     write(f + "/legs.tga", tgaImage(16));
     write(f + "/torso.tga", tgaImage(16));
@@ -130,21 +130,20 @@ void GameFixture::remove(const std::string& gamePath) const
 void GameFixture::addBot(const std::string& name, const std::string& wears) const
 {
     const std::string files = "botfiles/bots/" + name;
-    write(files + "_c.c",
-        "skill 1\n{\n\tCHARACTERISTIC_NAME \"" + name + "\"\n\tCHARACTERISTIC_CHAT_FILE \"bots/" + name
-            + "_t.c\"\n\tCHARACTERISTIC_CHAT_NAME \"" + name + "\"\n}\n");
+    write(files + "_c.c", "skill 1\n{\n\tCHARACTERISTIC_NAME \"" + name + "\"\n\tCHARACTERISTIC_CHAT_FILE \"bots/"
+                              + name + "_t.c\"\n\tCHARACTERISTIC_CHAT_NAME \"" + name + "\"\n}\n");
     write(files + "_i.c", "weight \"item_health\" { return 10; }\n");
     write(files + "_w.c", "weight \"Railgun\" { return 10; }\n");
     write(files + "_t.c", "chat \"" + name + "\"\n{\n\ttype \"game_enter\" { \"hi\"; }\n}\n");
     write("scripts/" + name + ".bot",
-        "{\n\tname       \"" + name + "\"\n\tmodel      " + wears + "\n\taifile     bots/" + name + "_c.c\n}\n");
+          "{\n\tname       \"" + name + "\"\n\tmodel      " + wears + "\n\taifile     bots/" + name + "_c.c\n}\n");
 }
 
 std::vector<std::pair<std::string, std::string>> GameFixture::skinFiles() const
 {
     std::vector<std::pair<std::string, std::string>> files;
     for (const char* name : {"lower_good.skin", "upper_good.skin", "head_good.skin", "legs.tga", "torso.tga",
-             "head.tga", "icon_good.tga"}) {
+                             "head.tga", "icon_good.tga"}) {
         const std::string path = std::string(kFolder) + "/" + name;
         files.emplace_back(path, slurp(joinPath(dir_.path(), path)));
     }

@@ -38,11 +38,11 @@ std::string describe(const std::vector<Finding>& findings)
 std::vector<Finding> beyondTeams(std::vector<Finding> findings)
 {
     findings.erase(std::remove_if(findings.begin(), findings.end(),
-                       [](const Finding& f) {
-                           return f.rule.find("team variant") != std::string::npos
-                               || f.rule.find("lie loose") != std::string::npos;
-                       }),
-        findings.end());
+                                  [](const Finding& f) {
+                                      return f.rule.find("team variant") != std::string::npos
+                                             || f.rule.find("lie loose") != std::string::npos;
+                                  }),
+                   findings.end());
     return findings;
 }
 
@@ -68,7 +68,7 @@ TEST(CheckSkin, AGoodLooseSkinHasItsMissingTeamVariantsAndOneWordOnPureServers)
     EXPECT_TRUE(has(findings, Severity::Warning, kFolder + "/good", "no blue team variant"));
     // Seven files of the skin lie loose (three .skin files, three images, the icon): one warning.
     EXPECT_TRUE(has(findings, Severity::Warning, "tst/good",
-        "lie loose in the game folder (models/players/tst/lower_good.skin and 6 more): a pure server"))
+                    "lie loose in the game folder (models/players/tst/lower_good.skin and 6 more): a pure server"))
         << describe(findings);
     EXPECT_EQ(findings.back().fix, "pack it into a PK3 to use it online");
 
@@ -83,13 +83,16 @@ TEST(CheckSkin, AGoodLooseSkinHasItsMissingTeamVariantsAndOneWordOnPureServers)
     const auto packed = checkGood(game);
     EXPECT_EQ(packed.size(), 2u) << describe(packed);
     // A loose copy over the packed one: offline the copy wins, online the PK3 answers.
-    game.write(kFolder + "/upper_good.skin", "u_torso,models/players/tst/torso.tga\nu_arm,models/players/tst/torso.tga\n");
+    game.write(kFolder + "/upper_good.skin",
+               "u_torso,models/players/tst/torso.tga\nu_arm,models/players/tst/torso.tga\n");
     EXPECT_EQ(checkGood(game).size(), 2u) << describe(checkGood(game));
     // A picture only loose, found for the .tga path the .skin names by another extension.
-    game.write(kFolder + "/upper_good.skin", "u_torso,models/players/tst/torso2.tga\nu_arm,models/players/tst/torso.tga\n");
+    game.write(kFolder + "/upper_good.skin",
+               "u_torso,models/players/tst/torso2.tga\nu_arm,models/players/tst/torso.tga\n");
     game.write(kFolder + "/torso2.png", fl::test::pngBytes(16, 16));
     const auto oneLoose = checkGood(game);
-    EXPECT_TRUE(has(oneLoose, Severity::Warning, "tst/good", "lie loose in the game folder (models/players/tst/torso2.png)"))
+    EXPECT_TRUE(
+        has(oneLoose, Severity::Warning, "tst/good", "lie loose in the game folder (models/players/tst/torso2.png)"))
         << describe(oneLoose);
 }
 
@@ -100,10 +103,10 @@ TEST(CheckSkin, TeamVariantsAreNamedAsTheGameLooksForThemAndChecked)
         const std::string t(team);
         game.write(kFolder + "/lower_good_" + t + ".skin", "l_legs,models/players/tst/legs.tga\n");
         game.write(kFolder + "/upper_good_" + t + ".skin",
-            "u_torso,models/players/tst/torso.tga\nu_arm,models/players/tst/torso.tga\n");
+                   "u_torso,models/players/tst/torso.tga\nu_arm,models/players/tst/torso.tga\n");
         // The head and the icon come from the folder named after the skin.
         game.write(kFolder + "/good/head_" + t + ".skin",
-            "h_head,models/players/tst/head.tga\nh_visor,models/players/tst/head_" + t + ".tga\n");
+                   "h_head,models/players/tst/head.tga\nh_visor,models/players/tst/head_" + t + ".tga\n");
         game.write(kFolder + "/good/icon_" + t + ".tga", fl::test::tgaBytes(2, 32, 64, 64));
     }
     game.write(kFolder + "/head_red.tga", fl::test::tgaBytes(2, 24, 8, 8));
@@ -134,116 +137,117 @@ TEST(CheckSkin, EachFaultIsFoundWithItsFileAndSeverity)
     const std::string upper = kFolder + "/upper_good.skin";
     const std::string torso = kFolder + "/torso.tga";
     const std::string icon = kFolder + "/icon_good.tga";
-    const std::vector<BrokenSkin> cases {
+    const std::vector<BrokenSkin> cases{
         {"missing part", [&](const GameFixture& g) { g.remove(kFolder + "/lower_good.skin"); }, Severity::Error,
-            kFolder + "/lower_good.skin", "is missing"},
+         kFolder + "/lower_good.skin", "is missing"},
         {"missing texture", [&](const GameFixture& g) { g.remove(torso); }, Severity::Error, torso,
-            "no image is found"},
+         "no image is found"},
         {"missing icon", [&](const GameFixture& g) { g.remove(icon); }, Severity::Error, icon, "the icon is missing"},
         // Named for what they are: the game cannot read them, but they are there.
         {"part that is a FIFO", [&](const GameFixture& g) { makeFifo(g, kFolder + "/lower_good.skin"); },
-            Severity::Error, kFolder + "/lower_good.skin", "cannot be used (it is not a regular file)"},
+         Severity::Error, kFolder + "/lower_good.skin", "cannot be used (it is not a regular file)"},
         {"icon that is a FIFO", [&](const GameFixture& g) { makeFifo(g, icon); }, Severity::Error, icon,
-            "the icon cannot be used (it is not a regular file)"},
-        {"icon that is a folder", [&](const GameFixture& g) {
+         "the icon cannot be used (it is not a regular file)"},
+        {"icon that is a folder",
+         [&](const GameFixture& g) {
              g.remove(icon);
              std::filesystem::create_directory(g.folder() + "/" + icon);
          },
-            Severity::Error, icon, "the icon cannot be used (it is a folder, not a file)"},
+         Severity::Error, icon, "the icon cannot be used (it is a folder, not a file)"},
         {"icon only as PNG",
-            [&](const GameFixture& g) {
-                g.remove(icon);
-                g.write(kFolder + "/icon_good.png", fl::test::pngBytes(64, 64));
-            },
-            Severity::Error, icon, "icon_good.png does not count"},
+         [&](const GameFixture& g) {
+             g.remove(icon);
+             g.write(kFolder + "/icon_good.png", fl::test::pngBytes(64, 64));
+         },
+         Severity::Error, icon, "icon_good.png does not count"},
         {"icon that is text", [&](const GameFixture& g) { g.write(icon, "not a picture at all, just some text"); },
-            Severity::Error, icon, "holds no picture the engine reads"},
+         Severity::Error, icon, "holds no picture the engine reads"},
         {"small icon", [&](const GameFixture& g) { g.write(icon, tgaBytes(2, 32, 16, 16)); }, Severity::Warning, icon,
-            "smaller than the 64x64"},
+         "smaller than the 64x64"},
         {"misnamed surface",
-            [&](const GameFixture& g) {
-                g.write(upper, "u_torsox,models/players/tst/torso.tga\nu_arm,models/players/tst/torso.tga\n");
-            },
-            Severity::Error, upper, "the surface u_torso is not named"},
+         [&](const GameFixture& g) {
+             g.write(upper, "u_torsox,models/players/tst/torso.tga\nu_arm,models/players/tst/torso.tga\n");
+         },
+         Severity::Error, upper, "the surface u_torso is not named"},
         {"name that is no surface",
-            [&](const GameFixture& g) {
-                g.write(upper,
-                    "u_torso,models/players/tst/torso.tga\nu_arm,models/players/tst/torso.tga\nu_tail,models/players/"
-                    "tst/torso.tga\n");
-            },
-            Severity::Warning, upper, "u_tail is no surface"},
+         [&](const GameFixture& g) {
+             g.write(upper,
+                     "u_torso,models/players/tst/torso.tga\nu_arm,models/players/tst/torso.tga\nu_tail,models/players/"
+                     "tst/torso.tga\n");
+         },
+         Severity::Warning, upper, "u_tail is no surface"},
         {"gap the default skin has too",
-            [&](const GameFixture& g) { g.write(kFolder + "/head_good.skin", "h_head,models/players/tst/head.tga\n"); },
-            Severity::Warning, kFolder + "/head_good.skin", "h_visor is not named, as in the model's own default skin"},
+         [&](const GameFixture& g) { g.write(kFolder + "/head_good.skin", "h_head,models/players/tst/head.tga\n"); },
+         Severity::Warning, kFolder + "/head_good.skin", "h_visor is not named, as in the model's own default skin"},
         {"empty value", [&](const GameFixture& g) { g.write(upper, "u_torso,\nu_arm,models/players/tst/torso.tga\n"); },
-            Severity::Error, upper, "u_torso has no image after its comma"},
+         Severity::Error, upper, "u_torso has no image after its comma"},
         {"no surfaces", [&](const GameFixture& g) { g.write(upper, "tag_head,\n// nothing else\n"); }, Severity::Error,
-            upper, "names no surface"},
+         upper, "names no surface"},
         {"16-bit TGA", [&](const GameFixture& g) { g.write(torso, tgaBytes(2, 16, 16, 16)); }, Severity::Error, torso,
-            "only 32 or 24 bit images supported"},
+         "only 32 or 24 bit images supported"},
         {"colour-mapped TGA", [&](const GameFixture& g) { g.write(torso, tgaBytes(1, 8, 16, 16, false, 1)); },
-            Severity::Error, torso, "refuses this TGA"},
-        {"top-left TGA", [&](const GameFixture& g) { g.write(torso, tgaBytes(2, 32, 16, 16, true)); },
-            Severity::Error, torso, "which the engine ignores: it draws the picture upside down"},
+         Severity::Error, torso, "refuses this TGA"},
+        {"top-left TGA", [&](const GameFixture& g) { g.write(torso, tgaBytes(2, 32, 16, 16, true)); }, Severity::Error,
+         torso, "which the engine ignores: it draws the picture upside down"},
         {"cut-short TGA", [&](const GameFixture& g) { g.write(torso, tgaBytes(2, 32, 16, 16).substr(0, 100)); },
-            Severity::Error, torso, "the TGA is cut short (100 of 1042 bytes)"},
+         Severity::Error, torso, "the TGA is cut short (100 of 1042 bytes)"},
         {"cut-short RLE TGA", [&](const GameFixture& g) { g.write(torso, tgaBytes(10, 32, 16, 16).substr(0, 100)); },
-            Severity::Error, torso, "cannot read this picture"},
+         Severity::Error, torso, "cannot read this picture"},
         {"PNG named .tga", [&](const GameFixture& g) { g.write(torso, fl::test::pngBytes(16, 16)); }, Severity::Error,
-            torso, "holds PNG, not the TGA"},
+         torso, "holds PNG, not the TGA"},
         {"PNG found for a .tga path",
-            [&](const GameFixture& g) {
-                g.remove(torso);
-                g.write(kFolder + "/torso.png", fl::test::pngBytes(16, 16));
-            },
-            Severity::Warning, kFolder + "/torso.png", "the original Quake III does not"},
+         [&](const GameFixture& g) {
+             g.remove(torso);
+             g.write(kFolder + "/torso.png", fl::test::pngBytes(16, 16));
+         },
+         Severity::Warning, kFolder + "/torso.png", "the original Quake III does not"},
         {"JPEG named .tga", [&](const GameFixture& g) { g.write(torso, fl::test::jpegBytes(16, 16, false)); },
-            Severity::Error, torso, "holds JPEG, not the TGA"},
+         Severity::Error, torso, "holds JPEG, not the TGA"},
         {"progressive JPEG",
-            [&](const GameFixture& g) {
-                g.remove(torso);
-                g.write(kFolder + "/torso.jpg", fl::test::jpegBytes(16, 16, true));
-            },
-            Severity::Warning, kFolder + "/torso.jpg", "a progressive JPEG"},
+         [&](const GameFixture& g) {
+             g.remove(torso);
+             g.write(kFolder + "/torso.jpg", fl::test::jpegBytes(16, 16, true));
+         },
+         Severity::Warning, kFolder + "/torso.jpg", "a progressive JPEG"},
         {"size not a power of two", [&](const GameFixture& g) { g.write(torso, tgaBytes(2, 24, 100, 64)); },
-            Severity::Warning, torso, "resamples it to 64x64"},
+         Severity::Warning, torso, "resamples it to 64x64"},
         {"too wide to resample", [&](const GameFixture& g) { g.write(torso, tgaBytes(2, 24, 4100, 2)); },
-            Severity::Error, torso, "resamples to 4096x2, over 2048 wide: it cannot"},
+         Severity::Error, torso, "resamples to 4096x2, over 2048 wide: it cannot"},
         // Sizes by the memory the game unpacks them into (width x height x 4 of the zone's 21 MB
         // free): near the bound, just over it, and the sizes that quit the game.
         {"2048x2048 loads", [&](const GameFixture& g) { g.write(torso, tgaBytes(2, 24, 2048, 2048)); },
-            Severity::Warning, "", ""},
+         Severity::Warning, "", ""},
         {"2345x2345 loads", [&](const GameFixture& g) { g.write(torso, tgaBytes(2, 24, 2345, 2345)); },
-            Severity::Warning, torso, "resamples it to 2048x2048 and it looks blurred"},
+         Severity::Warning, torso, "resamples it to 2048x2048 and it looks blurred"},
         {"2400x2400 over the zone", [&](const GameFixture& g) { g.write(torso, tgaBytes(2, 24, 2400, 2400)); },
-            Severity::Error, torso, "23040000 bytes of its memory zone, more than the 21 MB free"},
+         Severity::Error, torso, "23040000 bytes of its memory zone, more than the 21 MB free"},
         {"3000x3000 quits the game", [&](const GameFixture& g) { g.write(torso, tgaBytes(2, 24, 3000, 3000)); },
-            Severity::Error, torso, "36000000 bytes of its memory zone"},
+         Severity::Error, torso, "36000000 bytes of its memory zone"},
         {"4096x4096 quits the game", [&](const GameFixture& g) { g.write(torso, tgaBytes(2, 32, 4096, 4096)); },
-            Severity::Error, torso, "the whole game quits"},
+         Severity::Error, torso, "the whole game quits"},
         {"run-length 3000x3000", [&](const GameFixture& g) { g.write(torso, tgaBytes(10, 24, 3000, 3000)); },
-            Severity::Error, torso, "the whole game quits"},
+         Severity::Error, torso, "the whole game quits"},
         {"PNG by its inflated rows too",
-            [&](const GameFixture& g) {
-                g.remove(torso);
-                g.write(kFolder + "/torso.png", fl::test::pngBytes(2290, 2290));
-            },
-            Severity::Error, kFolder + "/torso.png", "the whole game quits"},
+         [&](const GameFixture& g) {
+             g.remove(torso);
+             g.write(kFolder + "/torso.png", fl::test::pngBytes(2290, 2290));
+         },
+         Severity::Error, kFolder + "/torso.png", "the whole game quits"},
         {"wide but a power of two", [&](const GameFixture& g) { g.write(torso, tgaBytes(2, 24, 4096, 64)); },
-            Severity::Warning, torso, "over 2048 on a side"},
+         Severity::Warning, torso, "over 2048 on a side"},
         {"image path with a leading slash",
-            [&](const GameFixture& g) {
-                g.write(upper, "u_torso,/models/players/tst/torso.tga\nu_arm,\\models/players/tst/torso.tga\n");
-                g.write(torso, tgaBytes(2, 24, 100, 64));
-            },
-            Severity::Warning, torso, "resamples it to 64x64"},
+         [&](const GameFixture& g) {
+             g.write(upper, "u_torso,/models/players/tst/torso.tga\nu_arm,\\models/players/tst/torso.tga\n");
+             g.write(torso, tgaBytes(2, 24, 100, 64));
+         },
+         Severity::Warning, torso, "resamples it to 64x64"},
         {"path over 63 characters",
-            [&](const GameFixture& g) {
-                g.write(upper,
-                    "u_torso,models/players/tst/a_very_long_name_for_a_picture_that_goes_on.tga\nu_arm,models/players/"
-                    "tst/torso.tga\n");
-            },
-            Severity::Error, "models/players/tst/a_very_long_name_for_a_picture_that_goes_on.tga", "longer than 63"},
+         [&](const GameFixture& g) {
+             g.write(upper,
+                     "u_torso,models/players/tst/a_very_long_name_for_a_picture_that_goes_on.tga\nu_arm,models/players/"
+                     "tst/torso.tga\n");
+         },
+         Severity::Error, "models/players/tst/a_very_long_name_for_a_picture_that_goes_on.tga", "longer than 63"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -262,8 +266,8 @@ TEST(CheckSkin, EachFaultIsFoundWithItsFileAndSeverity)
 TEST(CheckSkin, AShaderTheScriptsDefineIsNoImagePath)
 {
     const GameFixture game;
-    game.write(
-        "scripts/tst.shader", "models/players/tst/glow\n{\n\t{\n\t\tmap models/players/tst/glow_map.tga\n\t}\n}\n");
+    game.write("scripts/tst.shader",
+               "models/players/tst/glow\n{\n\t{\n\t\tmap models/players/tst/glow_map.tga\n\t}\n}\n");
     game.write(kFolder + "/upper_good.skin", "u_torso,models/players/tst/glow\nu_arm,models/players/tst/torso.tga\n");
     auto findings = beyondTeams(checkGood(game));
     // Its picture is checked instead: without it the engine refuses the shader.
@@ -288,8 +292,10 @@ TEST(CheckSkin, ShadersAreCheckedAsTheRendererParsesThem)
         std::string rule; // "" when clean
     } cases[] = {
         {"the model's effects for the skin's image",
-         "\tcull disable\n\t{\n\t\tmap " + name + ".tga\n\t\tblendfunc blend\n\t\trgbGen lightingDiffuse\n\t}\n"
-         "\t{\n\t\tmap $whiteimage\n\t\tblendfunc gl_src_alpha gl_one\n\t\talphaGen lightingSpecular\n\t}\n", "", ""},
+         "\tcull disable\n\t{\n\t\tmap " + name
+             + ".tga\n\t\tblendfunc blend\n\t\trgbGen lightingDiffuse\n\t}\n"
+               "\t{\n\t\tmap $whiteimage\n\t\tblendfunc gl_src_alpha gl_one\n\t\talphaGen lightingSpecular\n\t}\n",
+         "", ""},
         {"a stage image missing", "\t{\n\t\tmap models/players/tst/gone.tga\n\t}\n", "models/players/tst/gone.tga",
          "no image is found for a stage of the shader " + name},
         {"an animMap frame missing", "\t{\n\t\tanimMap 2 " + name + ".tga models/players/tst/gone.tga\n\t}\n",
@@ -383,40 +389,38 @@ TEST(CheckBot, EachFaultIsFound)
     }
     const std::string list = "scripts/good.bot";
     const std::string readme = kFolder + "/readme_good.txt";
-    const std::vector<BrokenBot> cases {
+    const std::vector<BrokenBot> cases{
         {"missing file", [](const GameFixture& g) { g.remove("botfiles/bots/good_i.c"); }, Severity::Error,
-            "botfiles/bots/good_i.c", "the bot's file is missing"},
+         "botfiles/bots/good_i.c", "the bot's file is missing"},
         {"no entry", [&](const GameFixture& g) { g.remove(list); }, Severity::Error, list, "Bot 'good' not defined"},
         {"entry only in the readme",
-            [&](const GameFixture& g) {
-                g.remove(list);
-                g.write(readme,
-                    "Skin: good\r\n\r\nThis skin is bot enabled.\r\n{\r\nname        good\r\nmodel       tst/good\r\n"
-                    "aifile bots/good_c.c\r\n}\r\n");
-            },
-            Severity::Warning, readme, "only in the readme"},
+         [&](const GameFixture& g) {
+             g.remove(list);
+             g.write(readme,
+                     "Skin: good\r\n\r\nThis skin is bot enabled.\r\n{\r\nname        good\r\nmodel       tst/good\r\n"
+                     "aifile bots/good_c.c\r\n}\r\n");
+         },
+         Severity::Warning, readme, "only in the readme"},
         {"unquoted blank",
-            [&](const GameFixture& g) {
-                g.write(list, "{\nname Night Ops\nmodel tst/good\naifile bots/good_c.c\n}\n");
-            },
-            Severity::Error, list, "the game reads only \"Night\" and knows no bot \"Night Ops\""},
+         [&](const GameFixture& g) { g.write(list, "{\nname Night Ops\nmodel tst/good\naifile bots/good_c.c\n}\n"); },
+         Severity::Error, list, "the game reads only \"Night\" and knows no bot \"Night Ops\""},
         {"entry for another skin",
-            [&](const GameFixture& g) { g.write(list, "{\nname good\nmodel tst/other\naifile bots/good_c.c\n}\n"); },
-            Severity::Error, list, "no bot entry wears tst/good", true},
+         [&](const GameFixture& g) { g.write(list, "{\nname good\nmodel tst/other\naifile bots/good_c.c\n}\n"); },
+         Severity::Error, list, "no bot entry wears tst/good", true},
         {"unbalanced entry", [&](const GameFixture& g) { g.write(list, "{\nname good\nmodel tst/good\n"); },
-            Severity::Error, list, "does not parse"},
+         Severity::Error, list, "does not parse"},
         {"aifile missing",
-            [&](const GameFixture& g) { g.write(list, "{\nname good\nmodel tst/good\naifile bots/gone_c.c\n}\n"); },
-            Severity::Error, list, "botfiles/bots/gone_c.c is not in the game"},
+         [&](const GameFixture& g) { g.write(list, "{\nname good\nmodel tst/good\naifile bots/gone_c.c\n}\n"); },
+         Severity::Error, list, "botfiles/bots/gone_c.c is not in the game"},
         {"chat name not in the chat file",
-            [](const GameFixture& g) { g.write("botfiles/bots/good_t.c", "chat \"someone\"\n{\n}\n"); },
-            Severity::Error, "botfiles/bots/good_t.c", "has no chat \"good\""},
+         [](const GameFixture& g) { g.write("botfiles/bots/good_t.c", "chat \"someone\"\n{\n}\n"); }, Severity::Error,
+         "botfiles/bots/good_t.c", "has no chat \"good\""},
         {"bot list too large",
-            [&](const GameFixture& g) {
-                g.write(
-                    list, "{\nname good\nmodel tst/good\naifile bots/good_c.c\n}\n// " + std::string(8200, 'x') + "\n");
-            },
-            Severity::Error, list, "reads none over 8191"},
+         [&](const GameFixture& g) {
+             g.write(list,
+                     "{\nname good\nmodel tst/good\naifile bots/good_c.c\n}\n// " + std::string(8200, 'x') + "\n");
+         },
+         Severity::Error, list, "reads none over 8191"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -451,7 +455,7 @@ TEST(CheckBot, JudgesOnlyTheSkinsOwnBot)
         // The sarge skin's own check still judges it.
         game.remove("botfiles/bots/good_w.c");
         EXPECT_TRUE(has(fl::checkBot(fl::GameFileSystem({game.folder()}), "sarge", "good"), Severity::Error,
-            "botfiles/bots/good_w.c", "the bot's file is missing"));
+                        "botfiles/bots/good_w.c", "the bot's file is missing"));
     }
     {
         SCOPED_TRACE("the skin's bot under a name of its own, beside another skin's bot of the skin's name");
@@ -464,7 +468,8 @@ TEST(CheckBot, JudgesOnlyTheSkinsOwnBot)
         game.remove("botfiles/bots/Goodbot_t.c");
         for (const char* bot : {"Goodbot", ""}) {
             EXPECT_TRUE(has(fl::checkBot(fl::GameFileSystem({game.folder()}), "tst", "good", bot), Severity::Error,
-                "botfiles/bots/Goodbot_t.c", "the bot's file is missing")) << bot;
+                            "botfiles/bots/Goodbot_t.c", "the bot's file is missing"))
+                << bot;
         }
     }
     {
@@ -481,10 +486,10 @@ TEST(CheckBot, JudgesOnlyTheSkinsOwnBot)
         game.addBot("Goodbot");
         game.remove("scripts/Goodbot.bot");
         game.write("scripts/bots.txt",
-            "{\nname Sarge\nmodel sarge\naifile bots/sarge_c.c\n}\n{\nname Goodbot\nmodel tst/good\naifile "
-            "bots/gone_c.c\n}\n");
+                   "{\nname Sarge\nmodel sarge\naifile bots/sarge_c.c\n}\n{\nname Goodbot\nmodel tst/good\naifile "
+                   "bots/gone_c.c\n}\n");
         EXPECT_TRUE(has(fl::checkBot(fl::GameFileSystem({game.folder()}), "tst", "good"), Severity::Error,
-            "scripts/bots.txt", "botfiles/bots/gone_c.c is not in the game"));
+                        "scripts/bots.txt", "botfiles/bots/gone_c.c is not in the game"));
     }
 }
 
@@ -494,7 +499,8 @@ TEST(GameBots, EveryBotListTheGameReadsLooseAndInPk3s)
     game.write("scripts/bots.txt", "{\nname Sarge\nmodel sarge\n}\n{\nname \"Night Ops\"\nmodel tst/night\n}\n");
     game.addBot("rusty", "sarge/rusty");
     game.write("scripts/broken.bot", "{\nname Broken\n");
-    game.write("pak9.pk3", fl::test::rawZip({{"scripts/", ""}, {"scripts/packed.bot", "{\nname Packed\nmodel kyonshi/red\n}\n"}}));
+    game.write("pak9.pk3",
+               fl::test::rawZip({{"scripts/", ""}, {"scripts/packed.bot", "{\nname Packed\nmodel kyonshi/red\n}\n"}}));
     const auto bots = fl::gameBots(fl::GameFileSystem({game.folder()}));
     std::vector<std::string> seen;
     for (const auto& bot : bots)
@@ -511,7 +517,7 @@ TEST(GameBots, EveryBotListTheGameReadsLooseAndInPk3s)
 TEST(CheckPk3Layout, FindsWhatTheGameCannotRead)
 {
     using fl::test::RawZipEntry;
-    const std::vector<RawZipEntry> good {
+    const std::vector<RawZipEntry> good{
         {"models/", ""}, {"models/players/", ""}, {"models/players/tst/", ""}, {"models/players/tst/a.skin", "x"}};
     const auto withFile = [&](RawZipEntry entry) {
         auto entries = good;
@@ -526,17 +532,17 @@ TEST(CheckPk3Layout, FindsWhatTheGameCannotRead)
         std::string rule;
     } cases[] = {
         {"bzip2", withFile({"models/players/tst/b.tga", "x", 12}), Severity::Error, "p.pk3: models/players/tst/b.tga",
-            "method 12"},
+         "method 12"},
         {"encrypted", withFile({"models/players/tst/b.tga", "x", 0, 1}), Severity::Error,
-            "p.pk3: models/players/tst/b.tga", "encrypted"},
+         "p.pk3: models/players/tst/b.tga", "encrypted"},
         {"zip64 extra", withFile({"models/players/tst/b.tga", "x", 0, 0, true}), Severity::Error,
-            "p.pk3: models/players/tst/b.tga", "zip64"},
+         "p.pk3: models/players/tst/b.tga", "zip64"},
         {"backslashes", withFile({"models\\players\\tst\\b.tga", "x"}), Severity::Warning, "p.pk3",
-            "1 entry uses '\\' between folders (models\\players\\tst\\b.tga): the game reads them, but its folder "
-            "listings miss them, so the player menu does not offer the skin"},
+         "1 entry uses '\\' between folders (models\\players\\tst\\b.tga): the game reads them, but its folder "
+         "listings miss them, so the player menu does not offer the skin"},
         {"dot dot", withFile({"models/../b.tga", "x"}), Severity::Error, "p.pk3: models/../b.tga", "\"..\""},
         {"no folder entry", withFile({"scripts/b.bot", "x"}), Severity::Warning, "p.pk3",
-            "no folder entries for scripts/"},
+         "no folder entries for scripts/"},
         {"no zip", "just text, no archive", Severity::Error, "p.pk3", "no zip archive the game loads"},
         {"cut short", fl::test::rawZip(good).substr(0, 80), Severity::Error, "p.pk3", "no zip archive the game loads"},
     };
@@ -572,7 +578,7 @@ TEST(CheckPk3Layout, ANameTheGameCannotUseIsOneBoundedFinding)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<RawZipEntry> entries {{"models/", ""}, {"models/players/", ""}, {c.entry, "x"}};
+        const std::vector<RawZipEntry> entries{{"models/", ""}, {"models/players/", ""}, {c.entry, "x"}};
         const auto findings = fl::checkPk3LayoutBytes(fl::test::rawZip(entries), "p.pk3");
         ASSERT_EQ(findings.size(), 1u) << describe(findings).substr(0, 2000);
         EXPECT_EQ(findings[0].severity, Severity::Error);
@@ -597,12 +603,13 @@ TEST(CheckPk3Layout, ReadsTheDirectoryNotTheWholeFile)
 {
     const fl::test::TempDir dir;
     const std::string path = dir.path() + "/big.pk3";
-    const std::string small = fl::test::rawZip({{"models/", ""}, {"models/players/", ""}, {"models/players/a.txt", "x"}});
+    const std::string small =
+        fl::test::rawZip({{"models/", ""}, {"models/players/", ""}, {"models/players/a.txt", "x"}});
     // The same zip with 3 GB of stored data moved in front of its directory: each header's offsets
     // and the end record's directory offset shift by that much.
-    constexpr std::uint64_t kGap = std::uint64_t {3} << 30;
-    const auto directoryAt = static_cast<std::size_t>(
-        static_cast<unsigned char>(small[small.size() - 6]) | (static_cast<unsigned char>(small[small.size() - 5]) << 8));
+    constexpr std::uint64_t kGap = std::uint64_t{3} << 30;
+    const auto directoryAt = static_cast<std::size_t>(static_cast<unsigned char>(small[small.size() - 6])
+                                                      | (static_cast<unsigned char>(small[small.size() - 5]) << 8));
     std::string tail = small.substr(directoryAt);
     const auto put32 = [](std::string& bytes, std::size_t at, std::uint64_t value) {
         for (std::size_t i = 0; i < 4; ++i)
@@ -624,7 +631,7 @@ TEST(CheckPk3Layout, ReadsTheDirectoryNotTheWholeFile)
 // The skin's files packed with their folders, checked over a game folder that has only the model.
 std::string packSkin(const GameFixture& game, const fl::test::TempDir& out, const std::string& skip = "")
 {
-    fl::test::ZipEntries entries {{"models/", ""}, {"models/players/", ""}, {"models/players/tst/", ""}};
+    fl::test::ZipEntries entries{{"models/", ""}, {"models/players/", ""}, {"models/players/tst/", ""}};
     for (auto& file : game.skinFiles()) {
         if (file.first != skip)
             entries.push_back(std::move(file));
@@ -635,9 +642,9 @@ std::string packSkin(const GameFixture& game, const fl::test::TempDir& out, cons
 // The model's own files into the game folder's pak0.pk3, as a stock game has them.
 void packModel(const GameFixture& game)
 {
-    fl::test::ZipEntries entries {{"models/", ""}, {"models/players/", ""}, {"models/players/tst/", ""}};
-    for (const char* name : {"lower.md3", "upper.md3", "head.md3", "lower_default.skin", "upper_default.skin",
-             "head_default.skin"}) {
+    fl::test::ZipEntries entries{{"models/", ""}, {"models/players/", ""}, {"models/players/tst/", ""}};
+    for (const char* name :
+         {"lower.md3", "upper.md3", "head.md3", "lower_default.skin", "upper_default.skin", "head_default.skin"}) {
         const std::string path = kFolder + "/" + name;
         std::ifstream in(game.folder() + "/" + path, std::ios::binary);
         entries.emplace_back(path, std::string(std::istreambuf_iterator<char>(in), {}));
@@ -664,7 +671,8 @@ TEST(CheckPk3, ChecksTheSkinsItHoldsOverTheGamesPk3sOnly)
     // A player who adds the PK3 has neither the author's loose files nor an older PK3 of the same
     // name, which it replaces: the texture missing from the PK3 is missing in the game.
     game.write(kFolder + "/torso.tga", fl::test::tgaBytes(2, 32, 16, 16));
-    fl::test::writeZip(game.folder() + "/skin_broken.pk3", {{kFolder + "/torso.tga", fl::test::tgaBytes(2, 32, 16, 16)}});
+    fl::test::writeZip(game.folder() + "/skin_broken.pk3",
+                       {{kFolder + "/torso.tga", fl::test::tgaBytes(2, 32, 16, 16)}});
     findings = fl::checkPk3({game.folder()}, broken);
     EXPECT_TRUE(has(findings, Severity::Error, kFolder + "/torso.tga", "no image is found")) << describe(findings);
     // Another PK3 of the game is the game's: it counts.
@@ -685,7 +693,7 @@ TEST(CheckPk3, ReadsEachModelOnceForAllItsSkins)
     game.write(kFolder + "/head.md3", "IDP3 cut short");
     packModel(game);
     const fl::test::TempDir out;
-    fl::test::ZipEntries entries {{"models/", ""}, {"models/players/", ""}, {"models/players/tst/", ""}};
+    fl::test::ZipEntries entries{{"models/", ""}, {"models/players/", ""}, {"models/players/tst/", ""}};
     std::string icon;
     for (auto& file : game.skinFiles()) {
         if (file.first.find("good") == std::string::npos)
@@ -698,15 +706,15 @@ TEST(CheckPk3, ReadsEachModelOnceForAllItsSkins)
         entries.push_back({kFolder + "/lower_" + skin + ".skin", "l_legs,models/players/tst/legs.tga\n"});
         // The upper part names a surface that the model does not have.
         entries.push_back({kFolder + "/upper_" + skin + ".skin",
-            "u_torso,models/players/tst/torso.tga\nu_arm,models/players/tst/torso.tga\nu_tail,x.tga\n"});
+                           "u_torso,models/players/tst/torso.tga\nu_arm,models/players/tst/torso.tga\nu_tail,x.tga\n"});
         entries.push_back({kFolder + "/head_" + skin + ".skin", "h_head,models/players/tst/head.tga\n"});
         entries.push_back({kFolder + "/icon_" + skin + ".tga", icon});
     }
     const std::string pk3 = fl::test::writeZip(out.path() + "/skins.pk3", entries);
     const auto findings = fl::checkPk3({game.folder()}, pk3);
     const auto count = [&](const std::string& rule) {
-        return std::count_if(
-            findings.begin(), findings.end(), [&](const Finding& f) { return f.rule.find(rule) != std::string::npos; });
+        return std::count_if(findings.begin(), findings.end(),
+                             [&](const Finding& f) { return f.rule.find(rule) != std::string::npos; });
     };
     EXPECT_EQ(count("the model's part cannot be read"), 1) << describe(findings);
     EXPECT_EQ(count("the name u_tail is no surface of the upper part"), 10) << describe(findings);
@@ -729,19 +737,21 @@ TEST(CheckPk3, EntriesNamedWithBackslashesAreTheSkinWithOneWarning)
     const auto findings = fl::checkPk3({game.folder()}, pk3);
     EXPECT_FALSE(fl::hasErrors(findings)) << describe(findings);
     EXPECT_TRUE(has(findings, Severity::Warning, pk3, "7 entries use '\\' between folders")) << describe(findings);
-    EXPECT_EQ(fl::skinsInPk3(fl::Pk3(pk3)), (std::vector<fl::SkinRef> {{"tst", "good"}}));
+    EXPECT_EQ(fl::skinsInPk3(fl::Pk3(pk3)), (std::vector<fl::SkinRef>{{"tst", "good"}}));
 }
 
 TEST(CheckPk3, FindsTheSkinsByTheirFilesButNotTheirTeamVariants)
 {
     const fl::test::TempDir out;
-    const std::string pk3 = fl::test::writeZip(out.path() + "/s.pk3",
-        {{"models/players/Tst/Upper_Good.skin", "x"}, {"models/players/tst/upper_good_red.skin", "x"},
-            {"models/players/tst/icon_other.tga", "x"}, {"models/players/tst/good/head_blue.skin", "x"},
-            {"models/players/tst/lower_default.skin", "x"}, {"models/players/tst/lower_good.skin", "x"}});
+    const std::string pk3 = fl::test::writeZip(out.path() + "/s.pk3", {{"models/players/Tst/Upper_Good.skin", "x"},
+                                                                       {"models/players/tst/upper_good_red.skin", "x"},
+                                                                       {"models/players/tst/icon_other.tga", "x"},
+                                                                       {"models/players/tst/good/head_blue.skin", "x"},
+                                                                       {"models/players/tst/lower_default.skin", "x"},
+                                                                       {"models/players/tst/lower_good.skin", "x"}});
     const auto skins = fl::skinsInPk3(fl::Pk3(pk3));
     // In the PK3's name order, each once ignoring case, spelled as first met.
-    const std::vector<fl::SkinRef> expected {{"tst", "other"}, {"tst", "default"}, {"tst", "good"}};
+    const std::vector<fl::SkinRef> expected{{"tst", "other"}, {"tst", "default"}, {"tst", "good"}};
     EXPECT_EQ(skins, expected);
 }
 
@@ -764,14 +774,17 @@ TEST(CheckTool, PrintsOneLinePerFindingASummaryAndItsStatus)
     EXPECT_EQ(run({game.folder(), "tst/good"}, out, err), 1) << err;
     EXPECT_NE(out.find("error: models/players/tst/torso.tga: no image is found for this path, nor under another image "
                        "extension: the part is not drawn \u2014 put the image"),
-        std::string::npos)
+              std::string::npos)
         << out;
     EXPECT_NE(out.find("tst/good: 1 error, 3 warnings\n"), std::string::npos) << out;
 
     EXPECT_EQ(run({"--help"}, out, err), 0);
     EXPECT_NE(out.find("usage: fennerlode-check GAME_FOLDER MODEL/SKIN"), std::string::npos);
-    for (const auto& args : std::vector<std::vector<std::string>> {{}, {game.folder()}, {game.folder(), "noslash"},
-             {game.folder() + "/nothere", "tst/good"}, {game.folder(), "a", "b"}}) {
+    for (const auto& args : std::vector<std::vector<std::string>>{{},
+                                                                  {game.folder()},
+                                                                  {game.folder(), "noslash"},
+                                                                  {game.folder() + "/nothere", "tst/good"},
+                                                                  {game.folder(), "a", "b"}}) {
         EXPECT_EQ(run(args, out, err), 2);
         EXPECT_NE(err.find("usage:"), std::string::npos) << err;
     }

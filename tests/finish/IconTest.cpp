@@ -19,7 +19,10 @@ namespace {
 struct Icon : fl::test::WizardGame {
     std::string model = modelFolder();
 
-    Icon() : WizardGame("Red") {}
+    Icon()
+        : WizardGame("Red")
+    {
+    }
     std::vector<std::string> files() const { return fl::listFolder(model, false); }
 };
 

@@ -47,14 +47,13 @@ std::string awaitFile(const std::string& path)
 
 TEST(ZipList, OneImageThreePartsNoBotNoReadme)
 {
-    EXPECT_EQ(fl::zipListLines(walkerSkin(), false, false),
-              (std::vector<std::string>{
-                  "models\\players\\walker\\red_head.tga",
-                  "models\\players\\walker\\head_Red One.skin",
-                  "models\\players\\walker\\upper_Red One.skin",
-                  "models\\players\\walker\\lower_Red One.skin",
-                  "models\\players\\walker\\icon_Red One.*",
-              }));
+    EXPECT_EQ(fl::zipListLines(walkerSkin(), false, false), (std::vector<std::string>{
+                                                                "models\\players\\walker\\red_head.tga",
+                                                                "models\\players\\walker\\head_Red One.skin",
+                                                                "models\\players\\walker\\upper_Red One.skin",
+                                                                "models\\players\\walker\\lower_Red One.skin",
+                                                                "models\\players\\walker\\icon_Red One.*",
+                                                            }));
 }
 
 TEST(ZipList, AllGroupsInOrderSkippingFreeEntriesAnywhere)
@@ -66,21 +65,20 @@ TEST(ZipList, AllGroupsInOrderSkippingFreeEntriesAnywhere)
     state.PartCode[1].clear();
     state.PartCode[15] = "xx";
     state.PartName[15] = "extra";
-    EXPECT_EQ(fl::zipListLines(state, true, true),
-              (std::vector<std::string>{
-                  "botfiles\\bots\\Red One_w.c",
-                  "botfiles\\bots\\Red One_i.c",
-                  "botfiles\\bots\\Red One_t.c",
-                  "botfiles\\bots\\Red One_c.c",
-                  "scripts\\Red One.bot",
-                  "models\\players\\walker\\red_head.tga",
-                  "models\\players\\walker\\red_head.tga",
-                  "models\\players\\walker\\head_Red One.skin",
-                  "models\\players\\walker\\lower_Red One.skin",
-                  "models\\players\\walker\\extra_Red One.skin",
-                  "models\\players\\walker\\readme_Red One.txt",
-                  "models\\players\\walker\\icon_Red One.*",
-              }));
+    EXPECT_EQ(fl::zipListLines(state, true, true), (std::vector<std::string>{
+                                                       "botfiles\\bots\\Red One_w.c",
+                                                       "botfiles\\bots\\Red One_i.c",
+                                                       "botfiles\\bots\\Red One_t.c",
+                                                       "botfiles\\bots\\Red One_c.c",
+                                                       "scripts\\Red One.bot",
+                                                       "models\\players\\walker\\red_head.tga",
+                                                       "models\\players\\walker\\red_head.tga",
+                                                       "models\\players\\walker\\head_Red One.skin",
+                                                       "models\\players\\walker\\lower_Red One.skin",
+                                                       "models\\players\\walker\\extra_Red One.skin",
+                                                       "models\\players\\walker\\readme_Red One.txt",
+                                                       "models\\players\\walker\\icon_Red One.*",
+                                                   }));
 }
 
 TEST(ZipList, TheSkinsShaderScriptLastWhenItWasWritten)
@@ -111,16 +109,20 @@ TEST(Archiver, ArgumentVectors)
     EXPECT_EQ(fl::archiverProgram(state), "/opt/win zip/wzzip");
     EXPECT_EQ(fl::archiverArguments(state, fl::ArchiveMode::SkinPk3),
               (std::vector<std::string>{"-rP", "skin_Red One.pk3", "@zipfilelist"}));
-    EXPECT_EQ(fl::archiverArguments(state, fl::ArchiveMode::ChosenPk3), (std::vector<std::string>{"-arP", "zzz skins.pk3", "@zipfilelist"}));
+    EXPECT_EQ(fl::archiverArguments(state, fl::ArchiveMode::ChosenPk3),
+              (std::vector<std::string>{"-arP", "zzz skins.pk3", "@zipfilelist"}));
     EXPECT_EQ(fl::archiverArguments(state, fl::ArchiveMode::ReplaceSkinPk3),
               (std::vector<std::string>{"-nrP", "skin_Red One.pk3", "@zipfilelist"}));
     state.PakFile.clear();
-    EXPECT_EQ(fl::archiverArguments(state, fl::ArchiveMode::ChosenPk3), (std::vector<std::string>{"-arP", "", "@zipfilelist"}));
+    EXPECT_EQ(fl::archiverArguments(state, fl::ArchiveMode::ChosenPk3),
+              (std::vector<std::string>{"-arP", "", "@zipfilelist"}));
     // An archive name that looks like options stays a file name.
     for (const auto& [pak, passed] : std::vector<std::pair<std::string, std::string>>{
              {"-mine.pk3", "./-mine.pk3"}, {"--", "./--"}, {"-", "./-"}, {"a-b.pk3", "a-b.pk3"}}) {
         state.PakFile = pak;
-        EXPECT_EQ(fl::archiverArguments(state, fl::ArchiveMode::ChosenPk3), (std::vector<std::string>{"-arP", passed, "@zipfilelist"})) << pak;
+        EXPECT_EQ(fl::archiverArguments(state, fl::ArchiveMode::ChosenPk3),
+                  (std::vector<std::string>{"-arP", passed, "@zipfilelist"}))
+            << pak;
     }
 }
 
@@ -183,11 +185,13 @@ TEST(Archiver, TheQuestionNamesWhatAnOlderArchiveHoldsBesidesTheSkin)
         fl::ArchiveOthers others;
         const char* question;
     } cases[] = {
-        {{}, "skin_red.pk3 is already in the game folder and holds nothing but this skin. Replace it with a new "
-             "archive that holds only this skin, or add this skin to it?"},
-        {{{}, {}, 1}, "skin_red.pk3 is already in the game folder. Besides this skin it holds 1 other file.\n\n"
-                      "Replace makes a new archive that holds only this skin, and they are lost. Add puts this skin "
-                      "into the archive and keeps them."},
+        {{},
+         "skin_red.pk3 is already in the game folder and holds nothing but this skin. Replace it with a new "
+         "archive that holds only this skin, or add this skin to it?"},
+        {{{}, {}, 1},
+         "skin_red.pk3 is already in the game folder. Besides this skin it holds 1 other file.\n\n"
+         "Replace makes a new archive that holds only this skin, and they are lost. Add puts this skin "
+         "into the archive and keeps them."},
         {{{"major/red"}, {"Rusty", "Ember"}, 4},
          "skin_red.pk3 is already in the game folder. Besides this skin it holds 4 other files: the skin major/red, "
          "the bots Rusty and Ember.\n\nReplace makes a new archive that holds only this skin, and they are lost. Add "

@@ -33,9 +33,8 @@ fl::GuideSurface triangle(const char* name, std::array<float, 2> a, std::array<f
 TEST(PaintGuide, EdgesLieAtTheTextureCoordinatesInTheSurfacesColourOverTheDimmedTexture)
 {
     const fl::Image texture = plain(16, 16, 200);
-    const fl::Image guide = fl::paintGuide(
-        texture, {triangle("", {0.25f, 0.25f}, {0.75f, 0.25f}, {0.25f, 0.75f}),
-                  triangle("", {0.0f, 0.9375f}, {0.5f, 0.9375f}, {0.0f, 0.99f})});
+    const fl::Image guide = fl::paintGuide(texture, {triangle("", {0.25f, 0.25f}, {0.75f, 0.25f}, {0.25f, 0.75f}),
+                                                     triangle("", {0.0f, 0.9375f}, {0.5f, 0.9375f}, {0.0f, 0.99f})});
     ASSERT_EQ(guide.width, 16);
     ASSERT_EQ(guide.height, 16);
     const auto first = fl::guideColour(0);
@@ -61,9 +60,8 @@ TEST(PaintGuide, ATriangleOverTheTexturesEdgeIsDrawnWrappedAsTheEngineRepeatsIt)
     // s from 0.875 to 1.125, and the same triangle a whole tile further on: both wrap round.
     for (const float tile : {0.0f, 3.0f, -2.0f}) {
         SCOPED_TRACE(tile);
-        const fl::Image guide =
-            fl::paintGuide(plain(16, 16, 0), {triangle("", {0.875f + tile, 0.5f}, {1.125f + tile, 0.5f},
-                                                       {0.875f + tile, 0.75f})});
+        const fl::Image guide = fl::paintGuide(
+            plain(16, 16, 0), {triangle("", {0.875f + tile, 0.5f}, {1.125f + tile, 0.5f}, {0.875f + tile, 0.75f})});
         const auto colour = fl::guideColour(0);
         for (const int x : {14, 15, 0, 1, 2})
             EXPECT_EQ(colourAt(guide, x, 8), colour) << "x " << x;

@@ -12,7 +12,8 @@ using fl::test::slurp;
 namespace {
 
 struct Skin : fl::test::WizardGame {
-    explicit Skin(const std::string& gameFolder = "baseq3") : WizardGame("Bob Smith", "walker", gameFolder)
+    explicit Skin(const std::string& gameFolder = "baseq3")
+        : WizardGame("Bob Smith", "walker", gameFolder)
     {
         modelFolder();
         state.AuthorName = "Ann";
@@ -79,21 +80,21 @@ TEST(WriteReadme, HeadingFirstThenBotSectionAndDescription)
     EXPECT_EQ(skin.body(), kHeading);
     fl::WriteReadme(skin.state, fl::readmeLines(skin.state, date, true, "A red walker."));
     EXPECT_EQ(slurp(skin.path()).substr(0, date.size() + 2), date + "\r\n");
-    EXPECT_EQ(skin.body(), std::string(kHeading) +
-                               "\r\n"
-                               "This skin is bot enabled.  The bot comes with the PK3, in its file\r\n"
-                               "scripts/Bob Smith.bot, which holds this entry:\r\n"
-                               "{\r\n"
-                               "name        Bob Smith\r\n"
-                               "model       walker/Bob Smith\r\n"
-                               "aifile bots/Bob Smith_c.c\r\n"
-                               "}\r\n"
-                               "\r\n"
-                               "Put the PK3 into your Quake 3 Arena folder (baseq3), start the game and\r\n"
-                               "type /addbot Bob Smith in the console.  Nothing needs to be unpacked or\r\n"
-                               "edited: the game reads the bot from the PK3.\r\n"
-                               "\r\n"
-                               "A red walker.\r\n");
+    EXPECT_EQ(skin.body(), std::string(kHeading)
+                               + "\r\n"
+                                 "This skin is bot enabled.  The bot comes with the PK3, in its file\r\n"
+                                 "scripts/Bob Smith.bot, which holds this entry:\r\n"
+                                 "{\r\n"
+                                 "name        Bob Smith\r\n"
+                                 "model       walker/Bob Smith\r\n"
+                                 "aifile bots/Bob Smith_c.c\r\n"
+                                 "}\r\n"
+                                 "\r\n"
+                                 "Put the PK3 into your Quake 3 Arena folder (baseq3), start the game and\r\n"
+                                 "type /addbot Bob Smith in the console.  Nothing needs to be unpacked or\r\n"
+                                 "edited: the game reads the bot from the PK3.\r\n"
+                                 "\r\n"
+                                 "A red walker.\r\n");
 }
 
 // The readme names the game of the folder it is written for, and the bot by its own name.

@@ -28,8 +28,9 @@ fl::Image sample()
     fl::Image image;
     image.width = 4;
     image.height = 2;
-    const std::uint8_t pixels[8][4] = {{230, 120, 20, 255}, {20, 90, 30, 200}, {128, 128, 128, 128}, {255, 255, 255, 0},
-                                       {230, 120, 20, 10},  {20, 90, 30, 255}, {128, 128, 128, 255}, {255, 255, 255, 77}};
+    const std::uint8_t pixels[8][4] = {{230, 120, 20, 255},  {20, 90, 30, 200},  {128, 128, 128, 128},
+                                       {255, 255, 255, 0},   {230, 120, 20, 10}, {20, 90, 30, 255},
+                                       {128, 128, 128, 255}, {255, 255, 255, 77}};
     for (const auto& p : pixels)
         image.rgba.insert(image.rgba.end(), p, p + 4);
     return image;
@@ -114,7 +115,8 @@ TEST(TeamColours, ATintedOpaquePngGetsNoAlphaAndDeflatesAsWellAsItsSmoothnessAll
     gradient.width = gradient.height = 256;
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 256; ++x)
-            gradient.rgba.insert(gradient.rgba.end(), {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 128, 255});
+            gradient.rgba.insert(gradient.rgba.end(),
+                                 {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 128, 255});
     const std::string source = fl::encodePng(gradient);
     for (const fl::Team team : fl::kTeams) {
         SCOPED_TRACE(fl::teamName(team));
@@ -162,9 +164,9 @@ TEST(TeamColours, VariantsAreWrittenWhereTheGameLooksAndTheAuthorsOwnImagesAreKe
     }
 
     // Each team's images, then its .skin files, then its icon.
-    const std::vector<std::string> order{"ember_head_red.tga",   "ember_body_red.png",    "ember/head_red.skin",
-                                         "upper_ember_red.skin", "lower_ember_red.skin",  "ember/icon_red.tga",
-                                         "ember_head_blue.tga",  "ember/head_blue.skin",  "upper_ember_blue.skin",
+    const std::vector<std::string> order{"ember_head_red.tga",    "ember_body_red.png",   "ember/head_red.skin",
+                                         "upper_ember_red.skin",  "lower_ember_red.skin", "ember/icon_red.tga",
+                                         "ember_head_blue.tga",   "ember/head_blue.skin", "upper_ember_blue.skin",
                                          "lower_ember_blue.skin", "ember/icon_blue.tga"};
     EXPECT_EQ(written, order);
 
@@ -177,9 +179,9 @@ TEST(TeamColours, VariantsAreWrittenWhereTheGameLooksAndTheAuthorsOwnImagesAreKe
 
     // Everything made is packed, in the archive list's form.
     const auto lines = fl::zipListLines(state, false, false, true);
-    for (const char* packed : {"models\\players\\walker\\ember_body_blue.png", "models\\players\\walker\\ember\\head_blue.skin",
-                               "models\\players\\walker\\ember\\icon_red.tga",
-                               "models\\players\\walker\\lower_ember_red.skin"})
+    for (const char* packed :
+         {"models\\players\\walker\\ember_body_blue.png", "models\\players\\walker\\ember\\head_blue.skin",
+          "models\\players\\walker\\ember\\icon_red.tga", "models\\players\\walker\\lower_ember_red.skin"})
         EXPECT_NE(std::find(lines.begin(), lines.end(), packed), lines.end()) << packed;
 }
 
@@ -295,7 +297,7 @@ TEST(TeamColours, AHugeRunLengthTgaIsTintedIntoARunLengthCopyOfItsOwnSize)
 // The Finish screen offers the red and blue preview only once the game has every team .skin file.
 TEST(TeamVariantsExist, OnlyWhenEveryPartHasBothTeams)
 {
-    const std::vector<std::string> all = {"lower_red_red.skin", "upper_red_red.skin", "red/head_red.skin",
+    const std::vector<std::string> all = {"lower_red_red.skin",  "upper_red_red.skin",  "red/head_red.skin",
                                           "lower_red_blue.skin", "upper_red_blue.skin", "red/head_blue.skin"};
     for (std::size_t missing = 0; missing <= all.size(); ++missing) {
         TempDir dir;

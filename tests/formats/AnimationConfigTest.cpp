@@ -98,9 +98,9 @@ TEST(AnimationConfig, FollowsTheGamesOddities)
              EXPECT_EQ(c[Anim::BothDeath1].numFrames, 30);
          }},
         {"all 31 lines, numbers like atoi reads them",
-         "sex n\n" + kLines +
-             "250 9x 0 15\n251 2 0 15\n252 3 0 15\n"
-             "253 4 0 15\n254 5 0 15\n255 6 0 15.5\n",
+         "sex n\n" + kLines
+             + "250 9x 0 15\n251 2 0 15\n252 3 0 15\n"
+               "253 4 0 15\n254 5 0 15\n255 6 0 15.5\n",
          [](const fl::AnimationConfig& c) {
              EXPECT_EQ(c.sex, fl::Gender::Neuter);
              EXPECT_EQ(c[Anim::TorsoGetFlag].firstFrame, 250);

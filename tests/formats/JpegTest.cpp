@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-
 namespace {
 
 struct Encoding {
@@ -91,7 +90,7 @@ TEST(Jpeg, RefusesWhatTheGameCannotUse)
         const char* name;
         std::string bytes;
         const char* decodeReason; // libjpeg's words, or ours
-        const char* infoReason; // nullptr: the header reads
+        const char* infoReason;   // nullptr: the header reads
     } cases[] = {
         {"CMYK (no RGB conversion)", makeJpeg({4, false, false}), "color conversion", nullptr},
         {"no JPEG at all", "GIF89a and so on", "Not a JPEG file", "no JPEG"},

@@ -27,7 +27,10 @@ fl::Image tga(const std::string& bytes, const fl::DecodeLimits& limits)
 {
     return fl::decodeTga(bytes, "huge.tga", fl::TgaRows::Game, limits);
 }
-fl::Image png(const std::string& bytes, const fl::DecodeLimits& limits) { return fl::decodePng(bytes, "huge.png", limits); }
+fl::Image png(const std::string& bytes, const fl::DecodeLimits& limits)
+{
+    return fl::decodePng(bytes, "huge.png", limits);
+}
 fl::Image jpeg(const std::string& bytes, const fl::DecodeLimits& limits)
 {
     return fl::decodeJpeg(bytes, "huge.jpg", limits);
@@ -44,14 +47,21 @@ TEST(ImageLimits, EveryReaderHoldsAHugePictureAtTheLargestTextureSide)
         int width, height;
         std::vector<int> rgba; // every pixel
     } cases[] = {
-        {"run-length TGA 4096x1024, 32 bits", runLengthTga(4096, 1024, 32, {10, 20, 200, 128}), tga, 2048, 512,
+        {"run-length TGA 4096x1024, 32 bits",
+         runLengthTga(4096, 1024, 32, {10, 20, 200, 128}),
+         tga,
+         2048,
+         512,
          {200, 20, 10, 128}},
-        {"run-length TGA 8192x2048, 24 bits: halved twice", runLengthTga(8192, 2048, 24, {0, 255, 0}), tga, 2048, 512,
+        {"run-length TGA 8192x2048, 24 bits: halved twice",
+         runLengthTga(8192, 2048, 24, {0, 255, 0}),
+         tga,
+         2048,
+         512,
          {0, 255, 0, 255}},
         {"run-length TGA 4097x3, odd sides", runLengthTga(4097, 3, 24, {1, 2, 3}), tga, 2048, 1, {3, 2, 1, 255}},
         {"16-bit PNG 4096x64", sixteenBitPng(4096, 64, 77), png, 2048, 32, {77, 77, 77, 77}},
-        {"interlaced 16-bit PNG 4100x9", sixteenBitPng(4100, 9, 33, true), png, 1025, 2,
-         {33, 33, 33, 33}},
+        {"interlaced 16-bit PNG 4100x9", sixteenBitPng(4100, 9, 33, true), png, 1025, 2, {33, 33, 33, 33}},
         {"JPEG 8192x256, libjpeg's own scaling", greyJpeg(8192, 256, 90), jpeg, 2048, 64, {90, 90, 90, 255}},
         {"JPEG 32768x64, shrunk past libjpeg's eighth", greyJpeg(32768, 64, 200), jpeg, 2048, 4, {200, 200, 200, 255}},
     };
@@ -63,7 +73,8 @@ TEST(ImageLimits, EveryReaderHoldsAHugePictureAtTheLargestTextureSide)
         const fl::Image image = c.decode(c.bytes, limits);
         EXPECT_EQ(image.width, c.width);
         EXPECT_EQ(image.height, c.height);
-        ASSERT_EQ(image.rgba.size(), static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4);
+        ASSERT_EQ(image.rgba.size(),
+                  static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4);
         for (std::size_t i = 0; i < image.rgba.size(); i += 4 * 997)
             for (std::size_t k = 0; k < 4; ++k)
                 EXPECT_NEAR(image.rgba[i + k], c.rgba[k], 2) << "pixel " << i / 4 << " channel " << k;
@@ -76,8 +87,8 @@ TEST(ImageLimits, AShrunkPictureIsTheAverageOfTheBlocksItCovers)
     fl::Image image;
     image.width = 4;
     image.height = 2;
-    image.rgba = {0, 0, 0, 255,   100, 0, 0, 255,  10, 20, 30, 0,  10, 20, 30, 0,
-                  200, 0, 0, 255, 101, 0, 0, 255,  10, 20, 30, 0,  50, 60, 70, 4};
+    image.rgba = {0,   0, 0, 255, 100, 0, 0, 255, 10, 20, 30, 0, 10, 20, 30, 0,
+                  200, 0, 0, 255, 101, 0, 0, 255, 10, 20, 30, 0, 50, 60, 70, 4};
     const fl::Image half = fl::halved(image);
     EXPECT_EQ(half.width, 2);
     EXPECT_EQ(half.height, 1);
@@ -151,7 +162,7 @@ TEST(ImageLimits, AHeaderClaimingMoreThanTheLimitIsRefusedBeforeAnythingIsAlloca
     jpegHeader.replace(jpegHeader.find("\xFF\xC0") + 5, 4, "\xFF\xF0\xFF\xF0");
     fl::DecodeLimits limits;
     limits.maxSide = fl::kMaxTextureSide;
-    for (const auto& [bytes, decode] : std::vector<std::pair<std::string, Decode>>{
-             {tgaHeader, tga}, {pngHeader, png}, {jpegHeader, jpeg}})
+    for (const auto& [bytes, decode] :
+         std::vector<std::pair<std::string, Decode>>{{tgaHeader, tga}, {pngHeader, png}, {jpegHeader, jpeg}})
         EXPECT_THROW(decode(bytes, limits), fl::Error);
 }

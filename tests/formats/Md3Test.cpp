@@ -43,9 +43,9 @@ std::string model()
     s.texCoords = {{0, 0}, {0.25f, 0.5f}, {1, 1}};
     // Positions in 1/64 units; normals as latitude (high byte) and longitude (low byte).
     for (int f = 0; f < 2; ++f) {
-        s.vertices.push_back({64, -32, f * 64, 0x0000});  // straight up
-        s.vertices.push_back({128, 0, 0, 0x0040});        // longitude a quarter turn: +x
-        s.vertices.push_back({0, 0, -64, 0x4040});        // latitude and longitude a quarter turn: +y
+        s.vertices.push_back({64, -32, f * 64, 0x0000}); // straight up
+        s.vertices.push_back({128, 0, 0, 0x0040});       // longitude a quarter turn: +x
+        s.vertices.push_back({0, 0, -64, 0x4040});       // latitude and longitude a quarter turn: +y
     }
     m.surfaces.push_back(s);
     return fl::test::md3Bytes(m);
@@ -128,9 +128,7 @@ TEST(Md3, NamesSurfacesAsTheGameDoes)
 TEST(Md3, RefusesHostileCountsAndOffsets)
 {
     const std::string good = model();
-    const auto surfaceField = [](std::size_t at) {
-        return kSurface + at;
-    };
+    const auto surfaceField = [](std::size_t at) { return kSurface + at; };
     const struct {
         const char* name;
         std::size_t at;
@@ -183,9 +181,7 @@ TEST(Md3, RefusesHostileCountsAndOffsets)
 TEST(Md3, RefusesBlocksThatShareBytes)
 {
     const std::string good = model();
-    const auto surfaceOffset = [](std::size_t block) {
-        return static_cast<std::int32_t>(block - kSurface);
-    };
+    const auto surfaceOffset = [](std::size_t block) { return static_cast<std::int32_t>(block - kSurface); };
     const struct {
         const char* name;
         std::size_t at;

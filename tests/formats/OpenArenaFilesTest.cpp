@@ -51,8 +51,8 @@ protected:
         std::sort(archives.begin(), archives.end());
         folder_ = new TempDir;
         for (const auto& archive : archives) {
-            fl::test::runProgram({"unzip", "-qq", "-o", "-C", archive, "models/players/*", "scripts/*.shader", "-d",
-                                  folder_->path()});
+            fl::test::runProgram(
+                {"unzip", "-qq", "-o", "-C", archive, "models/players/*", "scripts/*.shader", "-d", folder_->path()});
         }
     }
 

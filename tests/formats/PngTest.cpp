@@ -25,9 +25,9 @@ using fl::test::zlibOf;
 std::string ihdr(std::uint32_t width, std::uint32_t height, int depth, int colourType, int interlace = 0,
                  int compression = 0)
 {
-    return pngChunk("IHDR",
-                    bigEndian(width) + bigEndian(height) + static_cast<char>(depth) + static_cast<char>(colourType) +
-                        static_cast<char>(compression) + '\0' + static_cast<char>(interlace));
+    return pngChunk("IHDR", bigEndian(width) + bigEndian(height) + static_cast<char>(depth)
+                                + static_cast<char>(colourType) + static_cast<char>(compression) + '\0'
+                                + static_cast<char>(interlace));
 }
 
 const std::string kSignature("\x89PNG\r\n\x1A\n", 8);
@@ -159,9 +159,9 @@ TEST(Png, DecodesEveryKindAsLibpngDoes)
         for (const int depth : kind.depths) {
             for (const bool interlaced : {false, true}) {
                 for (const auto& [width, height] : sizes) {
-                    SCOPED_TRACE("colour type " + std::to_string(kind.colourType) + ", " + std::to_string(depth) +
-                                 " bits, " + (interlaced ? "interlaced, " : "") + std::to_string(width) + "x" +
-                                 std::to_string(height));
+                    SCOPED_TRACE("colour type " + std::to_string(kind.colourType) + ", " + std::to_string(depth)
+                                 + " bits, " + (interlaced ? "interlaced, " : "") + std::to_string(width) + "x"
+                                 + std::to_string(height));
                     const Reference reference =
                         libpngReference(width, height, depth, kind.colourType, interlaced, random);
                     const fl::PngInfo info = fl::readPngInfo(reference.bytes, "skin.png");
@@ -196,20 +196,20 @@ TEST(Png, ReadsAsTheGameReadsWhereLibpngWouldNot)
          [&] {
              std::string bytes = pngFile(ihdr(1, 1, 8, 0), "", std::string("\0\x7f", 2));
              bytes[bytes.size() - 1] ^= 0x55; // IEND's checksum
-             bytes[8 + 8 + 13] ^= 0x55; // IHDR's
+             bytes[8 + 8 + 13] ^= 0x55;       // IHDR's
              return bytes;
          }(),
          {127, 127, 127, 255}},
         {"image data split over IDAT chunks",
          [&] {
              const std::string data = zlibOf(std::string("\0\x01\x02\x03", 4));
-             return kSignature + ihdr(3, 1, 8, 0) + pngChunk("IDAT", data.substr(0, 3)) + pngChunk("IDAT", data.substr(3)) +
-                 pngChunk("IEND", "");
+             return kSignature + ihdr(3, 1, 8, 0) + pngChunk("IDAT", data.substr(0, 3))
+                    + pngChunk("IDAT", data.substr(3)) + pngChunk("IEND", "");
          }(),
          {1, 1, 1, 255, 2, 2, 2, 255, 3, 3, 3, 255}},
         {"chunks the game does not know are skipped",
-         kSignature + ihdr(1, 1, 8, 0) + pngChunk("tEXt", "Comment\0hello") +
-             pngChunk("IDAT", zlibOf(std::string("\0\x09", 2))) + pngChunk("IEND", ""),
+         kSignature + ihdr(1, 1, 8, 0) + pngChunk("tEXt", "Comment\0hello")
+             + pngChunk("IDAT", zlibOf(std::string("\0\x09", 2))) + pngChunk("IEND", ""),
          {9, 9, 9, 255}},
     };
     for (const auto& c : cases) {
@@ -251,8 +251,8 @@ TEST(Png, RefusesWhatTheGameRefuses)
         {"an empty IDAT chunk, whose checksum the game does not skip",
          [&] {
              const std::string data = zlibOf(row);
-             return kSignature + ihdr(2, 1, 8, 0) + pngChunk("IDAT", data.substr(0, 8)) + pngChunk("IDAT", "") +
-                 pngChunk("IDAT", data.substr(8)) + pngChunk("IEND", "");
+             return kSignature + ihdr(2, 1, 8, 0) + pngChunk("IDAT", data.substr(0, 8)) + pngChunk("IDAT", "")
+                    + pngChunk("IDAT", data.substr(8)) + pngChunk("IEND", "");
          }(),
          "does not unpack"},
         {"a row too many", pngFile(ihdr(2, 1, 8, 0), "", row + row), "does not unpack"},

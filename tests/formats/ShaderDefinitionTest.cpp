@@ -43,16 +43,16 @@ TEST(ShaderDefinition, StagesKeepTheRenderersStateBits)
          BlendFactor::DstColor, BlendFactor::OneMinusSrcColor, false, fl::RgbGen::Identity, fl::AlphaGen::Skip, 9},
         {"an unknown factor becomes GL_ONE", "map a.tga\nblendFunc GL_FOO GL_BAR", true, BlendFactor::One,
          BlendFactor::One, false, fl::RgbGen::IdentityLighting, fl::AlphaGen::Identity, 9},
-        {"depthWrite after a blend keeps depth and sorts see-through",
-         "map a.tga\nblendFunc blend\ndepthWrite", true, BlendFactor::SrcAlpha, BlendFactor::OneMinusSrcAlpha, true,
-         fl::RgbGen::IdentityLighting, fl::AlphaGen::Identity, 5},
+        {"depthWrite after a blend keeps depth and sorts see-through", "map a.tga\nblendFunc blend\ndepthWrite", true,
+         BlendFactor::SrcAlpha, BlendFactor::OneMinusSrcAlpha, true, fl::RgbGen::IdentityLighting,
+         fl::AlphaGen::Identity, 5},
         {"lightingDiffuse skips the alpha", "map a.tga\nrgbGen lightingDiffuse", false, BlendFactor::One,
          BlendFactor::Zero, true, fl::RgbGen::LightingDiffuse, fl::AlphaGen::Skip, 3},
-        {"rgbGen vertex brings alphaGen vertex", "map a.tga\nrgbGen vertex", false, BlendFactor::One,
-         BlendFactor::Zero, true, fl::RgbGen::Vertex, fl::AlphaGen::Vertex, 3},
+        {"rgbGen vertex brings alphaGen vertex", "map a.tga\nrgbGen vertex", false, BlendFactor::One, BlendFactor::Zero,
+         true, fl::RgbGen::Vertex, fl::AlphaGen::Vertex, 3},
         {"specular stage", "map a.tga\nblendFunc GL_SRC_ALPHA GL_ONE\nalphaGen lightingSpecular", true,
-         BlendFactor::SrcAlpha, BlendFactor::One, false, fl::RgbGen::IdentityLighting,
-         fl::AlphaGen::LightingSpecular, 9},
+         BlendFactor::SrcAlpha, BlendFactor::One, false, fl::RgbGen::IdentityLighting, fl::AlphaGen::LightingSpecular,
+         9},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -151,12 +151,15 @@ TEST(ShaderDefinition, StopsWhereTheRendererStops)
         {"an unknown general keyword", "{ { map a.tga\n} frobnicate\n{ map b.tga\n} }", 1, true},
         {"no stages at all: the renderer ignores the shader", "{ surfaceparm nodraw\n}", 0, true},
         {"deformVertexes is read and not drawn", "{ deformVertexes wave 100 sin 0 1 0 1\n{ map a.tga\n} }", 1, false},
-        {"more than 8 stages", "{ " + [] {
-             std::string s;
-             for (int i = 0; i < 9; ++i)
-                 s += "{ map a.tga\n} ";
-             return s;
-         }() + "}",
+        {"more than 8 stages",
+         "{ " +
+             [] {
+                 std::string s;
+                 for (int i = 0; i < 9; ++i)
+                     s += "{ map a.tga\n} ";
+                 return s;
+             }()
+             + "}",
          8, true},
         {"back culling", "{ cull back\n{ map a.tga\n} }", 1, false},
     };

@@ -35,7 +35,8 @@ TEST(ShaderEffects, TellsWhatAModelShaderDrawsAndHow)
 		rgbGen lightingDiffuse
 		alphaGen wave sin 0.8 0 0 0
 	}
-})", "models/players/kyonshi/torso.tga", "blended and two-sided", true},
+})",
+         "models/players/kyonshi/torso.tga", "blended and two-sided", true},
         {"alpha-tested, two-sided", "x { cull none { map m/hair.tga rgbGen lightingDiffuse alphaFunc GE128 } }",
          "m/hair.tga", "alpha-tested and two-sided", true},
         {"an environment map over the image", R"(models/players/kyonshi/torso
@@ -49,22 +50,26 @@ TEST(ShaderEffects, TellsWhatAModelShaderDrawsAndHow)
 	{ map models/players/kyonshi/torso.tga
 	  blendfunc blend
 	  rgbGen lightingDiffuse }
-})", "models/players/kyonshi/torso.tga", "with an environment map", true},
+})",
+         "models/players/kyonshi/torso.tga", "with an environment map", true},
         {"specular shine", R"(g/red { { map g/red.tga
 rgbGen lightingDiffuse } { map g/red.tga
 blendfunc gl_src_alpha gl_one
 rgbGen lightingDiffuse
 alphaGen lightingSpecular
-detail } })", "g/red.tga", "with additive shine", true},
+detail } })",
+         "g/red.tga", "with additive shine", true},
         {"the painted image is not the environment's", R"(t { { map env/shell.tga
 tcGen environment } { map m/torso.tga
-blendfunc blend } })", "m/torso.tga", "with an environment map", true},
+blendfunc blend } })",
+         "m/torso.tga", "with an environment map", true},
         {"white first", "w { { map $whiteimage\nrgbGen lightingDiffuse } { map m/skin.tga\nblendfunc filter } }",
          "m/skin.tga", "", true},
         {"plain: as the engine draws a bare image", "p { { map m/plain.tga\nrgbGen lightingDiffuse } }", "m/plain.tga",
          "", false},
-        {"plain, editor settings aside", "p { qer_editorimage m/p.tga\nsurfaceparm nomarks\n{ clampmap m/p.tga\n"
-                                         "rgbGen lightingDiffuse\ndepthWrite\nblendFunc GL_ONE GL_ZERO } }",
+        {"plain, editor settings aside",
+         "p { qer_editorimage m/p.tga\nsurfaceparm nomarks\n{ clampmap m/p.tga\n"
+         "rgbGen lightingDiffuse\ndepthWrite\nblendFunc GL_ONE GL_ZERO } }",
          "m/p.tga", "", false},
         {"no rgbGen: drawn at full brightness", "f { { map m/f.tga } }", "m/f.tga", "", true},
         {"two opaque stages", "s { { map m/a.tga\nrgbGen lightingDiffuse } { map m/a.tga\nrgbGen lightingDiffuse } }",
@@ -89,8 +94,11 @@ TEST(ShaderEffects, RefusesWhatTheEngineCannotParse)
         const char* script;
         const char* refusal; // text the refusal holds; "" when the engine reads the shader
     } cases[] = {
-        {"a { { map m/a.tga\nrgbGen wave sin 0 1 0 1\nalphaGen const 0.5\ntcMod scroll 1 2\ntcGen vector ( 1 0 0 ) ( 0 1 0 ) } }", ""},
-        {"a { deformVertexes wave 100 sin 0 1 0 1\ncull back\nsort additive\n{ map m/a.tga\nblendfunc\nrgbGen\n } }", ""},
+        {"a { { map m/a.tga\nrgbGen wave sin 0 1 0 1\nalphaGen const 0.5\ntcMod scroll 1 2\ntcGen vector ( 1 0 0 ) ( 0 "
+         "1 0 ) } }",
+         ""},
+        {"a { deformVertexes wave 100 sin 0 1 0 1\ncull back\nsort additive\n{ map m/a.tga\nblendfunc\nrgbGen\n } }",
+         ""},
         {"a { { map m/a.tga\nrgbGen wibble } }", ""},
         {"a { surfaceparm fog }", ""},
         {"a { { map m/a.tga\nshine } }", "unknown parameter 'shine'"},
@@ -107,7 +115,8 @@ TEST(ShaderEffects, RefusesWhatTheEngineCannotParse)
         {"a { { map m/a.tga } ", "no concluding '}'"},
         {"a { { map m/a.tga ", "no matching '}'"},
         {"a { { map m/1.tga\n} { map m/2.tga\n} { map m/3.tga\n} { map m/4.tga\n} { map m/5.tga\n} { map m/6.tga\n} "
-         "{ map m/7.tga\n} { map m/8.tga\n} { map m/9.tga\n} }", "too many stages"},
+         "{ map m/7.tga\n} { map m/8.tga\n} { map m/9.tga\n} }",
+         "too many stages"},
         {"a ( { map m/a.tga } )", "expecting '{', found '('"},
     };
     for (const auto& c : cases) {
@@ -151,10 +160,12 @@ models/players/kyonshi/Torso
     const auto shader = fl::findShaderEffects(script, "models/players/kyonshi/torso.tga");
     ASSERT_TRUE(shader.has_value());
     EXPECT_EQ(shader->name, "models/players/kyonshi/Torso");
-    const std::string text = fl::rewrittenShader(*shader, "models/players/kyonshi/fx_torso",
-                                                 "models/players/kyonshi/torso.tga", "models/players/kyonshi/fx_torso.png");
-    EXPECT_EQ(text.rfind("models/players/kyonshi/fx_torso\n{\n\t{\n\t\tmap models/players/kyonshi/fx_torso.png // base\n", 0),
-              0u)
+    const std::string text =
+        fl::rewrittenShader(*shader, "models/players/kyonshi/fx_torso", "models/players/kyonshi/torso.tga",
+                            "models/players/kyonshi/fx_torso.png");
+    EXPECT_EQ(
+        text.rfind("models/players/kyonshi/fx_torso\n{\n\t{\n\t\tmap models/players/kyonshi/fx_torso.png // base\n", 0),
+        0u)
         << text;
     const auto again = fl::findShaderEffects(text, "models/players/kyonshi/fx_torso.png");
     ASSERT_TRUE(again.has_value());

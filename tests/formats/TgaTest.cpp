@@ -18,8 +18,8 @@ std::string tga(int type, int bits, int width, int height, bool topLeft, const s
                 const std::string& id = "", int colourMap = 0)
 {
     return fl::test::tgaHeader(type, bits, width, height, (topLeft ? 0x20 : 0) | (bits == 32 ? 8 : 0),
-                               static_cast<int>(id.size()), colourMap) +
-           id + data;
+                               static_cast<int>(id.size()), colourMap)
+           + id + data;
 }
 
 std::string bgr(std::uint8_t r, std::uint8_t g, std::uint8_t b)
@@ -32,7 +32,10 @@ std::string bgra(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a)
     return bgr(r, g, b) + static_cast<char>(a);
 }
 
-std::string packet(bool run, int count) { return std::string(1, static_cast<char>((run ? 0x80 : 0) | (count - 1))); }
+std::string packet(bool run, int count)
+{
+    return std::string(1, static_cast<char>((run ? 0x80 : 0) | (count - 1)));
+}
 
 using Rgba = std::vector<std::uint8_t>;
 
@@ -51,7 +54,7 @@ TEST(Tga, DecodesEveryKindTheGameReads)
     const struct {
         const char* name;
         std::string bytes;
-        Rgba game; // rows as the game holds them
+        Rgba game;     // rows as the game holds them
         Rgba declared; // rows as the header declares them
     } cases[] = {
         {"type 2, 24 bits, bottom-left", tga(2, 24, 2, 2, false, kBottomLeft24), kPicture, kPicture},

@@ -32,10 +32,13 @@ std::vector<std::vector<std::string>> askServer(const TempDir& dir)
     for (const auto& query : fl::test::fixtureFolders())
         script += "dir \"" + query.folder + "\" \"" + query.extension + "\"\necho \"" + kMark + "\"\n";
     dir.write("home/baseoa/queries.cfg", script);
-    const std::string out = fl::test::runProgram({"timeout", "60", kServer, "+set", "fs_basepath", dir.path() + "/base",
-                                                  "+set", "fs_homepath", dir.path() + "/home", "+set", "dedicated", "1",
-                                                  "+set", "net_enabled", "0", "+set", "developer", "0", "+exec",
-                                                  "queries.cfg", "+quit"})
+    const std::string out = fl::test::runProgram({"timeout", "60",          kServer,
+                                                  "+set",    "fs_basepath", dir.path() + "/base",
+                                                  "+set",    "fs_homepath", dir.path() + "/home",
+                                                  "+set",    "dedicated",   "1",
+                                                  "+set",    "net_enabled", "0",
+                                                  "+set",    "developer",   "0",
+                                                  "+exec",   "queries.cfg", "+quit"})
                                 .output;
 
     std::vector<std::vector<std::string>> parts(1);

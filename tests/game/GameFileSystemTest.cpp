@@ -160,12 +160,12 @@ TEST(GameFileSystem, ListingJoinsLooseAndPackedNamesAsTheEngineDoes)
     const GameFileSystem game(f.folders());
     // Names as stored, each once ignoring case; PK3 entries one folder deeper come along, and a
     // PK3's entry for the folder itself gives an empty name, as the engine lists them.
-    EXPECT_EQ(listed(game, "a", ".txt"), (std::set<std::string>{"one.txt", "four.txt", "Loose.txt", "three.txt",
-                                                               "sort.txt", "five.txt", "two.txt", "Upper.TXT",
-                                                               "sub/deep.txt"}));
+    EXPECT_EQ(listed(game, "a", ".txt"),
+              (std::set<std::string>{"one.txt", "four.txt", "Loose.txt", "three.txt", "sort.txt", "five.txt", "two.txt",
+                                     "Upper.TXT", "sub/deep.txt"}));
     // PK3 names ignore case; the loose folders are "a", not "A".
     EXPECT_EQ(listed(game, "A", ".TXT"), (std::set<std::string>{"one.txt", "four.txt", "three.txt", "sort.txt",
-                                                               "five.txt", "two.txt", "Upper.TXT", "sub/deep.txt"}));
+                                                                "five.txt", "two.txt", "Upper.TXT", "sub/deep.txt"}));
     EXPECT_EQ(listed(game, "models/players", "/"), (std::set<std::string>{"ownmodel", "loosemodel", "", "sarge/"}));
     EXPECT_TRUE(game.listFiles("../base", "").empty());
     EXPECT_TRUE(game.listFiles("nothing/here", "").empty());
@@ -249,12 +249,13 @@ TEST(GameFileSystem, ImageNamesAreTriedInTheRenderersOrder)
         {"m/red.jpg", {"m/red.jpg", "m/red.tga", "m/red.jpeg", "m/red.png", "m/red.pcx", "m/red.bmp"}},
         {"m/red.PNG", {"m/red.PNG", "m/red.tga", "m/red.jpg", "m/red.jpeg", "m/red.pcx", "m/red.bmp"}},
         {"m/red", {"m/red.tga", "m/red.jpg", "m/red.jpeg", "m/red.png", "m/red.pcx", "m/red.bmp"}},
-        {"m/red.dds", {"m/red.dds.tga", "m/red.dds.jpg", "m/red.dds.jpeg", "m/red.dds.png", "m/red.dds.pcx",
-                       "m/red.dds.bmp"}},
+        {"m/red.dds",
+         {"m/red.dds.tga", "m/red.dds.jpg", "m/red.dds.jpeg", "m/red.dds.png", "m/red.dds.pcx", "m/red.dds.bmp"}},
         {"m.d/red", {"m.d/red.tga", "m.d/red.jpg", "m.d/red.jpeg", "m.d/red.png", "m.d/red.pcx", "m.d/red.bmp"}},
         // Cut to 63 characters first: the extension is lost.
-        {longFolder + "/b.tga", {longFolder + "/b..tga", longFolder + "/b..jpg", longFolder + "/b..jpeg",
-                                 longFolder + "/b..png", longFolder + "/b..pcx", longFolder + "/b..bmp"}},
+        {longFolder + "/b.tga",
+         {longFolder + "/b..tga", longFolder + "/b..jpg", longFolder + "/b..jpeg", longFolder + "/b..png",
+          longFolder + "/b..pcx", longFolder + "/b..bmp"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(fl::imageCandidates(c.name), c.tried) << c.name;
@@ -272,7 +273,7 @@ TEST(GameFileSystem, ImageNamesAreTriedInTheRenderersOrder)
         const char* name;
         const char* found;
     } images[] = {
-        {"m/skin.tga", "m/skin.tga"}, {"m/skin.png", "m/skin.tga"}, {"m/skin.jpg", "m/skin.jpg"},
+        {"m/skin.tga", "m/skin.tga"}, {"m/skin.png", "m/skin.tga"},   {"m/skin.jpg", "m/skin.jpg"},
         {"m/skin", "m/skin.tga"},     {"m/other.tga", "m/other.jpg"}, {"m/none.tga", "-"},
     };
     for (const auto& c : images) {
@@ -301,8 +302,8 @@ TEST(GameFileSystem, ListedFilesAreTheFilesFindFinds)
     const SearchFixture f = fl::test::makeSearchFixture(dir, false);
     // Held loose above the PK3 that lists it one folder deeper, and a link to nothing listed in
     // the own folder over a real script in a PK3.
-    const std::string deep = fl::test::slurp(
-        fl::test::writeZip(dir.path() + "/deep.zip", {{"scripts/sub/deep.shader", "packed"}, {"scripts/gone.shader", "packed"}}));
+    const std::string deep = fl::test::slurp(fl::test::writeZip(
+        dir.path() + "/deep.zip", {{"scripts/sub/deep.shader", "packed"}, {"scripts/gone.shader", "packed"}}));
     std::ofstream(f.own + "/zzz.pk3", std::ios::binary) << deep;
     std::filesystem::create_directories(f.own + "/scripts/sub");
     std::ofstream(f.own + "/scripts/sub/deep.shader") << "loose";

@@ -42,14 +42,10 @@ TEST(GameFolders, EitherFolderOfAKnownLayoutFindsTheOther)
         std::string given;
         GameFolders expected;
     } cases[] = {
-        {oaOwn, {"OpenArena", oaOwn, oaInstall}},
-        {oaOwn + "/", {"OpenArena", oaOwn, oaInstall}},
-        {oaInstall, {"OpenArena", oaOwn, oaInstall}},
-        {oaLinks, {"OpenArena", oaOwn, oaLinks}},
-        {elsewhere, {"OpenArena", elsewhere, oaInstall}},
-        {q3Install, {"ioquake3", q3Own, q3Install}},
-        {q3Own, {"ioquake3", q3Own, q3Install}},
-        {steam, {"", steam, ""}},
+        {oaOwn, {"OpenArena", oaOwn, oaInstall}},         {oaOwn + "/", {"OpenArena", oaOwn, oaInstall}},
+        {oaInstall, {"OpenArena", oaOwn, oaInstall}},     {oaLinks, {"OpenArena", oaOwn, oaLinks}},
+        {elsewhere, {"OpenArena", elsewhere, oaInstall}}, {q3Install, {"ioquake3", q3Own, q3Install}},
+        {q3Own, {"ioquake3", q3Own, q3Install}},          {steam, {"", steam, ""}},
     };
     for (const auto& c : cases) {
         const GameFolders found = fl::gameFoldersFor(c.given, m.machine);

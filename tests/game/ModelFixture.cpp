@@ -35,23 +35,22 @@ Md3SurfaceData boxSurface(const BoxSurface& box, int frames, float frameRise)
     }
     // s across y and x, t down z: every side shows the whole picture.
     for (int i = 0; i < 8; ++i)
-        s.texCoords.push_back({static_cast<float>((i >> 1) & 1) * 0.5f + static_cast<float>((i >> 2) & 1) * 0.5f,
-                               (i & 1) ? 0.0f : 1.0f});
+        s.texCoords.push_back(
+            {static_cast<float>((i >> 1) & 1) * 0.5f + static_cast<float>((i >> 2) & 1) * 0.5f, (i & 1) ? 0.0f : 1.0f});
     for (int f = 0; f < frames; ++f)
         for (int i = 0; i < 8; ++i) {
             Vec3 p = corner(box, i);
             p[2] += frameRise * static_cast<float>(f);
             // Normals straight up.
-            s.vertices.push_back({static_cast<int>(p[0] * 64.0f), static_cast<int>(p[1] * 64.0f),
-                                  static_cast<int>(p[2] * 64.0f), 0});
+            s.vertices.push_back(
+                {static_cast<int>(p[0] * 64.0f), static_cast<int>(p[1] * 64.0f), static_cast<int>(p[2] * 64.0f), 0});
         }
     return s;
 }
 
 } // namespace
 
-std::string boxMd3(const std::vector<BoxSurface>& surfaces, const std::vector<TagAt>& tags, int frames,
-                   float frameRise)
+std::string boxMd3(const std::vector<BoxSurface>& surfaces, const std::vector<TagAt>& tags, int frames, float frameRise)
 {
     Md3Data model;
     model.name = "box.md3";
@@ -95,8 +94,8 @@ Image plainImage(int width, int height, std::uint8_t r, std::uint8_t g, std::uin
 std::string animationConfig(int first, int frames, int loop, int fps)
 {
     std::string text = "sex m\n";
-    const std::string line =
-        std::to_string(first) + " " + std::to_string(frames) + " " + std::to_string(loop) + " " + std::to_string(fps) + "\n";
+    const std::string line = std::to_string(first) + " " + std::to_string(frames) + " " + std::to_string(loop) + " "
+                             + std::to_string(fps) + "\n";
     for (int i = 0; i < 31; ++i)
         text += line;
     return text;

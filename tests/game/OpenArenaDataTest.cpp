@@ -46,10 +46,11 @@ TEST(OpenArenaData, TheModelListOfAStockInstallIsTheSetOfModelsInItsArchives)
     if (!installed())
         GTEST_SKIP() << "OpenArena's data is not installed (apt-get install openarena-data openarena-081-players)";
     // The expected set from Info-ZIP's listing of every archive, not from our reader.
-    const auto listing = fl::test::runProgram({"sh", "-c",
-                                               "for f in \"$1\"/*.pk3; do unzip -Z1 \"$f\"; done "
-                                               "| grep -i '^models/players/[^/]\\+/' | cut -d/ -f3 | tr A-Z a-z | sort -u",
-                                               "sh", kOpenArenaData});
+    const auto listing =
+        fl::test::runProgram({"sh", "-c",
+                              "for f in \"$1\"/*.pk3; do unzip -Z1 \"$f\"; done "
+                              "| grep -i '^models/players/[^/]\\+/' | cut -d/ -f3 | tr A-Z a-z | sort -u",
+                              "sh", kOpenArenaData});
     const std::string& out = listing.output;
     ASSERT_EQ(listing.status, 0) << out;
     const std::vector<std::string> expected = lines(out);
@@ -72,10 +73,9 @@ TEST(OpenArenaData, PatchArchivesWinOverTheArchivesTheyPatch)
     if (!installed())
         GTEST_SKIP() << "OpenArena's data is not installed";
     // Files that both the player archive and the 0.8.8 patch hold.
-    const auto common = fl::test::runProgram({"bash", "-c",
-                                              "comm -12 <(unzip -Z1 \"$1\" | sort) <(unzip -Z1 \"$2\" | sort) | grep -v '/$'",
-                                              "bash", kOpenArenaData + "/pak2-players.pk3",
-                                              kOpenArenaData + "/pak6-patch088.pk3"});
+    const auto common = fl::test::runProgram(
+        {"bash", "-c", "comm -12 <(unzip -Z1 \"$1\" | sort) <(unzip -Z1 \"$2\" | sort) | grep -v '/$'", "bash",
+         kOpenArenaData + "/pak2-players.pk3", kOpenArenaData + "/pak6-patch088.pk3"});
     const std::string& out = common.output;
     ASSERT_EQ(common.status, 0) << out;
     const auto both = lines(out);

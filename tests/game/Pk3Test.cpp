@@ -29,10 +29,10 @@ TEST(Pk3, NamesMatchIgnoringCaseAndSeparatorKindAndTheLastOfEqualNamesWins)
 {
     TempDir dir;
     const Pk3 pk3(writeZip(dir.path() + "/a.pk3", {{"models/", ""},
-                                                    {"Models/Players/Sarge/Head.MD3", "head"},
-                                                    {"textures\\old\\wall.tga", "wall"},
-                                                    {"scripts/Dup.shader", "first"},
-                                                    {"scripts/dup.SHADER", "second"}}));
+                                                   {"Models/Players/Sarge/Head.MD3", "head"},
+                                                   {"textures\\old\\wall.tga", "wall"},
+                                                   {"scripts/Dup.shader", "first"},
+                                                   {"scripts/dup.SHADER", "second"}}));
     const struct {
         const char* query;
         const char* found;
@@ -57,11 +57,11 @@ TEST(Pk3, EntriesThatCouldLeaveTheArchiveAreLeftOut)
 {
     TempDir dir;
     const Pk3 pk3(writeZip(dir.path() + "/a.pk3", {{"../escape.txt", "x"},
-                                                    {"/etc/absolute.txt", "x"},
-                                                    {"\\windows.txt", "x"},
-                                                    {"c:/drive.txt", "x"},
-                                                    {"a/../b.txt", "x"},
-                                                    {"ok/file.txt", "fine"}}));
+                                                   {"/etc/absolute.txt", "x"},
+                                                   {"\\windows.txt", "x"},
+                                                   {"c:/drive.txt", "x"},
+                                                   {"a/../b.txt", "x"},
+                                                   {"ok/file.txt", "fine"}}));
     ASSERT_EQ(pk3.count(), 1u);
     EXPECT_EQ(pk3.name(0), "ok/file.txt");
     for (const char* name : {"../escape.txt", "/etc/absolute.txt", "\\windows.txt", "c:/drive.txt", "a/../b.txt"})
@@ -72,9 +72,9 @@ TEST(Pk3, PrefixListsEntriesBelowAFolderInNameOrder)
 {
     TempDir dir;
     const Pk3 pk3(writeZip(dir.path() + "/a.pk3", {{"models/players/b/x", ""},
-                                                    {"Models/Players/A/y", ""},
-                                                    {"models/playersX/c", ""},
-                                                    {"models/mapobjects/d", ""}}));
+                                                   {"Models/Players/A/y", ""},
+                                                   {"models/playersX/c", ""},
+                                                   {"models/mapobjects/d", ""}}));
     std::vector<std::string> names;
     for (const auto entry : pk3.withPrefix("models/players/"))
         names.emplace_back(pk3.name(entry));
@@ -105,8 +105,10 @@ TEST(Pk3, ReadsEachEntryWhereTheDirectoryPlacesIt)
     std::string packed;
     for (int i = 0; i < 2000; ++i)
         packed += "line " + std::to_string(i) + "\n";
-    const fl::test::ZipEntries entries = {{"a/packed.txt", packed}, {"a/short.bin", std::string("\x01\x7f\x00Z", 4)},
-                                          {"a/empty.txt", ""}, {"b/second.txt", packed.substr(0, 3000)}};
+    const fl::test::ZipEntries entries = {{"a/packed.txt", packed},
+                                          {"a/short.bin", std::string("\x01\x7f\x00Z", 4)},
+                                          {"a/empty.txt", ""},
+                                          {"b/second.txt", packed.substr(0, 3000)}};
     const std::string zip = fl::test::slurp(writeZip(dir.path() + "/plain.pk3", entries));
     for (const std::string& prefix : {std::string(), std::string(37, '#')}) {
         SCOPED_TRACE(prefix.size());
@@ -173,8 +175,8 @@ TEST(Pk3, ArchivesTheEngineSkipsAreRefusedWithTheirPath)
     // What is no file says so, not what the zip library makes of it.
     const std::string fifo = dir.path() + "/fifo.pk3";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    for (const auto& [path, reason] : {std::pair{fifo, "it is not a regular file"},
-                                       std::pair{dir.make("folder.pk3"), "Is a directory"}}) {
+    for (const auto& [path, reason] :
+         {std::pair{fifo, "it is not a regular file"}, std::pair{dir.make("folder.pk3"), "Is a directory"}}) {
         try {
             Pk3 pk3(path);
             ADD_FAILURE() << path << " was read";
@@ -256,9 +258,10 @@ std::string withZip64Records(const std::string& zip, bool saturated)
 TEST(Pk3, IndexesTheEntriesTheEnginesReaderFinds)
 {
     TempDir dir;
-    const std::string zip = fl::test::slurp(writeZip(dir.path() + "/plain.pk3",
-        {{"models/players/a/head.md3", "a"}, {"models/players/b/head.md3", "b"},
-            {"models/players/hidden/head.md3", "c"}}));
+    const std::string zip =
+        fl::test::slurp(writeZip(dir.path() + "/plain.pk3", {{"models/players/a/head.md3", "a"},
+                                                             {"models/players/b/head.md3", "b"},
+                                                             {"models/players/hidden/head.md3", "c"}}));
     // Over 65,535 entries, a 16-bit count keeps the low bits: here 2 of the 3.
     std::string counted = zip;
     put(counted, counted.size() - 22 + 8, 2, 2);

@@ -50,26 +50,38 @@ TEST(PlayerAssembly, ResolvesEachSurfaceAsTheRendererDoes)
     fl::test::writeColourModel(game, "cube");
     const std::string folder = "models/players/cube/";
     // The head gets one surface per rule.
-    game.write(folder + "head.md3",
-               fl::test::boxMd3({{"h_found", {0, 0, 0}, {1, 1, 1}},
-                                 {"h_other_ext", {0, 0, 0}, {1, 1, 1}},
-                                 {"h_missing", {0, 0, 0}, {1, 1, 1}},
-                                 {"h_unnamed", {0, 0, 0}, {1, 1, 1}},
-                                 {"h_shader", {0, 0, 0}, {1, 1, 1}},
-                                 {"h_picked", {0, 0, 0}, {1, 1, 1}},
-                                 {"H_Upper_1", {0, 0, 0}, {1, 1, 1}},
-                                 {"h_broken", {0, 0, 0}, {1, 1, 1}}},
-                                {}));
+    game.write(folder + "head.md3", fl::test::boxMd3({{"h_found", {0, 0, 0}, {1, 1, 1}},
+                                                      {"h_other_ext", {0, 0, 0}, {1, 1, 1}},
+                                                      {"h_missing", {0, 0, 0}, {1, 1, 1}},
+                                                      {"h_unnamed", {0, 0, 0}, {1, 1, 1}},
+                                                      {"h_shader", {0, 0, 0}, {1, 1, 1}},
+                                                      {"h_picked", {0, 0, 0}, {1, 1, 1}},
+                                                      {"H_Upper_1", {0, 0, 0}, {1, 1, 1}},
+                                                      {"h_broken", {0, 0, 0}, {1, 1, 1}}},
+                                                     {}));
     game.write("scripts/cube.shader", "models/players/cube/glow\n{\n\t{\n\t\tmap $lightmap\n\t}\n\t{\n\t\tmap "
                                       "models/players/cube/green.tga\n\t\tblendFunc add\n\t}\n}\n");
     game.write(folder + "head_default.skin", "tag_head,\n"
-                                             "h_found," + folder + "red.tga\n"
-                                             "h_other_ext," + folder + "red.jpg\n"
-                                             "h_missing," + folder + "nowhere.tga\n"
-                                             "h_shader," + folder + "glow\n"
-                                             "H_PICKED," + folder + "new.tga\n"
-                                             "h_upper," + folder + "blue.tga\n"
-                                             "h_broken," + folder + "broken.tga\n");
+                                             "h_found,"
+                                                 + folder
+                                                 + "red.tga\n"
+                                                   "h_other_ext,"
+                                                 + folder
+                                                 + "red.jpg\n"
+                                                   "h_missing,"
+                                                 + folder
+                                                 + "nowhere.tga\n"
+                                                   "h_shader,"
+                                                 + folder
+                                                 + "glow\n"
+                                                   "H_PICKED,"
+                                                 + folder
+                                                 + "new.tga\n"
+                                                   "h_upper,"
+                                                 + folder
+                                                 + "blue.tga\n"
+                                                   "h_broken,"
+                                                 + folder + "broken.tga\n");
     game.write(folder + "broken.tga", "not a picture");
     fl::PlayerOptions options;
     options.pickedImages.emplace(folder + "NEW.png", fl::test::plainImage(4, 4, 1, 2, 3));
@@ -116,9 +128,9 @@ TEST(PlayerAssembly, ResolvesEachSurfaceAsTheRendererDoes)
     const fl::GameFileSystem files({game.path()});
     const auto white = fl::test::plainImage(2, 2, 255, 255, 255);
     const auto repicked = assembly.withPicked(fl::readShaderIndex(files), {{folder + "RED.png", white},
-                                                                          {folder + "green.tga", white},
-                                                                          {folder + "nowhere", white},
-                                                                          {folder + "new.tga", white}});
+                                                                           {folder + "green.tga", white},
+                                                                           {folder + "nowhere", white},
+                                                                           {folder + "new.tga", white}});
     const std::string picked[] = {"picked", "picked", "picked", "", "picked", "picked", folder + "blue.tga", ""};
     const auto& after = repicked.textures(fl::BodyPart::Head);
     for (std::size_t i = 0; i < std::size(picked); ++i) {
@@ -191,25 +203,37 @@ TEST(PlayerAssembly, SkinFilesFallBackAsTheClientGameDoes)
         std::vector<std::string> files; // .skin files besides the default skin's
         std::string lower, head;
     } cases[] = {
-        {"free for all prefers the skin's _default files", "", {"lower_default_default.skin", "default/head_default.skin"},
-         folder + "lower_default_default.skin", folder + "default/head_default.skin"},
+        {"free for all prefers the skin's _default files",
+         "",
+         {"lower_default_default.skin", "default/head_default.skin"},
+         folder + "lower_default_default.skin",
+         folder + "default/head_default.skin"},
         {"free for all without them", "", {}, folder + "lower_default.skin", folder + "head_default.skin"},
-        {"a team without the skin's variant takes the model's team skin", "blue",
-         {"lower_blue.skin", "upper_blue.skin", "head_blue.skin"}, folder + "lower_blue.skin",
+        {"a team without the skin's variant takes the model's team skin",
+         "blue",
+         {"lower_blue.skin", "upper_blue.skin", "head_blue.skin"},
+         folder + "lower_blue.skin",
          folder + "head_blue.skin"},
-        {"the skin's variant wins over the model's", "red",
+        {"the skin's variant wins over the model's",
+         "red",
          {"lower_red.skin", "upper_red.skin", "head_red.skin", "lower_default_red.skin", "default/head_red.skin"},
-         folder + "lower_default_red.skin", folder + "default/head_red.skin"},
-        {"below characters/ and heads/ last", "red",
+         folder + "lower_default_red.skin",
+         folder + "default/head_red.skin"},
+        {"below characters/ and heads/ last",
+         "red",
          {"../characters/cube/lower_red.skin", "upper_red.skin", "../heads/cube/head_red.skin"},
-         "models/players/characters/cube/lower_red.skin", "models/players/heads/cube/head_red.skin"},
+         "models/players/characters/cube/lower_red.skin",
+         "models/players/heads/cube/head_red.skin"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir game;
         fl::test::writeColourModel(game, "cube");
         for (const auto& file : c.files)
-            game.write(folder + file, std::string(file.find("head") != std::string::npos ? "h_head," : file.find("upper") != std::string::npos ? "u_torso," : "l_legs,") + folder + "red.tga\n");
+            game.write(folder + file, std::string(file.find("head") != std::string::npos    ? "h_head,"
+                                                  : file.find("upper") != std::string::npos ? "u_torso,"
+                                                                                            : "l_legs,")
+                                          + folder + "red.tga\n");
         fl::PlayerOptions options;
         options.team = c.team;
         const auto assembly = load(game, "cube", options);
@@ -228,16 +252,18 @@ TEST(PlayerAssembly, ShadersDrawEveryStageAndNameWhatIsNotDrawn)
                                                       {"h_deform", {0, 0, 0}, {1, 1, 1}},
                                                       {"h_broken", {0, 0, 0}, {1, 1, 1}}},
                                                      {}));
-    game.write("scripts/cube.shader",
-               "models/players/cube/layers\n{\n cull none\n { map /models/players/cube/red.tga\n alphaFunc GE128\n }\n"
-               " { map $whiteimage\n blendFunc filter\n }\n"
-               " { animMap 2 models/players/cube/green.tga models/players/cube/blue.tga\n blendFunc add\n }\n}\n"
-               "models/players/cube/cut\n{\n { map models/players/cube/red.tga\n }\n { map models/players/cube/nowhere.tga\n"
-               " }\n { map models/players/cube/blue.tga\n }\n}\n"
-               "models/players/cube/deform\n{\n deformVertexes wave 10 sin 0 1 0 1\n { map models/players/cube/red.tga\n }\n}\n");
+    game.write(
+        "scripts/cube.shader",
+        "models/players/cube/layers\n{\n cull none\n { map /models/players/cube/red.tga\n alphaFunc GE128\n }\n"
+        " { map $whiteimage\n blendFunc filter\n }\n"
+        " { animMap 2 models/players/cube/green.tga models/players/cube/blue.tga\n blendFunc add\n }\n}\n"
+        "models/players/cube/cut\n{\n { map models/players/cube/red.tga\n }\n { map models/players/cube/nowhere.tga\n"
+        " }\n { map models/players/cube/blue.tga\n }\n}\n"
+        "models/players/cube/deform\n{\n deformVertexes wave 10 sin 0 1 0 1\n { map models/players/cube/red.tga\n "
+        "}\n}\n");
     game.write(folder + "broken.tga", "not a picture");
-    game.write(folder + "head_default.skin", "h_layers," + folder + "layers.tga\nh_cut," + folder + "cut\nh_deform," +
-                                                 folder + "deform\nh_broken," + folder + "broken.tga\n");
+    game.write(folder + "head_default.skin", "h_layers," + folder + "layers.tga\nh_cut," + folder + "cut\nh_deform,"
+                                                 + folder + "deform\nh_broken," + folder + "broken.tga\n");
     const auto assembly = load(game, "cube");
     const auto& textures = assembly.textures(fl::BodyPart::Head);
     ASSERT_EQ(textures.size(), 4u);
@@ -296,7 +322,7 @@ TEST(PlayerAssembly, WeaponHangsOnTheTorsosTagWeapon)
         for (std::size_t v = batch.firstVertex; v < batch.firstVertex + batch.vertexCount; ++v) {
             const float* p = &mesh.vertices[v * fl::PlayerMesh::kFloatsPerVertex];
             span = {std::min(span[0], p[0]), std::max(span[1], p[0])};
-            EXPECT_GE(p[1], 30.0f); // on the tag, 30 to the left
+            EXPECT_GE(p[1], 30.0f);         // on the tag, 30 to the left
             EXPECT_GE(p[2], 20.0f + 10.0f); // the torso stands at 20, the tag 10 above
         }
         spans.push_back(span);
@@ -313,7 +339,6 @@ TEST(PlayerAssembly, WeaponHangsOnTheTorsosTagWeapon)
     options.weapon = false;
     EXPECT_FALSE(load(game, "cube", options).hasWeapon());
 }
-
 
 TEST(PlayerAssembly, MissingModelFilesThrow)
 {
@@ -363,20 +388,20 @@ TEST(PlayerAssembly, FramesTheModelDoesNotHaveAreDrawnAsTheRendererDrawsThem)
         float torso; // the torso's: which frame the tag shows
     };
     const Case cases[] = {
-        {"1 1 0 20", 0, 100, 30},              // a frame the model has
-        {"1 2 0 20", 25, 0, 30},               // on to one it has not: the surfaces fall back
-        {"5 2 0 20", 0, 0, 30},                // past the last: its tag is the last one's
-        {"-3 2 0 20", 0, 0, 20},               // before the first
-        {"2147483647 -2 0 20", 0, 0, 20},      // the sum wraps below zero, as in the game's VM
-        {"2147483647 -2 0 20", 25, 0, 25},     // ... and then up to the largest frame
-        {"2147483647 2 0 20", 25, 0, 25},      // forward over the top
+        {"1 1 0 20", 0, 100, 30},          // a frame the model has
+        {"1 2 0 20", 25, 0, 30},           // on to one it has not: the surfaces fall back
+        {"5 2 0 20", 0, 0, 30},            // past the last: its tag is the last one's
+        {"-3 2 0 20", 0, 0, 20},           // before the first
+        {"2147483647 -2 0 20", 0, 0, 20},  // the sum wraps below zero, as in the game's VM
+        {"2147483647 -2 0 20", 25, 0, 25}, // ... and then up to the largest frame
+        {"2147483647 2 0 20", 25, 0, 25},  // forward over the top
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.line) + " at " + std::to_string(c.timeMs) + " ms");
         TempDir game;
         fl::test::writeColourModel(game, "cube");
-        game.write("models/players/cube/lower.md3",
-                   fl::test::boxMd3({{"l_legs", {-10, -10, 0}, {10, 10, 20}}}, {{"tag_torso", {0, 0, 20}, 10}}, 2, 100));
+        game.write("models/players/cube/lower.md3", fl::test::boxMd3({{"l_legs", {-10, -10, 0}, {10, 10, 20}}},
+                                                                     {{"tag_torso", {0, 0, 20}, 10}}, 2, 100));
         // The first line starts with a digit, or the game would take it for a setting.
         std::string cfg = "0 1 0 20\n";
         for (int i = 1; i < 31; ++i)
@@ -401,13 +426,12 @@ TEST(PlayerAssembly, AnimationFramesStepLoopAndHoldAsTheClientGameDoes)
         float backLerp;
     };
     const Case cases[] = {
-        {{10, 4, 4, 100, false}, 0, 10, 10, 0},
-        {{10, 4, 4, 100, false}, 150, 11, 12, 0.5f},
-        {{10, 4, 4, 100, false}, 350, 13, 10, 0.5f},  // loops back to the first
-        {{10, 4, 2, 100, false}, 450, 12, 13, 0.5f},  // loops over the last two only
-        {{10, 4, 0, 100, false}, 950, 13, 13, 0.5f},  // holds the last
-        {{10, 4, 4, 100, true}, 150, 12, 11, 0.5f},   // backwards
-        {{10, 0, 0, 100, false}, 500, 10, 10, 0},     // no frames: the first
+        {{10, 4, 4, 100, false}, 0, 10, 10, 0},      {{10, 4, 4, 100, false}, 150, 11, 12, 0.5f},
+        {{10, 4, 4, 100, false}, 350, 13, 10, 0.5f}, // loops back to the first
+        {{10, 4, 2, 100, false}, 450, 12, 13, 0.5f}, // loops over the last two only
+        {{10, 4, 0, 100, false}, 950, 13, 13, 0.5f}, // holds the last
+        {{10, 4, 4, 100, true}, 150, 12, 11, 0.5f},  // backwards
+        {{10, 0, 0, 100, false}, 500, 10, 10, 0},    // no frames: the first
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.timeMs);
@@ -494,10 +518,13 @@ TEST(PlayerAssembly, HugeTexturesAreHeldAtTheLargestSideWithinTheModelsBudgetAnd
         const float z = static_cast<float>(i);
         boxes.push_back({name, {-5, -5, z}, {5, 5, z + 1}});
         skin += name + "," + folder + "h_" + std::to_string(i) + ".tga\n";
-        game.write(folder + "h_" + std::to_string(i) + ".tga", hugeTga(i == 0 ? 4096 : 2048, static_cast<std::uint8_t>(10 * i)));
+        game.write(folder + "h_" + std::to_string(i) + ".tga",
+                   hugeTga(i == 0 ? 4096 : 2048, static_cast<std::uint8_t>(10 * i)));
     }
-    game.write(folder + "lower.md3", fl::test::boxMd3({{"l_legs", {-10, -10, 0}, {10, 10, 20}}}, {{"tag_torso", {0, 0, 20}}}));
-    game.write(folder + "upper.md3", fl::test::boxMd3({{"u_torso", {-10, -10, 0}, {10, 10, 20}}}, {{"tag_head", {0, 0, 20}}}));
+    game.write(folder + "lower.md3",
+               fl::test::boxMd3({{"l_legs", {-10, -10, 0}, {10, 10, 20}}}, {{"tag_torso", {0, 0, 20}}}));
+    game.write(folder + "upper.md3",
+               fl::test::boxMd3({{"u_torso", {-10, -10, 0}, {10, 10, 20}}}, {{"tag_head", {0, 0, 20}}}));
     game.write(folder + "head.md3", fl::test::boxMd3(boxes, {}));
     game.write(folder + "animation.cfg", fl::test::animationConfig(0, 1, 0, 20));
     game.write(folder + "lower_default.skin", "l_legs," + folder + "h_0.tga\n");
@@ -526,8 +553,7 @@ TEST(PlayerAssembly, HugeTexturesAreHeldAtTheLargestSideWithinTheModelsBudgetAnd
     // pictures are the same ones, not copies.
     const auto again = load(game, "huge", options);
     EXPECT_EQ(cache.decodes(), 9u);
-    EXPECT_EQ(again.images()[again.textures(fl::BodyPart::Head)[3].image],
-              assembly.images()[head[3].image]);
+    EXPECT_EQ(again.images()[again.textures(fl::BodyPart::Head)[3].image], assembly.images()[head[3].image]);
     // A file changed on disk is decoded again.
     game.write(folder + "h_3.tga", hugeTga(256, 7));
     const auto changed = load(game, "huge", options);

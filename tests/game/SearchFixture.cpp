@@ -80,11 +80,24 @@ std::string whereFound(const GameFileSystem& game, const SearchFixture& f, const
 const std::vector<std::string>& fixtureNames()
 {
     static const std::vector<std::string> names = {
-        "a/one.txt",   "a/two.txt",   "a/three.txt", "a/four.txt",  "a/five.txt",
-        "a/sort.txt",  "a/upper.txt", "A/UPPER.txt", "a/Loose.txt", "a/loose.txt",
-        "dots/x..y.txt",  "a/none.txt",  "a/sub/deeper/deepest.txt",  "models/players/sarge/head.md3",
-        "MODELS/players/ghost/HEAD.md3", "models/players/loosemodel/head.md3",
-        "models/players/LooseModel/head.md3", "models/players/loosemodel/icon_x.tga",
+        "a/one.txt",
+        "a/two.txt",
+        "a/three.txt",
+        "a/four.txt",
+        "a/five.txt",
+        "a/sort.txt",
+        "a/upper.txt",
+        "A/UPPER.txt",
+        "a/Loose.txt",
+        "a/loose.txt",
+        "dots/x..y.txt",
+        "a/none.txt",
+        "a/sub/deeper/deepest.txt",
+        "models/players/sarge/head.md3",
+        "MODELS/players/ghost/HEAD.md3",
+        "models/players/loosemodel/head.md3",
+        "models/players/LooseModel/head.md3",
+        "models/players/loosemodel/icon_x.tga",
     };
     return names;
 }

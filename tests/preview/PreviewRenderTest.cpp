@@ -28,14 +28,14 @@ const std::string kOpenArenaData = "/usr/share/games/openarena/baseoa";
 constexpr int kSize = 240;
 
 // Skips where there is no OpenGL, except under the Xvfb run, which must have it.
-#define REQUIRE_OPENGL()                                                                                     \
-    do {                                                                                                     \
-        const QString why = fl::ui::openGlUnavailableReason();                                               \
-        if (!why.isEmpty()) {                                                                                \
-            if (std::getenv("FL_PREVIEW_REQUIRE_GL"))                                                        \
-                FAIL() << "no OpenGL under Xvfb: " << why.toStdString();                                     \
-            GTEST_SKIP() << "no OpenGL here: " << why.toStdString();                                         \
-        }                                                                                                    \
+#define REQUIRE_OPENGL()                                                                                               \
+    do {                                                                                                               \
+        const QString why = fl::ui::openGlUnavailableReason();                                                         \
+        if (!why.isEmpty()) {                                                                                          \
+            if (std::getenv("FL_PREVIEW_REQUIRE_GL"))                                                                  \
+                FAIL() << "no OpenGL under Xvfb: " << why.toStdString();                                               \
+            GTEST_SKIP() << "no OpenGL here: " << why.toStdString();                                                   \
+        }                                                                                                              \
     } while (false)
 
 enum class Colour { Background, Red, Green, Blue, Grey, White, Other };

@@ -23,8 +23,8 @@ int main(int argc, char** argv)
         const auto game = fl::GameFileSystem::open("/usr/share/games/openarena/baseoa", {"/tmp/preview-home", "/"});
         fl::ui::Preview preview;
         preview.resize(360, 480);
-        preview.showModel(
-            std::make_shared<fl::PlayerAssembly>(fl::PlayerAssembly::load(game, fl::readShaderIndex(game), model, options)));
+        preview.showModel(std::make_shared<fl::PlayerAssembly>(
+            fl::PlayerAssembly::load(game, fl::readShaderIndex(game), model, options)));
         preview.setAnimation(fl::PreviewAnimation::Still);
         preview.show();
         if (!QTest::qWaitForWindowExposed(&preview) || !preview.drawing()) {

@@ -30,8 +30,7 @@ TEST(Settings, WritesFiveQuotedCrLfRecords)
 {
     TempDir dir(true);
     fl::WriteSettings(values("/games/q3/baseq3", "/opt/wz", "Vanto", "v@example.org", ""));
-    EXPECT_EQ(slurp("vanto.cfg"),
-              "\"/games/q3/baseq3\"\r\n\"/opt/wz\"\r\n\"Vanto\"\r\n\"v@example.org\"\r\n\"\"\r\n");
+    EXPECT_EQ(slurp("vanto.cfg"), "\"/games/q3/baseq3\"\r\n\"/opt/wz\"\r\n\"Vanto\"\r\n\"v@example.org\"\r\n\"\"\r\n");
 }
 
 TEST(Settings, ValuesComeBackExactly)

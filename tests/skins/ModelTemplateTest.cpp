@@ -60,8 +60,8 @@ TEST(ModelTemplate, FieldsAreCutAtTheEndOfShortLines)
 TEST(ModelTemplate, OnlyTheFirstCharacterDecidesAndOrderAmongKindsCounts)
 {
     fl::WizardState state;
-    load(state, {"hdh1mesh,x/", " :nopart", "\t#noimage", "", "#b1body", "lob1legs,", ":lolower", "##1same",
-                 "#b1again", "// comment", ":hdhead"});
+    load(state, {"hdh1mesh,x/", " :nopart", "\t#noimage", "", "#b1body", "lob1legs,", ":lolower", "##1same", "#b1again",
+                 "// comment", ":hdhead"});
     EXPECT_EQ(parts(state), table({"lo|lower", "hd|head"}, "|"));
     EXPECT_EQ(images(state), table({"b1|body", "#1|same", "b1|again"}, "##|"));
 }
@@ -87,7 +87,8 @@ TEST(ModelTemplate, SixteenOfAKindFitMoreAreRefusedBeforeTheTablesChange)
             FAIL() << extra;
         } catch (const fl::Error& error) {
             const std::string kind = extra[0] == ':' ? "part" : "image";
-            EXPECT_STREQ(error.what(), ("The model template cfgfiles/test.cfg has more than 16 " + kind + " lines.").c_str());
+            EXPECT_STREQ(error.what(),
+                         ("The model template cfgfiles/test.cfg has more than 16 " + kind + " lines.").c_str());
         }
         EXPECT_EQ(parts(state), before);
     }

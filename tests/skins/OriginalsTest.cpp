@@ -35,8 +35,9 @@ std::string tga(int width, int height, std::uint8_t shade)
 // A PNG's signature and header chunk: all a reader needs for the size.
 std::string pngHeader(std::uint32_t width, std::uint32_t height)
 {
-    return std::string("\x89PNG\r\n\x1A\n", 8) +
-           test::pngChunk("IHDR", test::bigEndian(width) + test::bigEndian(height) + std::string("\x08\x06\x00\x00\x00", 5));
+    return std::string("\x89PNG\r\n\x1A\n", 8)
+           + test::pngChunk("IHDR",
+                            test::bigEndian(width) + test::bigEndian(height) + std::string("\x08\x06\x00\x00\x00", 5));
 }
 
 // The smallest .md3 the game loads: one frame, no tags, one surface with one shader and one
@@ -67,14 +68,21 @@ protected:
         shared = tga(8, 4, 0x40);
         pk3Entries = {
             {"models/players/tiny/head_default.skin", "h_head,models/players/tiny/face.tga\ntag_head,\n"},
-            {"models/players/tiny/upper_default.skin",
-             "u_torso,models/players/shared/skin.tga\nu_belt,models/players/tiny/face.tga\nu_cape,models/players/tiny/gone.tga\n"},
+            {"models/players/tiny/upper_default.skin", "u_torso,models/players/shared/skin.tga\nu_belt,models/players/"
+                                                       "tiny/face.tga\nu_cape,models/players/tiny/gone.tga\n"},
             {"models/players/tiny/face.jpg", face},
             {"models/players/shared/skin.tga", shared},
         };
-        lines = {":hdhead", ":upupper", "#01head (replaces face.tga)", "#02torso", "#03cape",
-                 "hd01h_head,models/players/tiny/", "hd--tag_head,", "up02u_torso,models/players/tiny/",
-                 "up01u_belt,models/players/tiny/", "up03u_cape,models/players/tiny/"};
+        lines = {":hdhead",
+                 ":upupper",
+                 "#01head (replaces face.tga)",
+                 "#02torso",
+                 "#03cape",
+                 "hd01h_head,models/players/tiny/",
+                 "hd--tag_head,",
+                 "up02u_torso,models/players/tiny/",
+                 "up01u_belt,models/players/tiny/",
+                 "up03u_cape,models/players/tiny/"};
         state.ModelName = "tiny";
         state.SkinName = "red";
         loadModelTemplateLines(state, lines, "tiny.cfg");
@@ -206,7 +214,9 @@ TEST(ImageNames, NamesTheGameCannotReadInASkinLineAreRefusedSayingWhy)
         {"my face.tga", "blank"},
         {"face,1.tga", "comma"},
         {"\"face\".tga", "quote"},
-        {"f\xc3\xa4" "ce.tga", "plain ASCII"},
+        {"f\xc3\xa4"
+         "ce.tga",
+         "plain ASCII"},
         {"face\n.tga", "control character"},
         {"face\t.tga", "control character"},
         {"face\x7f.tga", "control character"},

@@ -52,13 +52,13 @@ TEST(SkinFiles, TheWalkerSkinByteForByte)
 TEST(SkinFiles, ContentLineRules)
 {
     Game game(":hdhead\n:HDcaps\n:emempty\n:##hash\n#h1\n#h1\n#b1\n"
-              "hd--\n"          // selector "--" alone: an empty line
-              "hdh1\n"          // matching selector alone: the bare file name, once per entry
-              "hdb\n"           // three characters: nothing
-              "hd\n"            // two characters: nothing
-              "hdzzno match\n"  // selector matching no image: nothing
-              "hd##free\n"      // "##" never matches
-              "HD--capitals\n"  // only the part with code HD
+              "hd--\n"         // selector "--" alone: an empty line
+              "hdh1\n"         // matching selector alone: the bare file name, once per entry
+              "hdb\n"          // three characters: nothing
+              "hd\n"           // two characters: nothing
+              "hdzzno match\n" // selector matching no image: nothing
+              "hd##free\n"     // "##" never matches
+              "HD--capitals\n" // only the part with code HD
               "hd-- blanks kept \n"
               "##--hash part\n");
     game.state.SkinName = "s";

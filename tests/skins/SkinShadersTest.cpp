@@ -72,8 +72,13 @@ protected:
                             {"textures/effects/envmapgold.tga", "gold"},
                             {"scripts/", ""},
                             {"scripts/player_tiny.shader", kScript}});
-        lines = {":upupper", "#01torso", "#02sleeve", "#03hands", "up01u_torso,models/players/tiny/",
-                 "up02u_sleeve,models/players/tiny/", "up03u_hands,models/players/tiny/"};
+        lines = {":upupper",
+                 "#01torso",
+                 "#02sleeve",
+                 "#03hands",
+                 "up01u_torso,models/players/tiny/",
+                 "up02u_sleeve,models/players/tiny/",
+                 "up03u_hands,models/players/tiny/"};
         state.Baseq3Path = game.path();
         state.ModelName = "tiny";
         state.SkinName = "fx";

@@ -34,14 +34,14 @@ std::string zlibOf(const std::string& raw, int level)
 
 std::string pngFile(const std::string& ihdrChunk, const std::string& before, const std::string& rows, int level)
 {
-    return std::string("\x89PNG\r\n\x1A\n", 8) + ihdrChunk + before + pngChunk("IDAT", zlibOf(rows, level)) +
-           pngChunk("IEND", "");
+    return std::string("\x89PNG\r\n\x1A\n", 8) + ihdrChunk + before + pngChunk("IDAT", zlibOf(rows, level))
+           + pngChunk("IEND", "");
 }
 
 std::string pngBytes(int width, int height)
 {
-    const std::string header = bigEndian(static_cast<std::uint32_t>(width)) +
-                               bigEndian(static_cast<std::uint32_t>(height)) + std::string("\x08\x02\x00\x00\x00", 5);
+    const std::string header = bigEndian(static_cast<std::uint32_t>(width))
+                               + bigEndian(static_cast<std::uint32_t>(height)) + std::string("\x08\x02\x00\x00\x00", 5);
     std::string raw;
     for (int y = 0; y < height; ++y)
         raw += std::string(1, '\0') + std::string(static_cast<std::size_t>(width * 3), '\x7f');
@@ -97,7 +97,8 @@ std::string jpegOf(const std::vector<std::uint8_t>& pixels, int width, int heigh
 
 std::string jpegBytes(int width, int height, bool progressive)
 {
-    const std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3, 0x80);
+    const std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3,
+                                           0x80);
     return jpegOf(pixels, width, height, 3, {75, progressive});
 }
 
@@ -164,8 +165,8 @@ std::string sixteenBitPng(int width, int height, std::uint8_t high, bool interla
     }
     feed({}, Z_FINISH);
     deflateEnd(&stream);
-    return std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", packed) +
-           pngChunk("IEND", "");
+    return std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", packed)
+           + pngChunk("IEND", "");
 }
 
 std::string greyJpeg(int width, int height, std::uint8_t shade, bool progressive, int repeats)

@@ -12,9 +12,8 @@ using fl::test::md3Names;
 
 TEST(Md3Names, SurfacesAndTagsAsTheGameNamesThem)
 {
-    const auto model = fl::readMd3(md3Names({"H_Head_1", "u_torso", "x_", std::string(62, 'l') + "_2"},
-                                            {"tag_head", "tag_weapon"}),
-                                   "upper.md3");
+    const auto model = fl::readMd3(
+        md3Names({"H_Head_1", "u_torso", "x_", std::string(62, 'l') + "_2"}, {"tag_head", "tag_weapon"}), "upper.md3");
     std::vector<std::string> surfaces;
     for (const auto& surface : model.surfaces)
         surfaces.push_back(surface.name);

@@ -58,7 +58,8 @@ TEST(OpenArenaModels, EveryModelGetsATemplateTheWizardCanUse)
     std::vector<std::string> models;
     for (const auto& folder : fl::listFolder(players, true)) {
         const auto files = fl::listFolder(fl::joinPath(players, folder), false);
-        if (std::any_of(files.begin(), files.end(), [](const std::string& f) { return endsWith(f, ".skin") || endsWith(f, ".md3"); }))
+        if (std::any_of(files.begin(), files.end(),
+                        [](const std::string& f) { return endsWith(f, ".skin") || endsWith(f, ".md3"); }))
             models.push_back(folder);
     }
     ASSERT_FALSE(models.empty()) << "no player model in " << kOpenArenaData;
@@ -95,7 +96,8 @@ TEST(OpenArenaModels, TemplatesMadeOnDemandFromThePk3sEqualTheProgramsForEverySt
     const std::string programCfg = fl::joinPath(dir.path(), "program");
     const std::string wizardCfg = fl::joinPath(dir.path(), "wizard");
 
-    const auto program = fl::test::runProgram({FL_TEMPLATES_PROGRAM, kOpenArenaData, programCfg}, {"", {"HOME=" + home}});
+    const auto program =
+        fl::test::runProgram({FL_TEMPLATES_PROGRAM, kOpenArenaData, programCfg}, {"", {"HOME=" + home}});
     const std::string& out = program.output;
     EXPECT_EQ(program.status, 0) << out;
 

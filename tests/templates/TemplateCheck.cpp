@@ -23,7 +23,8 @@ std::map<std::string, std::vector<SkinEntry>> defaultSkins(const std::string& fo
     const std::string suffix = "_default.skin";
     for (const auto& file : listFolder(folder, false)) {
         if (file.size() > suffix.size() && equalsIgnoringCase(file.substr(file.size() - suffix.size()), suffix))
-            parts[foldCase(file.substr(0, file.size() - suffix.size()))] = readSkinText(readBytes(joinPath(folder, file)));
+            parts[foldCase(file.substr(0, file.size() - suffix.size()))] =
+                readSkinText(readBytes(joinPath(folder, file)));
     }
     if (!parts.empty())
         return parts;
@@ -86,8 +87,8 @@ std::vector<std::string> checkTemplate(const std::string& modelFolder, const std
                 named.push_back(entry);
         }
         if (written.size() != named.size()) {
-            problems.push_back(model + "/" + file + ": " + std::to_string(written.size()) + " entries, the default skin has "
-                               + std::to_string(named.size()));
+            problems.push_back(model + "/" + file + ": " + std::to_string(written.size())
+                               + " entries, the default skin has " + std::to_string(named.size()));
             continue;
         }
         for (std::size_t i = 0; i < named.size(); ++i) {

@@ -82,7 +82,8 @@ TEST(TemplateMaker, ReadsLooseSkinsIntoATemplate)
     // As real skins come: commas missing, a last line without its end, textures in another
     // model's folder, the same texture as .tga and .JPG, a shader that is no texture, a quoted
     // surface name, a surface whose path is missing at the very end.
-    g.write("walker", "head_default.skin", "h_head,models/players/grism/face.tga\r\nh_eyes models/players/grism/Face.JPG\r\n\r\ntag_head");
+    g.write("walker", "head_default.skin",
+            "h_head,models/players/grism/face.tga\r\nh_eyes models/players/grism/Face.JPG\r\n\r\ntag_head");
     g.write("walker", "Upper_Default.skin",
             "// the body\r\nu_torso,models/players/walker/body.tga\r\n\"u gun\",models/players/walker/gun.tga\r\n"
             "u_cape,null\r\ntag_head,\r\ntag_weapon\r\nu_stump");
@@ -115,7 +116,8 @@ TEST(TemplateMaker, ReadsLooseSkinsIntoATemplate)
 
     std::string out;
     ASSERT_EQ(g.run({g.game, g.cfg}, out), 0) << out;
-    EXPECT_EQ(out, "walker: written " + fl::joinPath(g.cfg, "walker.cfg") + " (3 parts, 3 images, from the default skins)\n");
+    EXPECT_EQ(out, "walker: written " + fl::joinPath(g.cfg, "walker.cfg")
+                       + " (3 parts, 3 images, from the default skins)\n");
     EXPECT_EQ(slurp(fl::joinPath(g.cfg, "walker.cfg")), crlf(lines));
     EXPECT_EQ(fl::test::checkTemplate(g.model("walker"), "walker", fl::joinPath(g.cfg, "walker.cfg")),
               std::vector<std::string>{});
@@ -169,10 +171,22 @@ TEST(TemplateMaker, RefusesModelsNoTemplateCanDescribe)
     } cases[] = {
         {"17 parts", "m", manyParts, "it has more than 16 parts"},
         {"17 textures", "m", {skinPart("head", manyTextures)}, "its default skins name more than 16 textures"},
-        {"a blank in the folder name", "my model", {skinPart("head", "h,a/b.tga")}, "the folder name cannot stand in a path of a .skin file"},
-        {"a comma in the folder name", "a,b", {skinPart("head", "h,a/b.tga")}, "the folder name cannot stand in a path of a .skin file"},
-        {"a surface beyond ASCII", "m", {skinPart("head", "\"caf\xe9\",a/b.tga")}, "head_default.skin names \"caf\xe9\", which a template cannot hold in ASCII"},
-        {"a part name beyond ASCII", "m", {skinPart("t\xeate", "h,a/b.tga")}, "the part name of t\xeate_default.skin is not plain ASCII"},
+        {"a blank in the folder name",
+         "my model",
+         {skinPart("head", "h,a/b.tga")},
+         "the folder name cannot stand in a path of a .skin file"},
+        {"a comma in the folder name",
+         "a,b",
+         {skinPart("head", "h,a/b.tga")},
+         "the folder name cannot stand in a path of a .skin file"},
+        {"a surface beyond ASCII",
+         "m",
+         {skinPart("head", "\"caf\xe9\",a/b.tga")},
+         "head_default.skin names \"caf\xe9\", which a template cannot hold in ASCII"},
+        {"a part name beyond ASCII",
+         "m",
+         {skinPart("t\xeate", "h,a/b.tga")},
+         "the part name of t\xeate_default.skin is not plain ASCII"},
     };
     for (const auto& c : cases) {
         try {
@@ -189,8 +203,9 @@ TEST(TemplateMaker, RefusesModelsNoTemplateCanDescribe)
 
 TEST(TemplateMaker, PartCodesAreUniqueLettersAndDigits)
 {
-    const auto lines = fl::makeTemplateLines("m", {skinPart("head", "h,a/b.tga"), skinPart("heel", ""), skinPart("h", ""),
-                                                   skinPart("#x", ""), skinPart("-", ""), skinPart("he", "")});
+    const auto lines =
+        fl::makeTemplateLines("m", {skinPart("head", "h,a/b.tga"), skinPart("heel", ""), skinPart("h", ""),
+                                    skinPart("#x", ""), skinPart("-", ""), skinPart("he", "")});
     std::vector<std::string> codes;
     for (const auto& line : lines) {
         if (line[0] == ':')
@@ -217,11 +232,14 @@ TEST(TemplateMaker, ReportsEveryModelAndKeepsExistingTemplates)
     std::string out;
     EXPECT_EQ(g.run({g.game, g.cfg}, out), 1);
     const std::string players = fl::joinPath(g.game, "models", "players");
-    EXPECT_EQ(out, "broken: skipped: the file is cut short or its offsets point outside it (" + fl::joinPath(players, "broken", "head.md3") + ")\n"
-                   "grism: skipped: no default skins and no head.md3, upper.md3, lower.md3 (not a player model)\n"
-                   "headless: skipped: the model has no head.md3 (models/players/headless/head.md3)\n"
-                   "many: skipped: its default skins name more than 16 textures (models/players/many)\n"
-                   "walker: written " + fl::joinPath(g.cfg, "walker.cfg") + " (1 part, 1 image, from the default skins)\n");
+    EXPECT_EQ(out, "broken: skipped: the file is cut short or its offsets point outside it ("
+                       + fl::joinPath(players, "broken", "head.md3")
+                       + ")\n"
+                         "grism: skipped: no default skins and no head.md3, upper.md3, lower.md3 (not a player model)\n"
+                         "headless: skipped: the model has no head.md3 (models/players/headless/head.md3)\n"
+                         "many: skipped: its default skins name more than 16 textures (models/players/many)\n"
+                         "walker: written "
+                       + fl::joinPath(g.cfg, "walker.cfg") + " (1 part, 1 image, from the default skins)\n");
     EXPECT_EQ(fl::listFolder(g.cfg, false), std::vector<std::string>{"walker.cfg"});
 
     // A person's template is kept, whatever its letter case, unless --force is given.
@@ -327,7 +345,9 @@ TEST(TemplateMaker, WrongUseIsRefused)
         {{"a", "b", "c"}, 2, "usage: "},
         {{"--forse", g.game}, 2, "fennerlode-templates: unknown option --forse\n"},
         {{"--help"}, 0, "usage: "},
-        {{g.dir.path(), g.cfg}, 1, "fennerlode-templates: the game has no player models: is " + g.dir.path() + " the game folder?"},
+        {{g.dir.path(), g.cfg},
+         1,
+         "fennerlode-templates: the game has no player models: is " + g.dir.path() + " the game folder?"},
         {{fl::joinPath(g.dir.path(), "none"), g.cfg}, 1, "fennerlode-templates: "},
     };
     for (const auto& c : cases) {

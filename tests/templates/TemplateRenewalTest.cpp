@@ -56,8 +56,8 @@ TEST(TemplateRenewal, OnlyTheProgramsOwnUnchangedTemplateIsMadeAnew)
     struct Case {
         const char* name;
         std::function<std::string(const Games&)> existing; // the template's text; empty for none
-        std::string file;                                   // its name in cfgfiles
-        std::string game;                                   // a, b, none or broken
+        std::string file;                                  // its name in cfgfiles
+        std::string game;                                  // a, b, none or broken
         bool force;
         Outcome outcome;
         std::function<std::string(const Games&)> after; // the template's text afterwards
@@ -77,7 +77,9 @@ TEST(TemplateRenewal, OnlyTheProgramsOwnUnchangedTemplateIsMadeAnew)
             return crlf(lines);
         };
     };
-    const auto person = [](const Games&) { return std::string(":hehead\r\n#01mine\r\nhe01h_head,models/players/m/\r\n"); };
+    const auto person = [](const Games&) {
+        return std::string(":hehead\r\n#01mine\r\nhe01h_head,models/players/m/\r\n");
+    };
     const auto lf = [](const Games& g) {
         std::string text;
         for (const auto& line : g.made(g.a))
@@ -88,7 +90,8 @@ TEST(TemplateRenewal, OnlyTheProgramsOwnUnchangedTemplateIsMadeAnew)
         {"none there", nullptr, "m.cfg", "a", false, Outcome::Written, madeFrom("a")},
         {"made from the same files", madeFrom("a"), "m.cfg", "a", false, Outcome::Kept, madeFrom("a")},
         {"made from another game's files", madeFrom("a"), "m.cfg", "b", false, Outcome::Renewed, madeFrom("b")},
-        {"made by the program in another letter case", madeFrom("a"), "M.cfg", "b", false, Outcome::Renewed, madeFrom("b")},
+        {"made by the program in another letter case", madeFrom("a"), "M.cfg", "b", false, Outcome::Renewed,
+         madeFrom("b")},
         {"other line ends are no change", lf, "m.cfg", "b", false, Outcome::Renewed, madeFrom("b")},
         {"a line changed", edited([](auto& l) { l.back() += "x"; }), "m.cfg", "b", false, Outcome::Kept,
          edited([](auto& l) { l.back() += "x"; })},
@@ -129,8 +132,9 @@ TEST(TemplateRenewal, TheMarkNamesTheFilesAndWhereTheGameFoundThem)
     const auto lines = g.made(g.b);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0].substr(0, lines[0].rfind(" [fl:")),
-              "// m: made by fennerlode-templates from head_default.skin in " + fl::joinPath(g.b, "models", "players", "m")
-                  + "; upper_default.skin in " + fl::joinPath(g.b, "pak0.pk3"));
+              "// m: made by fennerlode-templates from head_default.skin in "
+                  + fl::joinPath(g.b, "models", "players", "m") + "; upper_default.skin in "
+                  + fl::joinPath(g.b, "pak0.pk3"));
     EXPECT_TRUE(fl::isProgramMade(lines, "m"));
     EXPECT_TRUE(fl::isProgramMade(lines, "M")) << "the template of m whatever the letter case";
     EXPECT_FALSE(fl::isProgramMade(lines, "n")) << "the template of another model";
@@ -150,9 +154,11 @@ TEST(TemplateRenewal, OnDemandReportsWhyNoTemplateCanBeMade)
         std::string reason;
     } cases[] = {
         {g.a, "m", fl::TemplateOutcome::Written, ""},
-        {g.none, "m", fl::TemplateOutcome::NotAModel, "no default skins and no head.md3, upper.md3, lower.md3 (not a player model)"},
+        {g.none, "m", fl::TemplateOutcome::NotAModel,
+         "no default skins and no head.md3, upper.md3, lower.md3 (not a player model)"},
         {g.broken, "m", fl::TemplateOutcome::Failed,
-         "the file is cut short or its offsets point outside it (" + fl::joinPath(g.broken, "models/players/m/head.md3") + ")"},
+         "the file is cut short or its offsets point outside it (" + fl::joinPath(g.broken, "models/players/m/head.md3")
+             + ")"},
         {fl::joinPath(g.dir.path(), "gone"), "m", fl::TemplateOutcome::Failed,
          "No such file or directory (" + fl::joinPath(g.dir.path(), "gone") + ")"},
         {g.a, "m/sub", fl::TemplateOutcome::Failed, "it is a folder inside a model, not a model (m/sub)"},

@@ -142,7 +142,8 @@ TEST_F(ImageSelection, ATemplateWhosePartsCannotBeFileNamesIsRefusedAndNothingIs
         return found;
     };
     const auto before = skinFiles();
-    const std::string partRefusal = "The model template cfgfiles/walker.cfg has a part name that is not a plain file name: ";
+    const std::string partRefusal =
+        "The model template cfgfiles/walker.cfg has a part name that is not a plain file name: ";
     struct Case {
         std::string partLines;
         std::string message;
@@ -154,7 +155,9 @@ TEST_F(ImageSelection, ATemplateWhosePartsCannotBeFileNamesIsRefusedAndNothingIs
         {":hd..\r\n", partRefusal + "\"..\"."},
         {std::string(":hdhe\0ad\r\n", 10), partRefusal + "\"he?ad\"."},
         {":hdhe\tad\r\n", partRefusal + "\"he?ad\"."},
-        {":hdhe\x1b" "ad\r\n", partRefusal + "\"he?ad\"."},
+        {":hdhe\x1b"
+         "ad\r\n",
+         partRefusal + "\"he?ad\"."},
         // A good part after a bad one changes nothing.
         {":upupper\r\n:hd/etc/head\r\n", partRefusal + "\"/etc/head\"."},
         {"", "The model template cfgfiles/walker.cfg has no part lines (lines starting with \":\")."},
@@ -219,17 +222,27 @@ TEST_F(ImageSelection, APickedImageShowsWhatTheGameMakesOfItAndErrorsDoNotBlockN
         std::string shown;
     } cases[] = {
         {"good.tga", test::tgaBytes(2, 32, 64, 64), "The game reads this image as it is."},
-        {"sixteen.tga", test::tgaBytes(2, 16, 64, 64), errorsHead + "\nError: the engine refuses this TGA "
-            "(only 32 or 24 bit images supported (no colormaps); this one has 16 bits): the level stops loading \u2014 save it as an uncompressed or RLE true-colour TGA of 24 or 32 bits."},
-        {"topleft.tga", test::tgaBytes(2, 24, 64, 64, true), errorsHead + "\nError: the TGA is saved with its top row "
-            "first (origin at the top left), which the engine ignores: it draws the picture upside down \u2014 save it "
-            "again with the origin at the bottom left (the TGA export's origin option)."},
-        {"broken.tga", "this is no picture\n", errorsHead + "\nError: the file holds no picture the engine reads, not "
-            "the TGA its name says: the engine cannot read it \u2014 save the picture as a real TGA file."},
-        {"progressive.jpg", test::jpegBytes(64, 64, true), "The game reads this image, but:\nWarning: a progressive "
-            "JPEG: the original Quake III cannot read it \u2014 save it as a baseline (not progressive) JPEG."},
-        {"painted.png", test::pngBytes(64, 64), "The game reads this image, but:\nWarning: a PNG: ioquake3 and "
-            "OpenArena read it, the original Quake III does not \u2014 save it as TGA for players of the original game."},
+        {"sixteen.tga", test::tgaBytes(2, 16, 64, 64),
+         errorsHead
+             + "\nError: the engine refuses this TGA "
+               "(only 32 or 24 bit images supported (no colormaps); this one has 16 bits): the level stops loading "
+               "\u2014 save it as an uncompressed or RLE true-colour TGA of 24 or 32 bits."},
+        {"topleft.tga", test::tgaBytes(2, 24, 64, 64, true),
+         errorsHead
+             + "\nError: the TGA is saved with its top row "
+               "first (origin at the top left), which the engine ignores: it draws the picture upside down \u2014 save "
+               "it "
+               "again with the origin at the bottom left (the TGA export's origin option)."},
+        {"broken.tga", "this is no picture\n",
+         errorsHead
+             + "\nError: the file holds no picture the engine reads, not "
+               "the TGA its name says: the engine cannot read it \u2014 save the picture as a real TGA file."},
+        {"progressive.jpg", test::jpegBytes(64, 64, true),
+         "The game reads this image, but:\nWarning: a progressive "
+         "JPEG: the original Quake III cannot read it \u2014 save it as a baseline (not progressive) JPEG."},
+        {"painted.png", test::pngBytes(64, 64),
+         "The game reads this image, but:\nWarning: a PNG: ioquake3 and "
+         "OpenArena read it, the original Quake III does not \u2014 save it as TGA for players of the original game."},
     };
     for (const auto& c : cases)
         start.write(std::string("baseq3/models/players/walker/") + c.file, c.bytes);
@@ -392,9 +405,9 @@ TEST_F(OriginalsOfOpenArena, CopyOriginalsWritesPrefixedCopiesEqualToTheGamesAnd
     std::vector<std::string> written;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(game))
         written.push_back(entry.path().string());
-    EXPECT_EQ(written, (std::vector<std::string>{start.path() + "/home/.openarena/baseoa/models",
-                                                 start.path() + "/home/.openarena/baseoa/models/players", model,
-                                                 copy}));
+    EXPECT_EQ(written,
+              (std::vector<std::string>{start.path() + "/home/.openarena/baseoa/models",
+                                        start.path() + "/home/.openarena/baseoa/models/players", model, copy}));
 }
 
 namespace {

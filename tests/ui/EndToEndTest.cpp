@@ -182,7 +182,8 @@ TEST_F(EndToEnd, TwoSkinsOnTheExampleGameIntoANewPk3AndThenIntoTheSameOne)
     EXPECT_EQ(control<QLineEdit>("Mainform", "Text1")->text(), "") << "Create another skin";
 
     EXPECT_EQ(slurp(joinPath(model, "head_red.skin")), "headmesh,models/players/walker/red_head.tga\r\nhatmount,\r\n");
-    EXPECT_EQ(slurp(joinPath(model, "upper_red.skin")), "torsomesh,models/players/walker/red_body.tga\r\ngunmount,\r\n");
+    EXPECT_EQ(slurp(joinPath(model, "upper_red.skin")),
+              "torsomesh,models/players/walker/red_body.tga\r\ngunmount,\r\n");
     EXPECT_EQ(slurp(joinPath(model, "lower_red.skin")), "legsmesh,models/players/walker/red_body.tga\r\n");
     EXPECT_EQ(slurp(joinPath(model, "icon_red.tga")), slurp(joinPath(model, "red_icon.tga")));
 
@@ -190,8 +191,8 @@ TEST_F(EndToEnd, TwoSkinsOnTheExampleGameIntoANewPk3AndThenIntoTheSameOne)
     EXPECT_EQ(slurp(joinPath(bots, "red_w.c")), slurp(joinPath(data, "default_w.c")));
     EXPECT_EQ(slurp(joinPath(bots, "red_t.c")), "chat \"red\"\r\n" + slurp(joinPath(data, "default_t.c")));
     const std::string characteristics = slurp(joinPath(bots, "red_c.c"));
-    EXPECT_EQ(characteristics, crlf(characteristicFileLines("red", "female",
-                                                            {"0.5", "0.5", "0.8", "2.5", "0.5", "0.5", "0.5"})));
+    EXPECT_EQ(characteristics,
+              crlf(characteristicFileLines("red", "female", {"0.5", "0.5", "0.8", "2.5", "0.5", "0.5", "0.5"})));
     EXPECT_NE(characteristics.find("  CHARACTERISTIC_GENDER                     \"female\" \r\n"), std::string::npos);
     EXPECT_NE(characteristics.find("  CHARACTERISTIC_AIM_ACCURACY               0.8\r\n"), std::string::npos);
 
@@ -226,19 +227,18 @@ TEST_F(EndToEnd, TwoSkinsOnTheExampleGameIntoANewPk3AndThenIntoTheSameOne)
     EXPECT_EQ(slurp(joinPath(model, "readme_red.txt")).substr(slurp(joinPath(model, "readme_red.txt")).size() - 2),
               "\r\n");
 
-    EXPECT_EQ(slurp(joinPath(game, "zipfilelist")),
-              "botfiles\\bots\\red_w.c\r\n"
-              "botfiles\\bots\\red_i.c\r\n"
-              "botfiles\\bots\\red_t.c\r\n"
-              "botfiles\\bots\\red_c.c\r\n"
-              "scripts\\red.bot\r\n"
-              "models\\players\\walker\\red_head.tga\r\n"
-              "models\\players\\walker\\red_body.tga\r\n"
-              "models\\players\\walker\\head_red.skin\r\n"
-              "models\\players\\walker\\upper_red.skin\r\n"
-              "models\\players\\walker\\lower_red.skin\r\n"
-              "models\\players\\walker\\readme_red.txt\r\n"
-              "models\\players\\walker\\icon_red.*\r\n");
+    EXPECT_EQ(slurp(joinPath(game, "zipfilelist")), "botfiles\\bots\\red_w.c\r\n"
+                                                    "botfiles\\bots\\red_i.c\r\n"
+                                                    "botfiles\\bots\\red_t.c\r\n"
+                                                    "botfiles\\bots\\red_c.c\r\n"
+                                                    "scripts\\red.bot\r\n"
+                                                    "models\\players\\walker\\red_head.tga\r\n"
+                                                    "models\\players\\walker\\red_body.tga\r\n"
+                                                    "models\\players\\walker\\head_red.skin\r\n"
+                                                    "models\\players\\walker\\upper_red.skin\r\n"
+                                                    "models\\players\\walker\\lower_red.skin\r\n"
+                                                    "models\\players\\walker\\readme_red.txt\r\n"
+                                                    "models\\players\\walker\\icon_red.*\r\n");
 
     const std::string pk3 = joinPath(game, "skin_red.pk3");
     const Names red{"botfiles/bots/red_w.c",
@@ -279,14 +279,13 @@ TEST_F(EndToEnd, TwoSkinsOnTheExampleGameIntoANewPk3AndThenIntoTheSameOne)
     ASSERT_EQ(blueReadme.size(), 10u) << "no bot section";
     EXPECT_EQ(blueReadme[2], "Skin:    blue");
     EXPECT_EQ(blueReadme[9], "") << "Describe was not asked for";
-    EXPECT_EQ(slurp(joinPath(game, "zipfilelist")),
-              "models\\players\\walker\\BLUE_HEAD.JPG\r\n"
-              "models\\players\\walker\\blue_body.jpg\r\n"
-              "models\\players\\walker\\head_blue.skin\r\n"
-              "models\\players\\walker\\upper_blue.skin\r\n"
-              "models\\players\\walker\\lower_blue.skin\r\n"
-              "models\\players\\walker\\readme_blue.txt\r\n"
-              "models\\players\\walker\\icon_blue.*\r\n");
+    EXPECT_EQ(slurp(joinPath(game, "zipfilelist")), "models\\players\\walker\\BLUE_HEAD.JPG\r\n"
+                                                    "models\\players\\walker\\blue_body.jpg\r\n"
+                                                    "models\\players\\walker\\head_blue.skin\r\n"
+                                                    "models\\players\\walker\\upper_blue.skin\r\n"
+                                                    "models\\players\\walker\\lower_blue.skin\r\n"
+                                                    "models\\players\\walker\\readme_blue.txt\r\n"
+                                                    "models\\players\\walker\\icon_blue.*\r\n");
 
     Names both = red;
     for (const char* name : {"models/players/walker/BLUE_HEAD.JPG", "models/players/walker/blue_body.jpg",
@@ -348,10 +347,14 @@ TEST_F(EndToEnd, ASkinAndBotOnARealModelForTheEngineCheck)
     EXPECT_TRUE(ended);
 
     const std::string pk3 = joinPath(game, "skin_" + skin + ".pk3");
-    const Names wanted{"botfiles/bots/Fennerwiz_c.c",          "models/players/major/fl_head.tga",
-                       "models/players/major/icon_Fennerwiz.tga", "models/players/major/upper_Fennerwiz.skin",
-                       "models/players/major/Fennerwiz/head_blue.skin", "models/players/major/fl_torso_red.tga",
-                       "models/players/major/Fennerwiz/icon_red.tga", "models/players/major/lower_Fennerwiz_blue.skin",
+    const Names wanted{"botfiles/bots/Fennerwiz_c.c",
+                       "models/players/major/fl_head.tga",
+                       "models/players/major/icon_Fennerwiz.tga",
+                       "models/players/major/upper_Fennerwiz.skin",
+                       "models/players/major/Fennerwiz/head_blue.skin",
+                       "models/players/major/fl_torso_red.tga",
+                       "models/players/major/Fennerwiz/icon_red.tga",
+                       "models/players/major/lower_Fennerwiz_blue.skin",
                        "scripts/Fennerwiz.bot"};
     const Names names = waitForEntries(pk3, wanted);
     ASSERT_TRUE(std::includes(names.begin(), names.end(), wanted.begin(), wanted.end()));
@@ -397,8 +400,8 @@ TEST_F(EndToEnd, KyonshiWithAndWithoutTheModelsEffectsForTheEngineCheck)
         for (int prompt = 0; open() == QStringList{"Addimage"} && prompt < 16; ++prompt) {
             const std::string original = control<QLabel>("Addimage", "Label2")->text().toStdString();
             sleeveSeen = sleeveSeen
-                || original.find("sleeve: a shader of the model, drawing torso.tga blended and two-sided")
-                       != std::string::npos;
+                         || original.find("sleeve: a shader of the model, drawing torso.tga blended and two-sided")
+                                != std::string::npos;
             // "Original: torso.tga, 256x256 TGA (in ...)": each entry paints its own copy of it.
             const auto from = original.find("Original: ") + 10;
             const std::string name = original.substr(from, original.find(',', from) - from);
@@ -423,7 +426,8 @@ TEST_F(EndToEnd, KyonshiWithAndWithoutTheModelsEffectsForTheEngineCheck)
     makeSkin("Fennerplain", false);
 
     const std::string effects = joinPath(game, "skin_Fennerfx.pk3");
-    const Names withScript = waitForEntries(effects, {"models/players/kyonshi/icon_Fennerfx.tga", "scripts/Fennerfx.shader"});
+    const Names withScript =
+        waitForEntries(effects, {"models/players/kyonshi/icon_Fennerfx.tga", "scripts/Fennerfx.shader"});
     ASSERT_TRUE(withScript.count("scripts/Fennerfx.shader"));
     const std::string script = entryBytes(effects, "scripts/Fennerfx.shader");
     EXPECT_NE(script.find("cull disable"), std::string::npos) << script;
@@ -532,9 +536,12 @@ TEST_F(EndToEnd, StockOpenArenaSargeFromAFreshHomeWithNothingUnpacked)
     EXPECT_TRUE(ended);
 
     const std::string pk3 = joinPath(own, "skin_" + skin + ".pk3");
-    const Names wanted{"botfiles/bots/Fennerstock_c.c", "scripts/Fennerstock.bot",
-                       "models/players/sarge/" + copyName, "models/players/sarge/icon_Fennerstock.tga",
-                       "models/players/sarge/head_Fennerstock.skin", "models/players/sarge/upper_Fennerstock.skin",
+    const Names wanted{"botfiles/bots/Fennerstock_c.c",
+                       "scripts/Fennerstock.bot",
+                       "models/players/sarge/" + copyName,
+                       "models/players/sarge/icon_Fennerstock.tga",
+                       "models/players/sarge/head_Fennerstock.skin",
+                       "models/players/sarge/upper_Fennerstock.skin",
                        "models/players/sarge/lower_Fennerstock.skin"};
     const Names names = waitForEntries(pk3, wanted);
     ASSERT_TRUE(std::includes(names.begin(), names.end(), wanted.begin(), wanted.end()));
@@ -586,12 +593,12 @@ std::string noiseTga(int width, int height)
     return bytes;
 }
 
-const Names kRedOnly{"models/players/walker/red_head.tga", "models/players/walker/red_body.tga",
-                     "models/players/walker/head_red.skin", "models/players/walker/upper_red.skin",
+const Names kRedOnly{"models/players/walker/red_head.tga",   "models/players/walker/red_body.tga",
+                     "models/players/walker/head_red.skin",  "models/players/walker/upper_red.skin",
                      "models/players/walker/lower_red.skin", "models/players/walker/icon_red.tga"};
 // The same skin name, painted again with the blue images.
-const Names kRepainted{"models/players/walker/BLUE_HEAD.JPG", "models/players/walker/blue_body.jpg",
-                       "models/players/walker/head_red.skin", "models/players/walker/upper_red.skin",
+const Names kRepainted{"models/players/walker/BLUE_HEAD.JPG",  "models/players/walker/blue_body.jpg",
+                       "models/players/walker/head_red.skin",  "models/players/walker/upper_red.skin",
                        "models/players/walker/lower_red.skin", "models/players/walker/icon_red.tga"};
 
 // The file entries of an archive, without its folder entries.
@@ -618,12 +625,12 @@ const ui::RecordedMessages::Message kRepaintedQuestion{
 } // namespace
 
 // Presses Create on the Finish screen with the icon, "Create PK3" and "Create another skin".
-#define CREATE_AGAIN()                                                                                      \
-    do {                                                                                                    \
-        control<ui::FileList>("Final", "File1")->setFileName("red_icon.tga");                              \
-        control<QRadioButton>("Final", "Option1")->setChecked(true);                                       \
-        control<QCheckBox>("Final", "Check3")->setChecked(true);                                           \
-        click("Final", "Command1");                                                                         \
+#define CREATE_AGAIN()                                                                                                 \
+    do {                                                                                                               \
+        control<ui::FileList>("Final", "File1")->setFileName("red_icon.tga");                                          \
+        control<QRadioButton>("Final", "Option1")->setChecked(true);                                                   \
+        control<QCheckBox>("Final", "Check3")->setChecked(true);                                                       \
+        click("Final", "Command1");                                                                                    \
     } while (false)
 
 TEST_F(EndToEnd, AnExistingPk3OfTheSameNameIsReplacedOrAddedToAsAsked)
@@ -740,7 +747,8 @@ TEST_F(EndToEnd, AFullDiskIsOneFileErrorAndTheOldPk3StaysIntact)
     EXPECT_TRUE(slurp(pk3) == made) << "the old archive changed";
     EXPECT_EQ(open(), QStringList{"Final"});
     for (const auto& entry : fs::directory_iterator(game))
-        EXPECT_EQ(entry.path().filename().string().find("wzzip-"), std::string::npos) << "left behind: " << entry.path();
+        EXPECT_EQ(entry.path().filename().string().find("wzzip-"), std::string::npos)
+            << "left behind: " << entry.path();
 }
 
 TEST_F(EndToEnd, CancelStopsTheArchiverAndKeepsTheScreen)
@@ -859,8 +867,9 @@ TEST_F(EndToEnd, OneSkinNameOnThreeModelsKeepsEachSkinsBot)
     EXPECT_EQ(slurp(joinPath(game, "scripts", "rusty2.bot")),
               "{\r\n\tname       rusty2\r\n\tmodel      smarine/rusty\r\n\taifile     bots/rusty2_c.c\r\n}\r\n");
     const Names both = waitForEntries(pk3, {"scripts/rusty.bot", "scripts/rusty2.bot"});
-    for (const char* name : {"scripts/rusty.bot", "botfiles/bots/rusty_c.c", "models/players/major/upper_rusty.skin",
-                             "scripts/rusty2.bot", "botfiles/bots/rusty2_c.c", "models/players/smarine/upper_rusty.skin"})
+    for (const char* name :
+         {"scripts/rusty.bot", "botfiles/bots/rusty_c.c", "models/players/major/upper_rusty.skin", "scripts/rusty2.bot",
+          "botfiles/bots/rusty2_c.c", "models/players/smarine/upper_rusty.skin"})
         EXPECT_TRUE(both.count(name)) << "Return added to the archive; missing " << name;
 
     // The third, without a bot: the check holds it to no other skin's bot.

@@ -135,15 +135,19 @@ TEST_F(Finish, APickedIconShowsItsSizeAndWhatTheGameMakesOfIt)
     } cases[] = {
         {"square.tga", test::tgaBytes(2, 32, 64, 64), "64x64 TGA, read by the game"},
         {"large.tga", test::tgaBytes(10, 24, 128, 128), "128x128 TGA, read by the game"},
-        {"tiny.tga", test::tgaBytes(2, 24, 10, 10), "10x10 TGA, read by the game, but the size 10x10 is not a "
-            "power of two: the engine resamples it to 8x8 and it looks blurred \u2014 scale it to powers of two "
-            "(64, 128, 256, 512 ...) yourself; the icon is 10x10, smaller than the 64x64 the menu draws: it looks "
-            "blurred \u2014 make it 64x64 (or 128x128)"},
-        {"broken.tga", "this is no picture\n", "Not a TGA the game reads: the file holds no picture the engine "
-            "reads, not the TGA its name says: the engine cannot read it \u2014 save the picture as a real TGA file"},
-        {"mapped.tga", test::tgaBytes(1, 8, 64, 64, false, 1), "Not a TGA the game reads: the engine refuses this "
-            "TGA (only type 2 (RGB), 3 (gray), and 10 (RGB) TGA images supported; this one is type 1): the level stops loading \u2014 save it as an uncompressed or RLE true-colour TGA of "
-            "24 or 32 bits"},
+        {"tiny.tga", test::tgaBytes(2, 24, 10, 10),
+         "10x10 TGA, read by the game, but the size 10x10 is not a "
+         "power of two: the engine resamples it to 8x8 and it looks blurred \u2014 scale it to powers of two "
+         "(64, 128, 256, 512 ...) yourself; the icon is 10x10, smaller than the 64x64 the menu draws: it looks "
+         "blurred \u2014 make it 64x64 (or 128x128)"},
+        {"broken.tga", "this is no picture\n",
+         "Not a TGA the game reads: the file holds no picture the engine "
+         "reads, not the TGA its name says: the engine cannot read it \u2014 save the picture as a real TGA file"},
+        {"mapped.tga", test::tgaBytes(1, 8, 64, 64, false, 1),
+         "Not a TGA the game reads: the engine refuses this "
+         "TGA (only type 2 (RGB), 3 (gray), and 10 (RGB) TGA images supported; this one is type 1): the level stops "
+         "loading \u2014 save it as an uncompressed or RLE true-colour TGA of "
+         "24 or 32 bits"},
     };
     for (const auto& c : cases)
         start.write(std::string("baseq3/models/players/walker/") + c.file, c.bytes);
@@ -253,7 +257,9 @@ TEST_F(Finish, BotScreenHandsGenderAndSliderValuesToTheCharacteristicFile)
          },
          "female",
          {"0.7", "0.5", "0.5", "1.5", "0.5", "0.5", "0.5"}},
-        {"it", [](ui::Screen& bot) { test::child<QRadioButton>(bot, "Option3")->click(); }, "it",
+        {"it",
+         [](ui::Screen& bot) { test::child<QRadioButton>(bot, "Option3")->click(); },
+         "it",
          {"0.5", "0.5", "0.5", "2.5", "0.5", "0.5", "0.5"}},
     };
     for (const Case& c : cases) {
@@ -421,15 +427,19 @@ TEST_F(Finish, AddingToAnExistingPk3UsesTheChosenArchiveOrSaysNoneWasChosen)
         const char* pakFile;
     };
     const Case cases[] = {
-        {"confirmed", [](ui::Screen& p) {
+        {"confirmed",
+         [](ui::Screen& p) {
              test::child<ui::FileList>(p, "File1")->setFileName("zzz-skins.pk3");
              test::press(p, "Command1");
-         }, "zzz-skins.pk3"},
+         },
+         "zzz-skins.pk3"},
         {"confirmed without a choice", [](ui::Screen& p) { test::press(p, "Command1"); }, ""},
-        {"cancelled", [](ui::Screen& p) {
+        {"cancelled",
+         [](ui::Screen& p) {
              test::child<ui::FileList>(p, "File1")->setFileName("zzz-skins.pk3");
              test::press(p, "Command2");
-         }, ""},
+         },
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
@@ -557,7 +567,8 @@ TEST_F(Finish, AClickOnTheIconListsEmptyPartKeepsTheChosenIcon)
 
     const QPoint empty(10, icons->viewport()->height() - 5);
     ASSERT_FALSE(icons->indexAt(empty).isValid()) << "the list has room below its files";
-    for (const auto& [press, release] : {std::pair{empty, empty}, std::pair{icons->visualItemRect(icons->item(0)).center(), empty}}) {
+    for (const auto& [press, release] :
+         {std::pair{empty, empty}, std::pair{icons->visualItemRect(icons->item(0)).center(), empty}}) {
         // A plain click, and a press on a file dragged off into the empty part.
         QTest::mousePress(icons->viewport(), Qt::LeftButton, {}, press);
         QMouseEvent move(QEvent::MouseMove, release, icons->viewport()->mapToGlobal(release), Qt::NoButton,
@@ -680,7 +691,8 @@ TEST_F(Finish, ThePreviewSaysWhyItIsEmptyAndCreateWorksOn)
     ASSERT_NE(preview, nullptr);
     EXPECT_FALSE(preview->drawing());
     EXPECT_TRUE(preview->emptyReason().startsWith("No preview: ")) << preview->emptyReason().toStdString();
-    EXPECT_GE(preview->mapTo(screen("Final"), QPoint(0, 0)).x(), control<QWidget>("Final", "Label2")->geometry().right());
+    EXPECT_GE(preview->mapTo(screen("Final"), QPoint(0, 0)).x(),
+              control<QWidget>("Final", "Label2")->geometry().right());
     EXPECT_FALSE(control<QComboBox>("Final", "PreviewTeam")->isEnabled());
     EXPECT_FALSE(control<QPushButton>("Final", "PreviewIcon")->isEnabled());
 
@@ -733,7 +745,8 @@ TEST_F(Finish, TheCheckBeforePackingJudgesWhatThePk3WillHold)
 // theirs, and the bot's files, entry, readme, archive list and summary follow the name.
 TEST_F(Finish, TheBotsNameRefusesOnesTheGameHasAndNamesItsFiles)
 {
-    test::writeZip(joinPath(game, "pak0.pk3"), {{"scripts/bots.txt", "{\nname Red\nmodel sarge\naifile bots/sarge_c.c\n}\n"}});
+    test::writeZip(joinPath(game, "pak0.pk3"),
+                   {{"scripts/bots.txt", "{\nname Red\nmodel sarge\naifile bots/sarge_c.c\n}\n"}});
     start.write("baseq3/scripts/Rusty.bot", "{\nname Rusty\nmodel major/rusty\naifile bots/Rusty_c.c\n}\n");
     start.write("baseq3/scripts/hers.bot", "{\nname Pilot\nmodel major/pilot\naifile bots/Ember_c.c\n}\n");
     openFinal();
@@ -787,10 +800,10 @@ TEST_F(Finish, TheBotsNameRefusesOnesTheGameHasAndNamesItsFiles)
     EXPECT_EQ(lines[14], "model       walker/red");
     const auto list = splitLines(zipList());
     ASSERT_GE(list.size(), 5u);
-    EXPECT_EQ(std::vector<std::string>(list.begin(), list.begin() + 5),
-              (std::vector<std::string>{"botfiles\\bots\\Redbot_w.c", "botfiles\\bots\\Redbot_i.c",
-                                        "botfiles\\bots\\Redbot_t.c", "botfiles\\bots\\Redbot_c.c",
-                                        "scripts\\Redbot.bot"}));
+    EXPECT_EQ(
+        std::vector<std::string>(list.begin(), list.begin() + 5),
+        (std::vector<std::string>{"botfiles\\bots\\Redbot_w.c", "botfiles\\bots\\Redbot_i.c",
+                                  "botfiles\\bots\\Redbot_t.c", "botfiles\\bots\\Redbot_c.c", "scripts\\Redbot.bot"}));
     ASSERT_EQ(summaries.size(), 1u);
     EXPECT_NE(summaries[0].find("The bot: Redbot, listed in scripts/Redbot.bot."), std::string::npos) << summaries[0];
     EXPECT_NE(summaries[0].find("Add the bot: /addbot Redbot"), std::string::npos) << summaries[0];
@@ -853,13 +866,13 @@ TEST_F(Finish, AnOlderSkinPk3IsAskedAboutNamingWhatItHoldsAndReturnLosesNothing)
          "are lost. Add puts this skin into the archive and keeps them.",
          1, add},
         {"only this skin",
-         [&] { test::writeZip(pk3, {{"models/players/walker/icon_red.TGA", "mine"}}); },
+         [&] {
+             test::writeZip(pk3, {{"models/players/walker/icon_red.TGA", "mine"}});
+         },
          "skin_red.pk3 is already in the game folder and holds nothing but this skin. Replace it with a new archive "
          "that holds only this skin, or add this skin to it?",
          1, add},
-        {"unreadable",
-         [&] { start.write("baseq3/skin_red.pk3", "PK"); },
-         "", 2, {}},
+        {"unreadable", [&] { start.write("baseq3/skin_red.pk3", "PK"); }, "", 2, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
@@ -877,7 +890,8 @@ TEST_F(Finish, AnOlderSkinPk3IsAskedAboutNamingWhatItHoldsAndReturnLosesNothing)
         if (*c.question)
             EXPECT_EQ(messages()[0].text, c.question);
         else
-            EXPECT_EQ(messages()[0].text.rfind("skin_red.pk3 is already in the game folder, but cannot be read: ", 0), 0u)
+            EXPECT_EQ(messages()[0].text.rfind("skin_red.pk3 is already in the game folder, but cannot be read: ", 0),
+                      0u)
                 << messages()[0].text;
         EXPECT_EQ(messages()[0].choices, (QStringList{"Replace", "Add", "Cancel"}));
         EXPECT_EQ(messages()[0].returnChoice, c.returnChoice);

@@ -34,9 +34,9 @@ std::map<QString, QRect> places(const QWidget& screen)
     std::map<QString, QRect> found;
     for (QWidget* control : screen.findChildren<QWidget*>()) {
         const QWidget* parent = control->parentWidget();
-        const bool placed = parent == &screen || (parent && parent->parentWidget() == &screen
-                                                  && (parent->inherits("QGroupBox")
-                                                      || parent->inherits("fl::ui::SkinPreviewPanel")));
+        const bool placed = parent == &screen
+                            || (parent && parent->parentWidget() == &screen
+                                && (parent->inherits("QGroupBox") || parent->inherits("fl::ui::SkinPreviewPanel")));
         if (placed && !control->objectName().isEmpty() && !control->objectName().startsWith("qt_"))
             found[control->objectName()] = control->geometry();
     }

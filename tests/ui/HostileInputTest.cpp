@@ -120,8 +120,8 @@ TEST_F(HostileInput, ScreensHoldAgainstHostileNamesFilesAndTiming)
              ASSERT_EQ(::mkfifo(joinPath(model, "fifo.tga").c_str(), 0644), 0);
              fs::create_symlink("/dev/zero", joinPath(model, "zero.tga"));
              fs::create_symlink(joinPath(model, "gone.tga"), joinPath(model, "dangling.tga"));
-             const std::vector<std::string> regular{"blue_body.jpg", "BLUE_HEAD.JPG", "red_body.tga",
-                                                     "red_head.tga", "red_icon.tga"};
+             const std::vector<std::string> regular{"blue_body.jpg", "BLUE_HEAD.JPG", "red_body.tga", "red_head.tga",
+                                                    "red_icon.tga"};
              toImages();
              ASSERT_EQ(open(), QStringList{"Addimage"});
              EXPECT_EQ(listed("Addimage"), regular);
@@ -173,8 +173,8 @@ TEST_F(HostileInput, ScreensHoldAgainstHostileNamesFilesAndTiming)
              freshGame();
              const std::string refusal = " in a .skin file. Rename the image: use only letters, digits and punctuation "
                                          "of plain ASCII, without blanks, commas, quotes or control characters.";
-             for (const std::string name : {"r\xf6t.tga", "a\nb.tga", "a\rb.tga", "tab\t.tga", "del\x7f.tga",
-                                            "a b.tga", "a,b.tga", "a\"b.tga"}) {
+             for (const std::string name : {"r\xf6t.tga", "a\nb.tga", "a\rb.tga", "tab\t.tga", "del\x7f.tga", "a b.tga",
+                                            "a,b.tga", "a\"b.tga"}) {
                  start.write("baseq3/models/players/walker/" + name, "image");
                  messages().clear();
                  toImages();
@@ -185,9 +185,8 @@ TEST_F(HostileInput, ScreensHoldAgainstHostileNamesFilesAndTiming)
                  click("Addimage", "Command1");
                  ASSERT_EQ(messages().size(), 1u) << name;
                  EXPECT_EQ(messages()[0].title, "Invalid file name") << name;
-                 EXPECT_EQ(messages()[0].text,
-                           "The game cannot read the image file name " + QString::fromStdString(name).toStdString()
-                               + refusal);
+                 EXPECT_EQ(messages()[0].text, "The game cannot read the image file name "
+                                                   + QString::fromStdString(name).toStdString() + refusal);
                  EXPECT_EQ(screens.state().ImageFile[0], "red_body.tga") << "the prompt stays at image 1";
                  EXPECT_TRUE(skinFiles().empty()) << name;
                  screens.close("Addimage");

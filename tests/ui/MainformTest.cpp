@@ -114,12 +114,14 @@ TEST_F(ModelSelection, NextChecksTemplateThenNameThenModelInThatOrder)
     const std::vector<Case> cases{
         // The missing template wins over the empty name.
         // No template can be made from a folder without a model's files, nor from a folder in a model.
-        {joinPath(players, "untemplated"), "",
+        {joinPath(players, "untemplated"),
+         "",
          {{"Not a player model",
            "untemplated is not a player model: the game has no model files for it (no head.md3, upper.md3 or "
            "lower.md3, no default skins), so no skin can be made for it. Choose another model; the list shows "
            "such folders greyed."}}},
-        {joinPath(players, "walker", "sub"), "red",
+        {joinPath(players, "walker", "sub"),
+         "red",
          {{"Model config file not found",
            "Error encountered while trying to open cfgfiles/walker/sub.cfg\n\nNo template could be made from the "
            "model's files: it is a folder inside a model, not a model (walker/sub)"}}},
@@ -141,11 +143,14 @@ TEST_F(ModelSelection, SkinNamesThatWouldChangeAPathAreRefused)
 {
     openMainform();
     dir()->setPath(joinPath(players, "walker"));
-    for (const std::string& bad : std::vector<std::string>{"a/b", "..\\x", "c:", "a*", "a?", "say \"hi\"", "<a", "b>", "a|b", "tab\tname",
+    for (const std::string& bad :
+         std::vector<std::string>{"a/b", "..\\x", "c:", "a*", "a?", "say \"hi\"", "<a", "b>", "a|b", "tab\tname",
                                   std::string("nl\nx"), std::string("del\x7f")}) {
         messages().clear();
         next(bad);
-        EXPECT_EQ(messages(), (std::vector<Message>{{"Invalid name", "The skin name cannot contain \\ / : * ? \" < > | or control characters."}}))
+        EXPECT_EQ(messages(),
+                  (std::vector<Message>{
+                      {"Invalid name", "The skin name cannot contain \\ / : * ? \" < > | or control characters."}}))
             << bad;
         EXPECT_EQ(screens.state().SkinName, bad);
         EXPECT_EQ(open(), QStringList{"Mainform"});
@@ -156,9 +161,10 @@ TEST_F(ModelSelection, SkinNamesTheGameCannotCarryAreRefusedNamingTheRule)
 {
     // walker: models/players/walker/upper_<skin>.skin leaves 30 of the engine's 63 characters.
     const std::string anyOther = "Use only ASCII letters, digits, '-' and '_'.";
-    const std::string blank = "The skin name holds a blank, which splits the name in the game's commands and bot entries.";
-    const std::string semicolon
-        = "The skin name holds a ';', which a player's settings refuse: the game shows the default model.";
+    const std::string blank =
+        "The skin name holds a blank, which splits the name in the game's commands and bot entries.";
+    const std::string semicolon =
+        "The skin name holds a ';', which a player's settings refuse: the game shows the default model.";
     const struct {
         std::string skin;
         std::string text;
@@ -168,12 +174,14 @@ TEST_F(ModelSelection, SkinNamesTheGameCannotCarryAreRefusedNamingTheRule)
         {"Night Ops", blank + "\n" + anyOther},
         {"a;b", semicolon + "\n" + anyOther},
         {"50%", "The skin name holds a '%', which a player's settings turn into '.': the game looks for another "
-                "skin.\n" + anyOther},
-        // Started with it on its command line, the game would quit at once.
-        {"Fx+quit", "The skin name holds a '+', which the game's command line reads as the start of a new command.\n"
+                "skin.\n"
                     + anyOther},
+        // Started with it on its command line, the game would quit at once.
+        {"Fx+quit",
+         "The skin name holds a '+', which the game's command line reads as the start of a new command.\n" + anyOther},
         {"caf\xc3\xa9", "The skin name holds a letter outside ASCII, which a player's settings damage: the game "
-                        "shows the default model.\n" + anyOther},
+                        "shows the default model.\n"
+                            + anyOther},
         {"a;b c", semicolon + "\n" + blank + "\n" + anyOther},
         {std::string(31, 'x'), "The skin name is too long for this model: models/players/walker/upper_"
                                    + std::string(31, 'x')
@@ -215,12 +223,12 @@ TEST_F(ModelSelection, ANameOtherModelsSkinsHaveIsAskedAboutAndReturnKeepsTheScr
     // own rusty is no other model's.
     start.write("baseq3/models/players/sarge/upper_rusty.skin", "u_torso,models/players/sarge/rusty.tga\n");
     start.write("baseq3/scripts/Rust.bot", "{\nname Rust\nmodel sarge/rusty\naifile bots/Rust_c.c\n}\n");
-    test::writeZip(joinPath(game, "skin_rusty.pk3"), {{"models/players/major/icon_rusty.tga", "x"},
-                                                      {"models/players/walker/head_rusty.skin", "x"}});
+    test::writeZip(joinPath(game, "skin_rusty.pk3"),
+                   {{"models/players/major/icon_rusty.tga", "x"}, {"models/players/walker/head_rusty.skin", "x"}});
     start.write("baseq3/models/players/walker/lower_solo.skin", "l_legs,x.tga\n");
     struct Case {
         const char* skin;
-        int answer; // to the question, when there is one
+        int answer;           // to the question, when there is one
         const char* question; // empty: none
         const char* opens;
     };
@@ -321,9 +329,12 @@ TEST_F(ModelSelection, AStartThatCannotShowTheModelsShowsOneFileErrorThenSetup)
     // discarded while one shows, and nothing may touch it afterwards (ASan checks).
     recorded->modal = true;
     const std::vector<std::pair<const char*, std::string>> cases{
-        {"game folder gone", "\"" + joinPath(start.path(), "gone") + "\",\"" + start.path() + "\",\"Ann\",\"a\",\"w\"\r\n"},
+        {"game folder gone",
+         "\"" + joinPath(start.path(), "gone") + "\",\"" + start.path() + "\",\"Ann\",\"a\",\"w\"\r\n"},
         {"fewer than five values", "\"" + game + "\"\r\n"},
-        {"garbage", std::string("\x7f" "ELF\0\xff\xfe,,\"\n\r\x01", 13)},
+        {"garbage", std::string("\x7f"
+                                "ELF\0\xff\xfe,,\"\n\r\x01",
+                                13)},
     };
     for (const auto& [what, settings] : cases) {
         start.write("vanto.cfg", settings);
@@ -461,8 +472,8 @@ TEST_F(ModelSelection, FoldersWithoutModelFilesAreGreyedSayingWhyAndNextTellsIt)
 
     const QString why = "not a player model: the game has no head.md3, upper.md3 or lower.md3 and no default skins "
                         "for it";
-    const std::map<std::string, bool> unusable{{"grism", true},   {"hnt", true},       {"Keel", false},
-                                               {"painted", true}, {"sarge", false},    {"skinned", false},
+    const std::map<std::string, bool> unusable{{"grism", true},      {"hnt", true},    {"Keel", false},
+                                               {"painted", true},    {"sarge", false}, {"skinned", false},
                                                {"templated", false}, {"walker", false}};
     ASSERT_EQ(listed(dir()).size(), unusable.size());
     const QColor stockGrey = entry(dir(), "sarge")->foreground(0).color();
@@ -485,8 +496,8 @@ TEST_F(ModelSelection, FoldersWithoutModelFilesAreGreyedSayingWhyAndNextTellsIt)
         next("red");
         ASSERT_EQ(messages().size(), 1u) << name;
         EXPECT_EQ(messages()[0].title, "Not a player model") << name;
-        EXPECT_EQ(messages()[0].text.rfind(std::string(name) + " is not a player model: the game has no model files", 0),
-                  0u)
+        EXPECT_EQ(
+            messages()[0].text.rfind(std::string(name) + " is not a player model: the game has no model files", 0), 0u)
             << messages()[0].text;
         EXPECT_EQ(open(), QStringList{"Mainform"});
         EXPECT_EQ(tree(start.path()), before) << name << ": no template, no folder";
@@ -528,7 +539,8 @@ TEST_F(ModelSelection, OnAStockOpenArenaInstallEveryModelIsListedAndSargeIsMadeI
 
     auto shown = listed(dir());
     for (auto& [name, missing] : shown)
-        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     EXPECT_EQ(shown, expected);
 
     // The folders the game has no model files for, greyed: the same listing's folders without a

@@ -40,8 +40,14 @@ int pixelsOf(const QImage& picture, bool red)
         }
     return count;
 }
-int redPixels(const QImage& picture) { return pixelsOf(picture, true); }
-int bluePixels(const QImage& picture) { return pixelsOf(picture, false); }
+int redPixels(const QImage& picture)
+{
+    return pixelsOf(picture, true);
+}
+int bluePixels(const QImage& picture)
+{
+    return pixelsOf(picture, false);
+}
 
 class PreviewOnSarge : public test::Wizard {
 protected:

@@ -101,7 +101,8 @@ void shootOpenArena(ui::Screens& screens, const fs::path& home, const fs::path& 
     }
 
     // The icon, painted in another folder and brought in with "Icon from other folder...".
-    const GameFileSystem game = GameFileSystem::open(joinPath(home.string(), ".openarena", "baseoa"), {home.string(), "/"});
+    const GameFileSystem game =
+        GameFileSystem::open(joinPath(home.string(), ".openarena", "baseoa"), {home.string(), "/"});
     const fs::path icon = painted / "red_icon.tga";
     writeBytes(icon.string(), game.read("models/players/sarge/icon_default.tga"));
     auto& chooser = dynamic_cast<ui::ScriptedFileChoosers&>(screens.fileChoosers());
@@ -150,8 +151,9 @@ int main(int argc, char** argv)
         screens.showSetup();
         save(screens, "Setup", out / "setup.png");
         press(screens, "Setup", "Command1");
-        screens.screen("Mainform")->findChild<ui::DirList*>("Dir1")->setPath(
-            joinPath(game.string(), "models", "players", "walker"));
+        screens.screen("Mainform")
+            ->findChild<ui::DirList*>("Dir1")
+            ->setPath(joinPath(game.string(), "models", "players", "walker"));
         screens.screen("Mainform")->findChild<QLineEdit*>("Text1")->setText("red");
         save(screens, "Mainform", out / "mainform.png");
         press(screens, "Mainform", "Command1");

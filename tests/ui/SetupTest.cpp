@@ -21,8 +21,7 @@ using fl::test::slurp;
 namespace {
 
 const ui::RecordedMessages::Message kDirectoryError{
-    "Directory error",
-    "Cannot find model directories - have you unpacked pak0.pk3 or selected the correct directory?"};
+    "Directory error", "Cannot find model directories - have you unpacked pak0.pk3 or selected the correct directory?"};
 
 class SetupScreen : public test::Wizard {
 protected:
@@ -216,7 +215,8 @@ TEST_F(SetupOnAMachine, OkAcceptsAFolderWhereTheGameHasPlayerModelsLooseOrInPk3s
         const char* message;               // title of the message shown, if any
     };
     const std::vector<Case> cases{
-        {"loose models", [&] {
+        {"loose models",
+         [&] {
              start.make("loose/models/players/walker");
              return joinPath(start.path(), "loose");
          },
@@ -308,9 +308,9 @@ TEST_F(SetupOnAMachine, AFirstRunOpensAtTheFirstInstalledGameAndARefusalPointsTo
         click("Setup", "Command1");
         ASSERT_EQ(messages().size(), 1u);
         EXPECT_EQ(messages()[0].title, kDirectoryError.title);
-        EXPECT_EQ(messages()[0].text,
-                  kDirectoryError.text + "\n\nNothing needs unpacking: choose your game in the list above the "
-                                         "folders, \"OpenArena (~/.openarena/baseoa)\".");
+        EXPECT_EQ(messages()[0].text, kDirectoryError.text
+                                          + "\n\nNothing needs unpacking: choose your game in the list above the "
+                                            "folders, \"OpenArena (~/.openarena/baseoa)\".");
         messages().clear();
         screens.close("Setup");
         settle();

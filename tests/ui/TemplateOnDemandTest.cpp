@@ -20,10 +20,11 @@ protected:
         game = installExampleGame();
         writeSettings(game);
         // The model's files only in a PK3; its folder as model selection leaves it at Next.
-        test::writeZip(joinPath(game, "zz-pk3man.pk3"),
-                       {{"models/players/pk3man/head_default.skin", "h_head,models/players/pk3man/face.tga\r\n"},
-                        {"models/players/pk3man/upper_default.skin", "u_torso,models/players/pk3man/body.tga\r\ntag_head,\r\n"},
-                        {"models/players/pk3man/lower_default.skin", "l_legs,models/players/pk3man/body.tga\r\n"}});
+        test::writeZip(
+            joinPath(game, "zz-pk3man.pk3"),
+            {{"models/players/pk3man/head_default.skin", "h_head,models/players/pk3man/face.tga\r\n"},
+             {"models/players/pk3man/upper_default.skin", "u_torso,models/players/pk3man/body.tga\r\ntag_head,\r\n"},
+             {"models/players/pk3man/lower_default.skin", "l_legs,models/players/pk3man/body.tga\r\n"}});
         start.make("baseq3/models/players/pk3man");
     }
 

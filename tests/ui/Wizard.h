@@ -24,9 +24,10 @@ namespace fl::test {
 inline constexpr int kPressReturn = ui::RecordedMessages::kPressReturn;
 
 // A template for sarge whose every part wears the one texture that sarge's default skins name.
-inline constexpr const char* kSargeWholeBody = ":hdhead\r\n:upupper\r\n:lolower\r\n#01whole body\r\n\r\n"
-                                               "hd01h_head,models/players/sarge/\r\nup01u_torso,models/players/sarge/\r\n"
-                                               "lo01l_legs,models/players/sarge/\r\n";
+inline constexpr const char* kSargeWholeBody =
+    ":hdhead\r\n:upupper\r\n:lolower\r\n#01whole body\r\n\r\n"
+    "hd01h_head,models/players/sarge/\r\nup01u_torso,models/players/sarge/\r\n"
+    "lo01l_legs,models/players/sarge/\r\n";
 
 // The QApplication of the test program, made on first use.
 void ensureApplication();

@@ -73,19 +73,18 @@ TEST(Archiver, WildcardsMatchIgnoringCaseAndTreesComeInNameOrder)
 
     // Without r, a folder that matches is passed over; with it, its tree is taken.
     const Added flat = addLines(dir, withPaths(false), {"models/players/walker/*.tga", "missing/*.tga"});
-    EXPECT_EQ(flat.entries, (std::vector<std::string>{"models/", "models/players/", "models/players/walker/",
-                                                      "models/players/walker/Head.TGA",
-                                                      "models/players/walker/b.tga"}));
+    EXPECT_EQ(flat.entries,
+              (std::vector<std::string>{"models/", "models/players/", "models/players/walker/",
+                                        "models/players/walker/Head.TGA", "models/players/walker/b.tga"}));
     EXPECT_EQ(flat.errors, "wzzip: missing/*.tga: nothing matches\n");
     EXPECT_TRUE(flat.problems);
 
     const Added tree = addLines(dir, withPaths(true), {"models"});
-    EXPECT_EQ(tree.entries, (std::vector<std::string>{"models/", "models/players/", "models/players/Walker/",
-                                                      "models/players/Walker/Head.TGA",
-                                                      "models/players/Walker/b.tga",
-                                                      "models/players/Walker/more.tga/",
-                                                      "models/players/Walker/more.tga/deep.txt",
-                                                      "models/players/Walker/skin.skin"}));
+    EXPECT_EQ(tree.entries,
+              (std::vector<std::string>{"models/", "models/players/", "models/players/Walker/",
+                                        "models/players/Walker/Head.TGA", "models/players/Walker/b.tga",
+                                        "models/players/Walker/more.tga/", "models/players/Walker/more.tga/deep.txt",
+                                        "models/players/Walker/skin.skin"}));
     EXPECT_EQ(tree.errors, "");
     EXPECT_FALSE(tree.problems);
 }
@@ -108,6 +107,6 @@ TEST(Archiver, AnUnreadableFolderIsReportedAndTheRestTaken)
         return text;
     });
     ::chmod((dir.path() + "/t/b").c_str(), 0755);
-    EXPECT_EQ(result, "wzzip: t/b: the folder cannot be read: " + fl::systemReason(EACCES) +
-                          "\nt/\nt/a/\nt/a/x\nt/c/\nt/c/z\n");
+    EXPECT_EQ(result, "wzzip: t/b: the folder cannot be read: " + fl::systemReason(EACCES)
+                          + "\nt/\nt/a/\nt/a/x\nt/c/\nt/c/z\n");
 }

@@ -55,14 +55,14 @@ bool hasZip64End(const std::string& bytes)
 
 struct Case {
     const char* name;
-    const char* row;      // what the case shows, named when it fails
-    const char* prepare;  // shell, run as root in an empty folder
-    bool asNobody;        // the command runs as an ordinary user
-    const char* command;  // shell, in the same folder
-    int status;           // the command's exit status
-    const char* says;     // text the output must hold
-    const char* stored;   // x.pk3's names afterwards in archive order; "=" unchanged; nullptr absent
-    const char* zip;      // zip's command on the same input, writing x.zip; nullptr when zip has no answer
+    const char* row;     // what the case shows, named when it fails
+    const char* prepare; // shell, run as root in an empty folder
+    bool asNobody;       // the command runs as an ordinary user
+    const char* command; // shell, in the same folder
+    int status;          // the command's exit status
+    const char* says;    // text the output must hold
+    const char* stored;  // x.pk3's names afterwards in archive order; "=" unchanged; nullptr absent
+    const char* zip;     // zip's command on the same input, writing x.zip; nullptr when zip has no answer
     int zipStatus;
 };
 
@@ -81,17 +81,15 @@ const Case kCases[] = {
      "chmod 444 x.pk3 x.zip",
      true, "$W -arP x.pk3 @l", 1, "x.pk3: the archive is read-only; it is left as it is", "=", "zip -q x.zip b.txt",
      15},
-    {"Nul", "a list line holding NUL is refused",
-     "mkdir work; echo secret > secret.txt; printf '..\\0x\\n' > work/l", false, "cd work && $W -arP x.pk3 @l", 1,
-     "..\\x00x: refused: the line holds a NUL byte", nullptr, nullptr, 0},
+    {"Nul", "a list line holding NUL is refused", "mkdir work; echo secret > secret.txt; printf '..\\0x\\n' > work/l",
+     false, "cd work && $W -arP x.pk3 @l", 1, "..\\x00x: refused: the line holds a NUL byte", nullptr, nullptr, 0},
     {"EntryCap", "folder entries count toward the entry cap, and no zip64 end record is written",
      "seq -f d%05g 33000 | xargs mkdir; seq -f d%05g/f 33000 | xargs touch; seq -f d%05g/f 33000 > l", false,
      "$W -arP x.pk3 @l; s=$?; unzip -Z1 x.pk3 | wc -l; exit $s", 1,
      "would outgrow the zip format without zip64\n65534\n", "", nullptr, 0},
     {"UnreadableFolder", "-r reports an unreadable folder and stores the rest",
      "mkdir -p t/a t/b t/c; echo 1 > t/a/x; echo 2 > t/b/y; echo 3 > t/c/z; chmod 000 t/b; echo t > l", true,
-     "$W -arP x.pk3 @l", 1, "t/b: the folder cannot be read", "t/\nt/a/\nt/a/x\nt/c/\nt/c/z\n", "zip -qr x.zip t",
-     0},
+     "$W -arP x.pk3 @l", 1, "t/b: the folder cannot be read", "t/\nt/a/\nt/a/x\nt/c/\nt/c/z\n", "zip -qr x.zip t", 0},
     {"SigTerm", "SIGTERM while writing removes the temporary file",
      "echo a > a.txt; echo a.txt > l; $W -arP x.pk3 @l; " BIG_FILE "echo big.tga > l", false,
      "$W -arP x.pk3 @l & " WHILE_WRITING(4) "kill -TERM $!; wait $!", 128 + 15, "", "=", nullptr, 0},
@@ -101,11 +99,10 @@ const Case kCases[] = {
     // A shell starts background commands with SIGINT ignored; env gives it its default back.
     {"SigInt", "SIGINT while writing removes the temporary file",
      "echo a > a.txt; echo a.txt > l; $W -arP x.pk3 @l; " BIG_FILE "echo big.tga > l", false,
-     "env --default-signal=INT $W -arP x.pk3 @l & " WHILE_WRITING(4) "kill -INT $!; wait $!", 128 + 2, "", "=",
-     nullptr, 0},
-    {"EndOfOptions", "-- ends the options", "echo a > a.txt; echo a.txt > l", false,
-     "$W -arP -- -x.pk3 @l && mv -- -x.pk3 x.pk3", 0, "", "a.txt\n", "zip -q ./-x.zip a.txt && mv -- -x.zip x.zip",
+     "env --default-signal=INT $W -arP x.pk3 @l & " WHILE_WRITING(4) "kill -INT $!; wait $!", 128 + 2, "", "=", nullptr,
      0},
+    {"EndOfOptions", "-- ends the options", "echo a > a.txt; echo a.txt > l", false,
+     "$W -arP -- -x.pk3 @l && mv -- -x.pk3 x.pk3", 0, "", "a.txt\n", "zip -q ./-x.zip a.txt && mv -- -x.zip x.zip", 0},
     {"ListFifo", "a FIFO as list file", "mkfifo l", false, "$W -arP x.pk3 @l", 2,
      "l: the list file cannot be read: it is not a regular file", nullptr, nullptr, 0},
     {"ListDevice", "a device as list file", "", false, "$W -arP x.pk3 @/dev/zero", 2,

@@ -68,13 +68,13 @@ struct Game {
 TEST(Wzzip, CreatesFromTheWizardsList)
 {
     Game game;
-    const auto result = game.wzzip({"-rP", "skin_red one.pk3", "@zipfilelist"},
-                                   "botfiles\\bots\\red_c.c\r\n"
-                                   "models\\players\\walker\\red_head.tga\r\n"
-                                   "\r\n"
-                                   "models\\players\\walker\\photo.png\r\n"
-                                   "models\\players\\walker\\head_red.skin\r\n"
-                                   "models\\players\\walker\\ICON_RED.*\r\n");
+    const auto result =
+        game.wzzip({"-rP", "skin_red one.pk3", "@zipfilelist"}, "botfiles\\bots\\red_c.c\r\n"
+                                                                "models\\players\\walker\\red_head.tga\r\n"
+                                                                "\r\n"
+                                                                "models\\players\\walker\\photo.png\r\n"
+                                                                "models\\players\\walker\\head_red.skin\r\n"
+                                                                "models\\players\\walker\\ICON_RED.*\r\n");
     EXPECT_EQ(result.status, 0) << result.output;
     EXPECT_TRUE(game.intact("skin_red one.pk3"));
     EXPECT_EQ(game.names("skin_red one.pk3"), "botfiles/\nbotfiles/bots/\nbotfiles/bots/red_c.c\n"
@@ -93,9 +93,10 @@ TEST(Wzzip, CreatesFromTheWizardsList)
 TEST(Wzzip, AddsAndReplacesKeepingTheRest)
 {
     Game game;
-    ASSERT_EQ(game.wzzip({"-rP", "zzz.pk3", "@zipfilelist"}, "botfiles/bots/red_c.c\nmodels/players/Walker/icon_red.TGA\n")
-                  .status,
-              0);
+    ASSERT_EQ(
+        game.wzzip({"-rP", "zzz.pk3", "@zipfilelist"}, "botfiles/bots/red_c.c\nmodels/players/Walker/icon_red.TGA\n")
+            .status,
+        0);
     game.dir.write("botfiles/bots/red_c.c", "changed");
     // Options apart; a name in other letter case is the same entry for the game.
     const auto result = game.wzzip({"-a", "-r", "-P", "zzz.pk3", "@zipfilelist"},
@@ -218,13 +219,13 @@ TEST(Wzzip, StoresWhatDeflateWouldNotShrink)
         const char* method;
     };
     const std::vector<File> files = {
-        {"photo.jpg", noise(100000, 1), "Stored"},        // a JPEG deflates at a fast level, still not smaller
-        {"small.tga", noise(5000, 2), "Stored"},          // below libzip's own fallback too
-        {"large.tga", noise(3u << 20, 3), "Stored"},      // several blocks of input
+        {"photo.jpg", noise(100000, 1), "Stored"},   // a JPEG deflates at a fast level, still not smaller
+        {"small.tga", noise(5000, 2), "Stored"},     // below libzip's own fallback too
+        {"large.tga", noise(3u << 20, 3), "Stored"}, // several blocks of input
         {"readme.txt", text(20), "Defl:N"},
-        {"long.skin", text(150000), "Defl:N"},            // several blocks of output
+        {"long.skin", text(150000), "Defl:N"}, // several blocks of output
         {"empty.txt", "", "Stored"},
-        {"picture.png", text(100), "Stored"},             // compressed formats are not tried
+        {"picture.png", text(100), "Stored"}, // compressed formats are not tried
     };
     Game game;
     std::string list;
@@ -309,10 +310,20 @@ TEST(Wzzip, ParallelDeflateKeepsOrderAndBytes)
         char name[32];
         std::snprintf(name, sizeof name, "pack/%s/f%03d.tga", i < 80 ? "a" : "b", i);
         switch (i % 4) {
-        case 0: files.push_back({name, text(static_cast<std::size_t>(5 + i * 37)), "Defl:N"}); break;
-        case 1: files.push_back({name, noise(static_cast<std::size_t>(1000 + i * 1500), static_cast<unsigned>(i)), "Stored"}); break;
-        case 2: files.push_back({name, "", "Stored"}); break;
-        default: files.push_back({name, picture(static_cast<std::size_t>(20000 + i * 9000), static_cast<unsigned>(i)), "Defl:N"}); break;
+        case 0:
+            files.push_back({name, text(static_cast<std::size_t>(5 + i * 37)), "Defl:N"});
+            break;
+        case 1:
+            files.push_back(
+                {name, noise(static_cast<std::size_t>(1000 + i * 1500), static_cast<unsigned>(i)), "Stored"});
+            break;
+        case 2:
+            files.push_back({name, "", "Stored"});
+            break;
+        default:
+            files.push_back(
+                {name, picture(static_cast<std::size_t>(20000 + i * 9000), static_cast<unsigned>(i)), "Defl:N"});
+            break;
         }
     }
     // Beyond what is held whole: deflated as a stream, or given up and stored.
@@ -351,7 +362,8 @@ TEST(Wzzip, ParallelDeflateKeepsOrderAndBytes)
     ASSERT_EQ(update.status, 0) << update.output;
     EXPECT_TRUE(game.intact("all.pk3"));
     EXPECT_EQ(game.names("all.pk3"), names + "pack/d/\npack/d/new.tga\n");
-    for (const char* name : {"pack/d/new.tga", "pack/b/f155.tga", "pack/a/f001.tga", "pack/a/f002.tga", "pack/c/large.tga"})
+    for (const char* name :
+         {"pack/d/new.tga", "pack/b/f155.tga", "pack/a/f001.tga", "pack/a/f002.tga", "pack/c/large.tga"})
         EXPECT_TRUE(game.entry("all.pk3", name) == slurp(game.path(name))) << name;
 }
 
@@ -374,9 +386,9 @@ TEST(Wzzip, HoldsABoundedPartOfTheFiles)
     // than into the address sanitizer's quarantine, so that the figure is what the program holds.
     ASSERT_TRUE(fs::exists("/usr/bin/time")) << "missing package: time (scripts/test.sh installs it)";
     const char* asan = std::getenv("ASAN_OPTIONS");
-    const auto measured =
-        fl::test::runProgram({"/usr/bin/time", "-f", "%M", "-o", "peak", WZZIP_PROGRAM, "-rP", "big.pk3", "@zipfilelist"},
-                             {game.dir.path(), {std::string("ASAN_OPTIONS=quarantine_size_mb=0:") + (asan ? asan : "")}});
+    const auto measured = fl::test::runProgram(
+        {"/usr/bin/time", "-f", "%M", "-o", "peak", WZZIP_PROGRAM, "-rP", "big.pk3", "@zipfilelist"},
+        {game.dir.path(), {std::string("ASAN_OPTIONS=quarantine_size_mb=0:") + (asan ? asan : "")}});
     ASSERT_EQ(measured.status, 0) << measured.output;
     EXPECT_TRUE(game.intact("big.pk3"));
     const auto deflated = fs::file_size(game.path("big.pk3"));

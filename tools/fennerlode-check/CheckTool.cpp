@@ -9,15 +9,15 @@ namespace fl {
 
 namespace {
 
-constexpr const char* kUsage
-    = "usage: fennerlode-check GAME_FOLDER MODEL/SKIN\n"
-      "       fennerlode-check GAME_FOLDER FILE.pk3\n"
-      "Checks a skin as the game will load it: its .skin files against the model's surfaces, its\n"
-      "images, its icon, its name, its team variants, its bot and (for a PK3) the archive itself.\n"
-      "A PK3 is checked over the game's own PK3s only, as a player who adds it to the game has\n"
-      "them: the loose files of the game folder do not count.\n"
-      "Prints one line per finding (error: FILE: rule - fix, or warning: ...) and a summary.\n"
-      "Exit status: 0 without errors, 1 with errors, 2 on wrong use.\n";
+constexpr const char* kUsage =
+    "usage: fennerlode-check GAME_FOLDER MODEL/SKIN\n"
+    "       fennerlode-check GAME_FOLDER FILE.pk3\n"
+    "Checks a skin as the game will load it: its .skin files against the model's surfaces, its\n"
+    "images, its icon, its name, its team variants, its bot and (for a PK3) the archive itself.\n"
+    "A PK3 is checked over the game's own PK3s only, as a player who adds it to the game has\n"
+    "them: the loose files of the game folder do not count.\n"
+    "Prints one line per finding (error: FILE: rule - fix, or warning: ...) and a summary.\n"
+    "Exit status: 0 without errors, 1 with errors, 2 on wrong use.\n";
 
 bool isPk3Name(const std::string& name)
 {
@@ -69,8 +69,8 @@ int runCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
                 err << "fennerlode-check: name the skin as MODEL/SKIN or give a .pk3 file\n" << kUsage;
                 return 2;
             }
-            const GameFileSystem game(
-                searchOrder(gameFolder), [&err](const std::string& line) { err << line << "\n"; });
+            const GameFileSystem game(searchOrder(gameFolder),
+                                      [&err](const std::string& line) { err << line << "\n"; });
             findings = checkSkin(game, what.substr(0, slash), what.substr(slash + 1));
         }
     } catch (const Error& e) {

@@ -2,4 +2,7 @@
 
 #include <iostream>
 
-int main(int argc, char** argv) { return fl::runCheck({argv + 1, argv + argc}, std::cout, std::cerr); }
+int main(int argc, char** argv)
+{
+    return fl::runCheck({argv + 1, argv + argc}, std::cout, std::cerr);
+}

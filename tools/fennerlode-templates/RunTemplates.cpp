@@ -78,7 +78,8 @@ int runTemplates(const std::vector<std::string>& args, const std::string& defaul
             game.emplace(GameFileSystem({gameFolder}, warn));
         models = game->playerModels();
         if (models.empty())
-            throw Error("Reading the game", gameFolder, "the game has no player models: is " + gameFolder + " the game folder?");
+            throw Error("Reading the game", gameFolder,
+                        "the game has no player models: is " + gameFolder + " the game folder?");
     } catch (const Error& error) {
         err << "fennerlode-templates: " << error.reason() << " (" << error.path() << ")\n";
         return 1;

@@ -88,7 +88,12 @@ bool readable(const fs::path& file, const struct stat& st)
 
 Archiver::Archiver(const Options& options, zip_t* zip, const Archive& archive, Deflater& deflater, Failure& failure,
                    std::ostream& errors)
-    : options_(options), zip_(zip), archive_(archive), deflater_(deflater), failure_(failure), errors_(errors)
+    : options_(options)
+    , zip_(zip)
+    , archive_(archive)
+    , deflater_(deflater)
+    , failure_(failure)
+    , errors_(errors)
 {
     // The game matches names ignoring case: an entry in other letter case is the same file.
     // One index of the folded names keeps every look-up constant, however large the archive.
@@ -288,8 +293,8 @@ void Archiver::addFile(const fs::path& file, std::string name, const struct stat
     zip_uint64_t index = 0;
     if (existing) {
         index = *existing;
-        if (zip_file_replace(zip_, index, source, 0) < 0 ||
-            zip_file_rename(zip_, index, name.c_str(), ZIP_FL_ENC_GUESS) < 0) {
+        if (zip_file_replace(zip_, index, source, 0) < 0
+            || zip_file_rename(zip_, index, name.c_str(), ZIP_FL_ENC_GUESS) < 0) {
             zip_source_free(source);
             return report(file.string(), zip_strerror(zip_));
         }

@@ -230,9 +230,10 @@ void deflateStream(Job& job, const std::string& spillFolder)
 } // namespace
 
 Deflater::Deflater(std::string spillFolder, unsigned workers, std::uint64_t memory)
-    : spillFolder_(std::move(spillFolder)),
-      workers_(workers > 0 ? workers : std::max(1u, std::thread::hardware_concurrency())), memory_(memory),
-      maxOpen_(openFilesAllowed())
+    : spillFolder_(std::move(spillFolder))
+    , workers_(workers > 0 ? workers : std::max(1u, std::thread::hardware_concurrency()))
+    , memory_(memory)
+    , maxOpen_(openFilesAllowed())
 {
 }
 
@@ -285,8 +286,9 @@ void Deflater::work()
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         room_.wait(lock, [this] {
-            return stopping_ ||
-                   (next_ < order_.size() && (order_[next_]->state != Job::State::Waiting || canBegin(*order_[next_])));
+            return stopping_
+                   || (next_ < order_.size()
+                       && (order_[next_]->state != Job::State::Waiting || canBegin(*order_[next_])));
         });
         if (stopping_)
             return;

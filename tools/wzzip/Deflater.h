@@ -25,16 +25,16 @@ struct Job {
     int level = 0;
 
     // The outcome. The file stays open so that the writer can tell whether it changed since.
-    bool deflated = false;          // else stored as the file is
+    bool deflated = false;                  // else stored as the file is
     std::unique_ptr<unsigned char[]> bytes; // what the entry holds, unless it is in spill or read from fd
-    std::uint64_t entrySize = 0;    // the entry's data: the deflated or the stored bytes
+    std::uint64_t entrySize = 0;            // the entry's data: the deflated or the stored bytes
     std::uint32_t crc = 0;
     int fd = -1;
-    int spill = -1;                 // a large file's deflated data, in an unlinked file
-    std::string error;              // the reason for the user, when the file could not be deflated
+    int spill = -1;    // a large file's deflated data, in an unlinked file
+    std::string error; // the reason for the user, when the file could not be deflated
 
     State state = State::Waiting;
-    std::uint64_t charged = 0;      // memory counted against the bound while the job runs or waits
+    std::uint64_t charged = 0; // memory counted against the bound while the job runs or waits
 };
 
 class Deflater {

@@ -119,7 +119,9 @@ void closeQuietly(int& fd)
 
 } // namespace
 
-Archive::Archive(const std::string& path) : path_(path), folder_(parentFolder(path))
+Archive::Archive(const std::string& path)
+    : path_(path)
+    , folder_(parentFolder(path))
 {
     zip_error_init(&error_);
     installSignalHandlers();
@@ -223,11 +225,11 @@ zip_int64_t Archive::handle(void* data, zip_uint64_t length, zip_source_cmd_t co
 {
     switch (command) {
     case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(
-            ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
-            ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_COMMIT_WRITE,
-            ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE,
-            ZIP_SOURCE_REMOVE, -1);
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
+                                              ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_COMMIT_WRITE,
+                                              ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE,
+                                              ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_REMOVE, -1);
     case ZIP_SOURCE_STAT: {
         if (!exists())
             return fail(ZIP_ER_READ, ENOENT, {}); // how libzip learns that the archive is new
@@ -319,7 +321,8 @@ bool Archive::beginWrite()
 {
     // The temporary file's name has a fixed length: it fits wherever the archive's own name fits.
     if (folder_.size() + 1 + std::strlen(kTemporaryPrefix) + 12 >= sizeof gTemporary) {
-        fail(ZIP_ER_TMPOPEN, ENAMETOOLONG, "cannot write a new archive: " + fl::systemReason(ENAMETOOLONG) + kUnchanged);
+        fail(ZIP_ER_TMPOPEN, ENAMETOOLONG,
+             "cannot write a new archive: " + fl::systemReason(ENAMETOOLONG) + kUnchanged);
         return false;
     }
     SignalsBlocked blocked;
@@ -579,8 +582,8 @@ zip_source_t* fileSource(zip_t* zip, const std::string& path, const struct stat&
                          Deflater* deflater, Job* job)
 {
     // A job names the file itself.
-    auto* file = new ListedFile{job ? std::string() : path, {seen.st_size, seen.st_mtim, seen.st_mode}, &failure,
-                                deflater, job};
+    auto* file =
+        new ListedFile{job ? std::string() : path, {seen.st_size, seen.st_mtim, seen.st_mode}, &failure, deflater, job};
     zip_error_init(&file->error);
     zip_source_t* source = zip_source_function(zip, &ListedFile::callback, file);
     if (!source) {

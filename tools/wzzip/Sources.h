@@ -65,7 +65,7 @@ private:
     struct stat stat_ {};
     std::uint64_t readOffset_ = 0;
     std::optional<fl::AtomicFile> temporary_; // the new archive while it is written
-    std::vector<char> pending_; // written at pendingStart_ on, not yet in the file
+    std::vector<char> pending_;               // written at pendingStart_ on, not yet in the file
     std::uint64_t pendingStart_ = 0;
     std::uint64_t writeOffset_ = 0;
     std::uint64_t end_ = 0; // of what is written

@@ -73,7 +73,6 @@ std::optional<wzzip::Options> parseArguments(int argc, char** argv, bool& help)
     return options;
 }
 
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -103,4 +102,3 @@ int main(int argc, char** argv)
         return 1;
     }
 }
-

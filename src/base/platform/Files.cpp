@@ -365,8 +365,9 @@ std::string readBytes(const std::string& path, NameCase names)
 
 std::string readBytesAtMost(const std::string& path, std::size_t maxBytes, NameCase names)
 {
-    return readFile(path, storedPath(path, names), maxBytes, true,
-                    ("the file is larger than " + std::to_string(maxBytes >> 20) + " MB, more than such a file can be").c_str());
+    return readFile(
+        path, storedPath(path, names), maxBytes, true,
+        ("the file is larger than " + std::to_string(maxBytes >> 20) + " MB, more than such a file can be").c_str());
 }
 
 std::string readBytesPrefix(const std::string& path, std::size_t maxBytes, NameCase names)
@@ -376,8 +377,8 @@ std::string readBytesPrefix(const std::string& path, std::size_t maxBytes, NameC
 
 std::vector<std::string> readLines(const std::string& path)
 {
-    const std::string bytes =
-        readFile(path, resolvePath(path), kMaxTextFileSize, true, "the file is too large to be a text file of the wizard");
+    const std::string bytes = readFile(path, resolvePath(path), kMaxTextFileSize, true,
+                                       "the file is too large to be a text file of the wizard");
     try {
         return splitLines(bytes);
     } catch (const Error& error) {
@@ -421,7 +422,10 @@ FileReader::FileReader(const std::string& path, NameCase names)
     fd_ = openRegularFile(path, storedPath(path, names), size_);
 }
 
-FileReader::~FileReader() { ::close(fd_); }
+FileReader::~FileReader()
+{
+    ::close(fd_);
+}
 
 std::string FileReader::read(std::uint64_t at, std::size_t count) const
 {

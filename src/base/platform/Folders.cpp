@@ -121,9 +121,8 @@ std::vector<std::string> listEntries(const std::string& path, Accept accept)
         if (accept(entry.kind))
             names.push_back(std::move(entry.name));
     }
-    std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        return foldCase(a) < foldCase(b);
-    });
+    std::stable_sort(names.begin(), names.end(),
+                     [](const std::string& a, const std::string& b) { return foldCase(a) < foldCase(b); });
     return names;
 }
 

@@ -216,8 +216,9 @@ bool isUnderFolder(const std::string& path, const std::string& folder)
 {
     if (folder == "/")
         return !path.empty() && path.front() == '/';
-    return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0
-                              && path[folder.size()] == kSeparator);
+    return path == folder
+           || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0
+               && path[folder.size()] == kSeparator);
 }
 
 std::string homeFolder()

@@ -232,13 +232,13 @@ void removeFolderTree(const char* path)
 
 } // namespace platform
 
-void startProcess(const std::string& program, const std::vector<std::string>& args,
-                  const std::string& workingDirectory)
+void startProcess(const std::string& program, const std::vector<std::string>& args, const std::string& workingDirectory)
 {
     startDetached(program, args, workingDirectory, nullptr);
 }
 
-ScratchFolder::ScratchFolder(const std::string& prefix) : path_(makeTemporaryFolder(prefix))
+ScratchFolder::ScratchFolder(const std::string& prefix)
+    : path_(makeTemporaryFolder(prefix))
 {
     fd_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd_ < 0 || ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {

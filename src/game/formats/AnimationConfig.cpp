@@ -15,7 +15,10 @@ namespace {
 // The game reads the file into a 20,000-byte buffer with room for its end mark.
 constexpr std::size_t kMaxConfigSize = 20000 - 2;
 
-Animation& at(AnimationConfig& config, Anim anim) { return config.animations[static_cast<std::size_t>(anim)]; }
+Animation& at(AnimationConfig& config, Anim anim)
+{
+    return config.animations[static_cast<std::size_t>(anim)];
+}
 
 // atoi and atof read a leading number and ignore the rest; these do so without the C locale's
 // decimal comma or overflow's undefined result.
@@ -28,7 +31,10 @@ int clampToInt(long long value)
     return static_cast<int>(value);
 }
 
-int leadingInt(const std::string& token) { return clampToInt(std::strtoll(token.c_str(), nullptr, 10)); }
+int leadingInt(const std::string& token)
+{
+    return clampToInt(std::strtoll(token.c_str(), nullptr, 10));
+}
 
 float leadingFloat(std::string token)
 {
@@ -54,14 +60,12 @@ int lerpOf(float fps)
 
 AnimationConfig readAnimationConfig(std::string_view text, const std::string& path)
 {
-    const auto refuse = [&path](const std::string& reason) {
-        throw Error("Reading the animation file", path, reason);
-    };
+    const auto refuse = [&path](const std::string& reason) { throw Error("Reading the animation file", path, reason); };
     if (text.empty())
         refuse("it is empty");
     if (text.size() > kMaxConfigSize)
-        refuse("it is too long for the game (" + std::to_string(text.size()) + " bytes; it reads up to " +
-               std::to_string(kMaxConfigSize) + ")");
+        refuse("it is too long for the game (" + std::to_string(text.size()) + " bytes; it reads up to "
+               + std::to_string(kMaxConfigSize) + ")");
 
     AnimationConfig config;
     GameTokens tokens(text);
@@ -168,8 +172,8 @@ AnimationConfig readAnimationConfig(std::string_view text, const std::string& pa
         animation.frameLerp = lerpOf(leadingFloat(token));
     }
     if (i != fileCount)
-        refuse("it has " + std::to_string(i) + " complete animation lines; the game needs " + std::to_string(getFlag) +
-               " to " + std::to_string(fileCount));
+        refuse("it has " + std::to_string(i) + " complete animation lines; the game needs " + std::to_string(getFlag)
+               + " to " + std::to_string(fileCount));
 
     at(config, Anim::LegsBackCrouched) = at(config, Anim::LegsWalkCrouched);
     at(config, Anim::LegsBackCrouched).reversed = true;

@@ -7,7 +7,10 @@ namespace {
 constexpr std::size_t kMaxTokenChars = 1024;
 
 // The game holds text in plain chars, signed on its platforms: bytes from 0x80 on count as blanks.
-bool isBlank(char c) { return static_cast<signed char>(c) <= ' '; }
+bool isBlank(char c)
+{
+    return static_cast<signed char>(c) <= ' ';
+}
 
 } // namespace
 
@@ -22,9 +25,7 @@ std::string GameTokens::next(bool allowLineBreaks)
     std::string token;
     if (ended_)
         return token;
-    const auto at = [this](std::size_t i) {
-        return i < text_.size() ? text_[i] : '\0';
-    };
+    const auto at = [this](std::size_t i) { return i < text_.size() ? text_[i] : '\0'; };
     bool lineBreak = false;
     while (true) {
         while (at_ < text_.size() && isBlank(text_[at_])) {

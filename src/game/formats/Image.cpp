@@ -118,9 +118,7 @@ ImageKind sniffImage(std::string_view bytes)
     // A TGA header: a colour map flag of 0 or 1, one of the TGA image types, a pixel size TGA knows
     // and a picture of at least one pixel. Text and other formats fail on the first two bytes.
     if (bytes.size() >= 18) {
-        const auto at = [bytes](std::size_t i) {
-            return static_cast<unsigned char>(bytes[i]);
-        };
+        const auto at = [bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
         const unsigned type = at(2);
         const unsigned bits = at(16);
         const bool knownType = type == 1 || type == 2 || type == 3 || type == 9 || type == 10 || type == 11;

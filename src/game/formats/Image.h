@@ -18,8 +18,8 @@ struct Image {
     // The four bytes of the pixel at column x of row y.
     const std::uint8_t* pixel(int x, int y) const
     {
-        return rgba.data() +
-            (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+        return rgba.data()
+               + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
     }
 };
 
@@ -102,7 +102,7 @@ private:
     int width_;
     int factor_;
     Image out_;
-    std::vector<std::uint64_t> sums_; // one output row of channel sums
+    std::vector<std::uint64_t> sums_;    // one output row of channel sums
     std::vector<std::uint32_t> columns_; // source columns summed per output column
     int outRow_ = -1;
     std::uint32_t rows_ = 0; // source rows summed into sums_

@@ -18,7 +18,10 @@ namespace {
 
 const char* const kOperation = "Reading the JPEG image";
 
-unsigned byteAt(std::string_view bytes, std::size_t at) { return static_cast<unsigned char>(bytes[at]); }
+unsigned byteAt(std::string_view bytes, std::size_t at)
+{
+    return static_cast<unsigned char>(bytes[at]);
+}
 
 // More scans than any encoder writes; a hostile progressive file can hold thousands of tiny ones,
 // each a pass over the whole picture.
@@ -40,7 +43,9 @@ extern "C" void onError(j_common_ptr info)
 }
 
 // Warnings (damaged data) are not shown; libjpeg goes on, as in the game.
-extern "C" void onMessage(j_common_ptr) { }
+extern "C" void onMessage(j_common_ptr)
+{
+}
 
 struct ScanLimit {
     jpeg_progress_mgr pub;
@@ -63,7 +68,8 @@ extern "C" void onProgress(j_common_ptr info)
         ++limit->scansPaid;
         const std::uint64_t pixels = std::uint64_t{decompress->image_width} * decompress->image_height;
         const auto components = static_cast<std::uint64_t>(std::max(decompress->num_components, 1));
-        const auto inScan = static_cast<std::uint64_t>(std::clamp(decompress->comps_in_scan, 1, decompress->num_components));
+        const auto inScan =
+            static_cast<std::uint64_t>(std::clamp(decompress->comps_in_scan, 1, decompress->num_components));
         if (!limit->budget->spend(pixels * inScan / components)) {
             std::snprintf(limit->errors->message, sizeof limit->errors->message,
                           "decoding it takes more work than is left for it (scan %d)", limit->scansPaid);
@@ -114,8 +120,8 @@ bool decodeRgb(const unsigned char* data, unsigned long size, const DecodeLimits
     }
     info.out_color_space = JCS_RGB;
     // libjpeg shrinks by up to 8 itself, in its inverse DCT: the rest is done on the rows.
-    const int halvings = halvingsToFit(static_cast<int>(info.image_width), static_cast<int>(info.image_height),
-                                       limits.maxSide);
+    const int halvings =
+        halvingsToFit(static_cast<int>(info.image_width), static_cast<int>(info.image_height), limits.maxSide);
     info.scale_num = 1;
     info.scale_denom = 1u << std::min(halvings, 3);
     jpeg_calc_output_dimensions(&info);

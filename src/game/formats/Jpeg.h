@@ -11,10 +11,10 @@ namespace fl {
 struct JpegInfo {
     int width = 0;
     int height = 0;
-    int components = 0; // 1 grey, 3 colour, 4 CMYK
-    int precision = 0; // bits per sample
+    int components = 0;       // 1 grey, 3 colour, 4 CMYK
+    int precision = 0;        // bits per sample
     bool progressive = false; // the original Quake III cannot read these
-    bool arithmetic = false; // arithmetic coding instead of Huffman
+    bool arithmetic = false;  // arithmetic coding instead of Huffman
     bool lossless = false;
 };
 

@@ -140,8 +140,8 @@ private:
 // Little-endian values from a block whose bounds are already checked.
 std::uint32_t le32(const unsigned char* p)
 {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-        (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8)
+           | (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
 std::int32_t leInt32(const unsigned char* p)
@@ -191,8 +191,7 @@ struct NormalTable {
     }
 };
 
-Md3Surface readSurface(
-    const Reader& in, Blocks& blocks, std::uint64_t at, std::size_t frameCount, std::size_t number)
+Md3Surface readSurface(const Reader& in, Blocks& blocks, std::uint64_t at, std::size_t frameCount, std::size_t number)
 {
     const std::string which = "surface " + std::to_string(number);
     blocks.claim(at, kSurfaceHeaderSize, which + "'s header");

@@ -35,29 +35,29 @@ struct Md3Tag {
 
 struct Md3Vertex {
     Vec3 position{}; // in game units (the file's integers / 64)
-    Vec3 normal{}; // unit length, decoded from the file's latitude and longitude bytes
+    Vec3 normal{};   // unit length, decoded from the file's latitude and longitude bytes
 };
 
 struct Md3Surface {
-    std::string name; // as the game names it: lower-cased, a trailing "_x" cut
+    std::string name;     // as the game names it: lower-cased, a trailing "_x" cut
     std::string fileName; // as the file spells it
     std::vector<std::string> shaders;
-    std::vector<std::array<int, 3>> triangles; // vertex numbers, each below vertexCount
+    std::vector<std::array<int, 3>> triangles;   // vertex numbers, each below vertexCount
     std::vector<std::array<float, 2>> texCoords; // s, t per vertex
     int vertexCount = 0;
     std::vector<Md3Vertex> vertices; // frame by frame, vertexCount in each
 
     const Md3Vertex& vertex(int frame, int index) const
     {
-        return vertices[static_cast<std::size_t>(frame) * static_cast<std::size_t>(vertexCount) +
-                        static_cast<std::size_t>(index)];
+        return vertices[static_cast<std::size_t>(frame) * static_cast<std::size_t>(vertexCount)
+                        + static_cast<std::size_t>(index)];
     }
 };
 
 struct Md3Model {
     std::string name;
     std::vector<Md3Frame> frames;
-    int tagCount = 0; // tags in each frame
+    int tagCount = 0;         // tags in each frame
     std::vector<Md3Tag> tags; // frame by frame, tagCount in each
     std::vector<Md3Surface> surfaces;
 

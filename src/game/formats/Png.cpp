@@ -28,8 +28,8 @@ std::uint32_t bigLong(std::string_view bytes, std::size_t at)
 
 constexpr std::uint32_t chunkType(const char (&name)[5])
 {
-    return (std::uint32_t(std::uint8_t(name[0])) << 24) | (std::uint32_t(std::uint8_t(name[1])) << 16) |
-        (std::uint32_t(std::uint8_t(name[2])) << 8) | std::uint32_t(std::uint8_t(name[3]));
+    return (std::uint32_t(std::uint8_t(name[0])) << 24) | (std::uint32_t(std::uint8_t(name[1])) << 16)
+           | (std::uint32_t(std::uint8_t(name[2])) << 8) | std::uint32_t(std::uint8_t(name[3]));
 }
 
 struct Chunk {
@@ -122,9 +122,7 @@ struct Layout {
 
 std::optional<Layout> layoutOf(int colourType, int bitDepth)
 {
-    const auto sub = [bitDepth]() {
-        return Layout{1, 8 / static_cast<unsigned>(bitDepth)};
-    };
+    const auto sub = [bitDepth]() { return Layout{1, 8 / static_cast<unsigned>(bitDepth)}; };
     const auto whole = [bitDepth](unsigned channels) {
         return Layout{channels * static_cast<unsigned>(bitDepth) / 8, 1};
     };
@@ -239,9 +237,9 @@ public:
             out[0] = in[0];
             out[1] = in[step];
             out[2] = in[2 * step];
-            const bool clear = wide
-                ? (t[0] == in[0] && t[1] == in[1] && t[2] == in[2] && t[3] == in[3] && t[4] == in[4] && t[5] == in[5])
-                : (t[1] == in[0] && t[3] == in[1] && t[5] == in[2]);
+            const bool clear = wide ? (t[0] == in[0] && t[1] == in[1] && t[2] == in[2] && t[3] == in[3] && t[4] == in[4]
+                                       && t[5] == in[5])
+                                    : (t[1] == in[0] && t[3] == in[1] && t[5] == in[2]);
             out[3] = keyed && clear ? 0 : 0xFF;
             break;
         }
@@ -380,27 +378,25 @@ Image decodePng(std::string_view bytes, const std::string& path, const DecodeLim
 {
     const std::uint64_t maxPixels = limits.maxPixels;
     const PngInfo info = readPngInfo(bytes, path);
-    const auto refuse = [&path](const std::string& reason) {
-        throw Error(kOperation, path, reason);
-    };
+    const auto refuse = [&path](const std::string& reason) { throw Error(kOperation, path, reason); };
     if (bytes.size() < 8 + 8 + 13 + 4)
         refuse("the header chunk is cut short");
     // The game's limit: four bytes a pixel must stay below 2^29.
-    if (info.width <= 0 || info.height <= 0 ||
-        static_cast<std::uint64_t>(info.width) > 0x1FFFFFFFu / 4 / static_cast<std::uint64_t>(info.height))
+    if (info.width <= 0 || info.height <= 0
+        || static_cast<std::uint64_t>(info.width) > 0x1FFFFFFFu / 4 / static_cast<std::uint64_t>(info.height))
         refuse("invalid image size");
     const auto pixels = static_cast<std::uint64_t>(info.width) * static_cast<std::uint64_t>(info.height);
     if (pixels > maxPixels || info.width > kMaxDecodedSide || info.height > kMaxDecodedSide)
-        refuse("the picture is " + std::to_string(info.width) + "x" + std::to_string(info.height) +
-               ", larger than this program decodes");
+        refuse("the picture is " + std::to_string(info.width) + "x" + std::to_string(info.height)
+               + ", larger than this program decodes");
     if (bytes[26] != 0 || bytes[27] != 0)
         refuse("unknown compression or filter method");
     if (static_cast<unsigned char>(bytes[28]) > 1)
         refuse("unknown interlace method");
     const auto layout = layoutOf(info.colourType, info.bitDepth);
     if (!layout)
-        refuse("colour type " + std::to_string(info.colourType) + " with " + std::to_string(info.bitDepth) +
-               "-bit samples is no PNG kind");
+        refuse("colour type " + std::to_string(info.colourType) + " with " + std::to_string(info.bitDepth)
+               + "-bit samples is no PNG kind");
 
     constexpr std::size_t kAfterHeader = 8 + 8 + 13 + 4;
     Chunks chunks(bytes);
@@ -479,7 +475,8 @@ Image decodePng(std::string_view bytes, const std::string& path, const DecodeLim
     if (info.interlaced) {
         scattered.width = std::max(1, info.width >> halvings);
         scattered.height = std::max(1, info.height >> halvings);
-        scattered.rgba.resize(static_cast<std::size_t>(scattered.width) * static_cast<std::size_t>(scattered.height) * 4);
+        scattered.rgba.resize(static_cast<std::size_t>(scattered.width) * static_cast<std::size_t>(scattered.height)
+                              * 4);
     }
     const PixelConverter converter(info, palette);
     const auto width = static_cast<std::size_t>(info.width);
@@ -500,8 +497,9 @@ Image decodePng(std::string_view bytes, const std::string& path, const DecodeLim
         for (std::size_t y = 0; y < pass.height; ++y) {
             unpacked(inflater.read(row.data(), row.size()));
             // A bad filter is told only once the data is known to unpack whole, as before.
-            badFilter = badFilter || !unfilterRow(row.data(), y > 0 ? up.data() + 1 : nullptr, bytesPerRow,
-                                                  layout->bytesPerPixel);
+            badFilter =
+                badFilter
+                || !unfilterRow(row.data(), y > 0 ? up.data() + 1 : nullptr, bytesPerRow, layout->bytesPerPixel);
             if (!badFilter) {
                 const std::uint8_t* samples = row.data() + 1;
                 const std::size_t outRow = pass.y0 + y * pass.dy;
@@ -510,11 +508,12 @@ Image decodePng(std::string_view bytes, const std::string& path, const DecodeLim
                     std::uint8_t* target = nullptr;
                     if (!info.interlaced)
                         target = converted.data() + outColumn * 4;
-                    else if (outRow % factor == 0 && outColumn % factor == 0 &&
-                             outRow / factor < static_cast<std::size_t>(scattered.height) &&
-                             outColumn / factor < static_cast<std::size_t>(scattered.width))
-                        target = scattered.rgba.data() +
-                            ((outRow / factor) * static_cast<std::size_t>(scattered.width) + outColumn / factor) * 4;
+                    else if (outRow % factor == 0 && outColumn % factor == 0
+                             && outRow / factor < static_cast<std::size_t>(scattered.height)
+                             && outColumn / factor < static_cast<std::size_t>(scattered.width))
+                        target =
+                            scattered.rgba.data()
+                            + ((outRow / factor) * static_cast<std::size_t>(scattered.width) + outColumn / factor) * 4;
                     if (!target)
                         continue;
                     std::uint8_t sample[8];
@@ -568,15 +567,16 @@ namespace {
 std::uint8_t paeth(int left, int up, int upLeft)
 {
     const int estimate = left + up - upLeft;
-    const int toLeft = std::abs(estimate - left), toUp = std::abs(estimate - up), toUpLeft = std::abs(estimate - upLeft);
+    const int toLeft = std::abs(estimate - left), toUp = std::abs(estimate - up),
+              toUpLeft = std::abs(estimate - upLeft);
     if (toLeft <= toUp && toLeft <= toUpLeft)
         return static_cast<std::uint8_t>(left);
     return static_cast<std::uint8_t>(toUp <= toUpLeft ? up : upLeft);
 }
 
 // row filtered with type against the row above (zeros for the first), pixel bytes apart.
-void filterRow(int type, const std::vector<std::uint8_t>& row, const std::vector<std::uint8_t>& above, std::size_t pixel,
-               std::vector<std::uint8_t>& out)
+void filterRow(int type, const std::vector<std::uint8_t>& row, const std::vector<std::uint8_t>& above,
+               std::size_t pixel, std::vector<std::uint8_t>& out)
 {
     for (std::size_t i = 0; i < row.size(); ++i) {
         const int left = i >= pixel ? row[i - pixel] : 0;
@@ -584,11 +584,20 @@ void filterRow(int type, const std::vector<std::uint8_t>& row, const std::vector
         const int up = above[i];
         int predicted = 0;
         switch (type) {
-        case 1: predicted = left; break;
-        case 2: predicted = up; break;
-        case 3: predicted = (left + up) / 2; break;
-        case 4: predicted = paeth(left, up, upLeft); break;
-        default: break;
+        case 1:
+            predicted = left;
+            break;
+        case 2:
+            predicted = up;
+            break;
+        case 3:
+            predicted = (left + up) / 2;
+            break;
+        case 4:
+            predicted = paeth(left, up, upLeft);
+            break;
+        default:
+            break;
         }
         out[i] = static_cast<std::uint8_t>(row[i] - predicted);
     }
@@ -635,7 +644,8 @@ std::string encodePng(const Image& image)
     uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
     std::string packed(packedSize, '\0');
     if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(raw.data()),
-                  static_cast<uLong>(raw.size()), 6) != Z_OK)
+                  static_cast<uLong>(raw.size()), 6)
+        != Z_OK)
         throw Error("Writing a PNG", "", "the picture could not be compressed");
     packed.resize(packedSize);
 

@@ -130,7 +130,10 @@ void ShaderIndex::add(const std::string& path, std::string_view text)
     }
 }
 
-void ShaderIndex::skip(const std::string& path, const std::string& reason) { skipped_.push_back(path + ": " + reason); }
+void ShaderIndex::skip(const std::string& path, const std::string& reason)
+{
+    skipped_.push_back(path + ": " + reason);
+}
 
 const ShaderIndex::Definition* ShaderIndex::find(std::string_view name) const
 {
@@ -138,7 +141,10 @@ const ShaderIndex::Definition* ShaderIndex::find(std::string_view name) const
     return found == definitions_.end() ? nullptr : &found->second;
 }
 
-bool ShaderIndex::defines(std::string_view name) const { return find(name) != nullptr; }
+bool ShaderIndex::defines(std::string_view name) const
+{
+    return find(name) != nullptr;
+}
 
 std::optional<std::string> ShaderIndex::scriptOf(std::string_view name) const
 {

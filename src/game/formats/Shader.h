@@ -18,7 +18,7 @@ struct ShaderScript {
 // The picture a shader draws first.
 struct ShaderImage {
     std::string scriptPath; // the script that defines the shader
-    std::string map; // the image path of its first stage with one
+    std::string map;        // the image path of its first stage with one
 };
 
 // The shaders that a game's scripts define, found as the game finds them: a script whose braces do

@@ -10,11 +10,14 @@ namespace fl {
 
 namespace {
 
-constexpr std::size_t kMaxStages = 8; // MAX_SHADER_STAGES
-constexpr std::size_t kMaxTexMods = 4; // TR_MAX_TEXMODS
+constexpr std::size_t kMaxStages = 8;          // MAX_SHADER_STAGES
+constexpr std::size_t kMaxTexMods = 4;         // TR_MAX_TEXMODS
 constexpr std::size_t kMaxAnimationImages = 8; // MAX_IMAGE_ANIMATIONS
 
-bool is(std::string_view token, std::string_view keyword) { return equalsIgnoringCase(token, keyword); }
+bool is(std::string_view token, std::string_view keyword)
+{
+    return equalsIgnoringCase(token, keyword);
+}
 
 bool startsAsGame(std::string_view token, std::string_view prefix)
 {
@@ -22,7 +25,10 @@ bool startsAsGame(std::string_view token, std::string_view prefix)
 }
 
 // atof: what a number does not parse gives 0.
-float number(const std::string& token) { return static_cast<float>(std::atof(token.c_str())); }
+float number(const std::string& token)
+{
+    return static_cast<float>(std::atof(token.c_str()));
+}
 
 void skipRestOfLine(GameTokens& tokens)
 {
@@ -152,13 +158,12 @@ void parseTcMod(GameTokens& tokens, ShaderStage& stage, ShaderDefinition& shader
     } else if (is(kind, "stretch")) {
         if (at < words.size()) {
             mod.wave.func = waveFunc(words[at++]);
-            if (value(mod.wave.base) && value(mod.wave.amplitude) && value(mod.wave.phase) &&
-                value(mod.wave.frequency))
+            if (value(mod.wave.base) && value(mod.wave.amplitude) && value(mod.wave.phase) && value(mod.wave.frequency))
                 mod.kind = TcMod::Kind::Stretch;
         }
     } else if (is(kind, "transform")) {
-        if (value(mod.matrix[0][0]) && value(mod.matrix[0][1]) && value(mod.matrix[1][0]) &&
-            value(mod.matrix[1][1]) && value(mod.translate[0]) && value(mod.translate[1]))
+        if (value(mod.matrix[0][0]) && value(mod.matrix[0][1]) && value(mod.matrix[1][0]) && value(mod.matrix[1][1])
+            && value(mod.translate[0]) && value(mod.translate[1]))
             mod.kind = TcMod::Kind::Transform;
     } else if (is(kind, "rotate")) {
         if (value(mod.rotateSpeed))
@@ -225,10 +230,10 @@ bool parseStage(GameTokens& tokens, ShaderStage& stage, ShaderDefinition& shader
                 shader.error = "no function after alphaFunc";
                 return false;
             }
-            stage.alphaTest = is(func, "GT0") ? AlphaTest::Gt0
-                : is(func, "LT128")           ? AlphaTest::Lt128
-                : is(func, "GE128")           ? AlphaTest::Ge128
-                                              : AlphaTest::None;
+            stage.alphaTest = is(func, "GT0")     ? AlphaTest::Gt0
+                              : is(func, "LT128") ? AlphaTest::Lt128
+                              : is(func, "GE128") ? AlphaTest::Ge128
+                                                  : AlphaTest::None;
         } else if (is(token, "depthfunc")) {
             const std::string func = tokens.next(false);
             if (func.empty()) {
@@ -362,8 +367,8 @@ bool parseStage(GameTokens& tokens, ShaderStage& stage, ShaderDefinition& shader
         stage.blend = false;
         stage.depthWrite = true;
     }
-    if (stage.alphaGen == AlphaGen::Identity &&
-        (stage.rgbGen == RgbGen::Identity || stage.rgbGen == RgbGen::LightingDiffuse))
+    if (stage.alphaGen == AlphaGen::Identity
+        && (stage.rgbGen == RgbGen::Identity || stage.rgbGen == RgbGen::LightingDiffuse))
         stage.alphaGen = AlphaGen::Skip;
     return true;
 }
@@ -422,10 +427,10 @@ bool skipGeneralKeyword(const std::string& token, GameTokens& tokens, ShaderDefi
 float sortValue(const std::string& token)
 {
     static const std::pair<const char*, float> names[] = {
-        {"portal", shader_sort::kPortal},        {"sky", 2},
-        {"opaque", shader_sort::kOpaque},        {"decal", shader_sort::kDecal},
+        {"portal", shader_sort::kPortal},         {"sky", 2},
+        {"opaque", shader_sort::kOpaque},         {"decal", shader_sort::kDecal},
         {"seeThrough", shader_sort::kSeeThrough}, {"banner", shader_sort::kBanner},
-        {"additive", shader_sort::kBlend1},      {"nearest", shader_sort::kNearest},
+        {"additive", shader_sort::kBlend1},       {"nearest", shader_sort::kNearest},
         {"underwater", shader_sort::kUnderwater},
     };
     for (const auto& [name, value] : names)

@@ -89,7 +89,7 @@ enum class StageImage { File, White, Lightmap, Video };
 struct ShaderStage {
     StageImage source = StageImage::File;
     std::vector<std::string> images; // one for map and clampMap; animMap's frames (at most 8)
-    float animationSpeed = 0; // animMap's frames per second
+    float animationSpeed = 0;        // animMap's frames per second
     bool clamp = false;
 
     bool blend = false; // false: drawn opaque (GL_ONE GL_ZERO)

@@ -85,9 +85,11 @@ public:
                     tokens_.next(false);
             } else if (equalsIgnoringCase(token, "cull")) {
                 const std::string face = tokens_.next(false);
-                if (equalsIgnoringCase(face, "none") || equalsIgnoringCase(face, "twosided") || equalsIgnoringCase(face, "disable"))
+                if (equalsIgnoringCase(face, "none") || equalsIgnoringCase(face, "twosided")
+                    || equalsIgnoringCase(face, "disable"))
                     shader_.twoSided = true;
-                else if (equalsIgnoringCase(face, "back") || equalsIgnoringCase(face, "backside") || equalsIgnoringCase(face, "backsided"))
+                else if (equalsIgnoringCase(face, "back") || equalsIgnoringCase(face, "backside")
+                         || equalsIgnoringCase(face, "backsided"))
                     shader_.plainSettings = false;
             } else if (equalsIgnoringCase(token, "sort")) {
                 shader_.plainSettings = false;
@@ -266,9 +268,16 @@ private:
         }
         // Unknown factor names are GL_ONE to the engine.
         const auto factor = [](const std::string& name, bool dst) {
-            static const char* const known[] = {"gl_zero", "gl_dst_color", "gl_one_minus_dst_color", "gl_src_alpha",
-                "gl_one_minus_src_alpha", "gl_dst_alpha", "gl_one_minus_dst_alpha", "gl_src_alpha_saturate",
-                "gl_src_color", "gl_one_minus_src_color"};
+            static const char* const known[] = {"gl_zero",
+                                                "gl_dst_color",
+                                                "gl_one_minus_dst_color",
+                                                "gl_src_alpha",
+                                                "gl_one_minus_src_alpha",
+                                                "gl_dst_alpha",
+                                                "gl_one_minus_dst_alpha",
+                                                "gl_src_alpha_saturate",
+                                                "gl_src_color",
+                                                "gl_one_minus_src_color"};
             for (const char* k : known) {
                 if (equalsIgnoringCase(name, k) && !(dst && equalsIgnoringCase(name, "gl_src_alpha_saturate")))
                     return std::string(k);
@@ -311,7 +320,7 @@ std::size_t sectionEnd(GameTokens& tokens)
 }
 
 ShaderEffects readDefinition(std::string_view script, const std::string& name, const GameTokens& afterName,
-                                std::size_t sectionEndAt)
+                             std::size_t sectionEndAt)
 {
     ShaderEffects shader;
     shader.name = name;
@@ -321,7 +330,7 @@ ShaderEffects readDefinition(std::string_view script, const std::string& name, c
         return shader;
     // The text up to the braces' own end, where the engine's reading may have stopped earlier.
     const std::size_t end = std::max(reader.end() == std::string_view::npos ? std::size_t{0} : reader.end(),
-        sectionEndAt == std::string_view::npos ? script.size() : sectionEndAt);
+                                     sectionEndAt == std::string_view::npos ? script.size() : sectionEndAt);
     shader.body = std::string(script.substr(reader.bodyStart(), end - reader.bodyStart()));
     for (const auto& [at, length] : reader.positions()) {
         if (at >= reader.bodyStart() && at + length <= end)
@@ -393,7 +402,8 @@ std::optional<ShaderEffects> findShaderEffects(std::string_view script, std::str
 
 bool isBuiltinImage(std::string_view image)
 {
-    return equalsIgnoringCase(image, "$whiteimage") || equalsIgnoringCase(image, "$lightmap") || (!image.empty() && image[0] == '*');
+    return equalsIgnoringCase(image, "$whiteimage") || equalsIgnoringCase(image, "$lightmap")
+           || (!image.empty() && image[0] == '*');
 }
 
 std::string paintedImage(const ShaderEffects& shader)
@@ -422,7 +432,7 @@ std::string drawingDescription(const ShaderEffects& shader)
     bool shine = false;
     for (const auto& stage : shader.stages) {
         const bool draws = std::any_of(stage.images.begin(), stage.images.end(),
-            [&](const std::string& image) { return imageKey(image) == painted; });
+                                       [&](const std::string& image) { return imageKey(image) == painted; });
         alphaTest = alphaTest || (draws && stage.alphaTest);
         environment = environment || stage.environment;
         shine = shine || stage.specular || (stage.additive && !stage.environment && !draws);

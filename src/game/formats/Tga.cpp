@@ -13,9 +13,15 @@ namespace {
 constexpr std::size_t kHeaderSize = 18;
 const char* const kOperation = "Reading the TGA image";
 
-unsigned byteAt(std::string_view bytes, std::size_t at) { return static_cast<unsigned char>(bytes[at]); }
+unsigned byteAt(std::string_view bytes, std::size_t at)
+{
+    return static_cast<unsigned char>(bytes[at]);
+}
 
-unsigned shortAt(std::string_view bytes, std::size_t at) { return byteAt(bytes, at) | (byteAt(bytes, at + 1) << 8); }
+unsigned shortAt(std::string_view bytes, std::size_t at)
+{
+    return byteAt(bytes, at) | (byteAt(bytes, at + 1) << 8);
+}
 
 } // namespace
 
@@ -37,8 +43,8 @@ std::optional<std::string> tgaRefusal(const TgaInfo& info)
 {
     // In the order the game checks, in its words.
     if (info.imageType != 2 && info.imageType != 10 && info.imageType != 3)
-        return "only type 2 (RGB), 3 (gray), and 10 (RGB) TGA images supported; this one is type " +
-            std::to_string(info.imageType);
+        return "only type 2 (RGB), 3 (gray), and 10 (RGB) TGA images supported; this one is type "
+               + std::to_string(info.imageType);
     if (info.colourMapType != 0)
         return std::string("colormaps not supported");
     if (info.bits != 32 && info.bits != 24 && info.imageType != 3)
@@ -94,9 +100,7 @@ void TgaRowReader::startPacket()
 void TgaRowReader::putPixels(std::size_t count, std::uint8_t* rgba)
 {
     const auto put = [this](const char* p, std::uint8_t* out) {
-        const auto at = [p](int i) {
-            return static_cast<std::uint8_t>(p[i]);
-        };
+        const auto at = [p](int i) { return static_cast<std::uint8_t>(p[i]); };
         if (bytesPerPixel_ == 1) {
             out[0] = out[1] = out[2] = at(0);
             out[3] = 255;
@@ -190,8 +194,8 @@ Image decodeTga(std::string_view bytes, const std::string& path, TgaRows rows, c
     const auto pixels = static_cast<std::uint64_t>(info.width) * static_cast<std::uint64_t>(info.height);
     if (pixels > limits.maxPixels)
         throw Error(kOperation, path,
-                    "the picture is " + std::to_string(info.width) + "x" + std::to_string(info.height) +
-                        ", larger than this program decodes");
+                    "the picture is " + std::to_string(info.width) + "x" + std::to_string(info.height)
+                        + ", larger than this program decodes");
     TgaRowReader reader(bytes, path);
     if (limits.budget ? !limits.budget->spend(pixels) : pixels > decodeWorkFor(pixels))
         throw Error(kOperation, path, "decoding it takes more work than is left for it");

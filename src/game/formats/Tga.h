@@ -11,9 +11,9 @@ namespace fl {
 
 // The 18-byte header of a TGA file, as the game reads it.
 struct TgaInfo {
-    int imageType = 0; // 2 true colour, 3 grey, 10 run-length true colour; 1, 9, 11 colour-mapped kinds
+    int imageType = 0;     // 2 true colour, 3 grey, 10 run-length true colour; 1, 9, 11 colour-mapped kinds
     int colourMapType = 0; // non-zero: the file carries a colour map
-    int bits = 0; // bits per pixel
+    int bits = 0;          // bits per pixel
     int width = 0;
     int height = 0;
     bool topLeft = false; // the header says the first row is the top one
@@ -62,7 +62,7 @@ public:
 private:
     struct Position {
         std::size_t at = 0; // the next packet's header, or the next raw pixel of a packet
-        unsigned left = 0; // pixels left in the packet being read
+        unsigned left = 0;  // pixels left in the packet being read
         bool run = false;
     };
     void putPixels(std::size_t count, std::uint8_t* rgba);

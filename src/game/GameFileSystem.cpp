@@ -36,17 +36,24 @@ struct LooseEntry {
     bool folder;
 };
 
-// The entries of a folder by their stored names, in byte order; nothing when it cannot be read.
-std::vector<LooseEntry> looseEntries(const std::string& folder)
+// The entries of a folder by their stored names, in byte order, through the platform's lister
+// with exact names as the engine opens them; what cannot be read is left out.
+std::vector<LooseEntry> looseEntries(const FolderListing& listing)
 {
     std::vector<LooseEntry> entries;
-    std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        std::error_code ignored;
-        entries.push_back({it->path().filename().string(), it->is_directory(ignored)});
-    }
-    std::sort(entries.begin(), entries.end(), [](const LooseEntry& a, const LooseEntry& b) { return a.name < b.name; });
+    entries.reserve(listing.entries.size());
+    for (const auto& entry : listing.entries)
+        entries.push_back({entry.name, entry.kind == EntryKind::Folder});
     return entries;
+}
+
+std::vector<LooseEntry> looseEntries(const std::string& folder)
+{
+    try {
+        return looseEntries(readFolder(folder, NameCase::Exact, Unreadable::Report));
+    } catch (const Error&) {
+        return {};
+    }
 }
 
 bool endsWithIgnoringCase(std::string_view name, std::string_view ending)
@@ -385,16 +392,16 @@ GameFileSystem::GameFileSystem(const std::vector<std::string>& folders, WarningS
         std::error_code error;
         if (!fs::is_directory(folder, error) && !error)
             error = std::make_error_code(std::errc::not_a_directory);
-        if (!error) {
-            const fs::directory_iterator probe(folder, error); // can it be read?
-        }
         if (error)
             throw Error("Opening the game folder", folder, error.message());
+        const FolderListing listing = readFolder(folder, NameCase::Exact, Unreadable::Report);
+        if (!listing.problem.empty())
+            throw Error("Opening the game folder", folder, listing.problem);
         folders_.push_back(folder);
 
         // The folder's archives in the engine's load order; the last loaded is searched first.
         std::vector<LooseEntry> archives;
-        for (auto& entry : looseEntries(folder)) {
+        for (auto& entry : looseEntries(listing)) {
             if (entry.folder ? endsWithIgnoringCase(entry.name, ".pk3dir") : endsWithIgnoringCase(entry.name, ".pk3"))
                 archives.push_back(std::move(entry));
         }

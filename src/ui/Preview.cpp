@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QOpenGLContext>
@@ -35,8 +36,10 @@ PreviewView::PreviewView()
     frames_.setTimerType(Qt::PreciseTimer);
     connect(&frames_, &QTimer::timeout, this, [this] {
         // A window that is not on the screen (its screen hidden) draws nothing.
+        // Painted at this tick: update() would wait for the platform's idle time first (5 ms on
+        // X11), a quarter of the frame rate on a software renderer.
         if (isExposed())
-            update();
+            QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest));
     });
     clock_.start();
 }

@@ -9,7 +9,9 @@
 #include <atomic>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -653,23 +655,50 @@ std::size_t GameFileSystem::bytesHeld() const
 
 ShaderIndex readShaderIndex(const GameFileSystem& game, const WarningSink& warn)
 {
+    const std::vector<GameFile> scripts = game.findListed("scripts", ".shader");
+    // Scripts are read and parsed on every core, a window at a time so that only a window's
+    // parsed shaders wait, and added to the index in the game's order.
+    constexpr std::size_t kWindow = 256;
+    const std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
     ShaderIndex index;
-    for (const GameFile& found : game.findListed("scripts", ".shader")) {
-        const std::string& path = found.name;
-        if (found.size > kMaxShaderScriptBytes) {
-            const std::string reason = std::to_string(found.size) + " bytes, over the "
-                                       + std::to_string(kMaxShaderScriptBytes >> 20) + " MB a shader script may have";
-            index.skip(path, reason);
-            if (warn)
-                warn("Skipping " + path + ": " + reason);
-            else
-                warnOnStandardError("Skipping " + path + ": " + reason);
-            continue;
-        }
-        try {
-            index.add(path, game.read(found, kMaxShaderScriptBytes));
-        } catch (const Error&) {
-            // The engine skips a script it cannot read.
+    std::vector<std::optional<ShaderIndex::ParsedScript>> parsed;
+    for (std::size_t first = 0; first < scripts.size(); first += kWindow) {
+        const std::size_t count = std::min(kWindow, scripts.size() - first);
+        parsed.assign(count, std::nullopt);
+        std::atomic<std::size_t> next{0};
+        const auto work = [&] {
+            for (std::size_t i; (i = next.fetch_add(1)) < count;) {
+                const GameFile& found = scripts[first + i];
+                if (found.size > kMaxShaderScriptBytes)
+                    continue;
+                try {
+                    parsed[i] = ShaderIndex::parse(game.read(found, kMaxShaderScriptBytes));
+                } catch (const Error&) {
+                    // The engine skips a script it cannot read.
+                }
+            }
+        };
+        std::vector<std::thread> threads;
+        for (std::size_t t = 1; t < std::min(workers, count); ++t)
+            threads.emplace_back(work);
+        work();
+        for (auto& thread : threads)
+            thread.join();
+
+        for (std::size_t i = 0; i < count; ++i) {
+            const GameFile& found = scripts[first + i];
+            if (found.size > kMaxShaderScriptBytes) {
+                const std::string reason = std::to_string(found.size) + " bytes, over the "
+                                           + std::to_string(kMaxShaderScriptBytes >> 20)
+                                           + " MB a shader script may have";
+                index.skip(found.name, reason);
+                if (warn)
+                    warn("Skipping " + found.name + ": " + reason);
+                else
+                    warnOnStandardError("Skipping " + found.name + ": " + reason);
+            } else if (parsed[i]) {
+                index.add(found.name, std::move(*parsed[i]));
+            }
         }
     }
     return index;

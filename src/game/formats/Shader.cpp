@@ -4,6 +4,8 @@
 #include "game/EngineRules.h"
 #include "game/formats/GameTokens.h"
 
+#include <unordered_set>
+
 namespace fl {
 
 namespace {
@@ -87,19 +89,13 @@ ShaderIndex::ShaderIndex(const std::vector<ShaderScript>& scripts)
         add(script.path, script.text);
 }
 
-void ShaderIndex::add(const std::string& path, std::string_view text)
+ShaderIndex::ParsedScript ShaderIndex::parse(std::string_view text)
 {
-    if (!wellFormed(text)) {
-        ignored_.insert(ignored_.begin(), path); // named last first, as the game joins them
-        return;
-    }
-    if (bytesHeld_ >= kMaxShaderIndexBytes) {
-        skip(path, "the shader index is full");
-        return;
-    }
-    const std::size_t script = scriptPaths_.size();
-    scriptPaths_.push_back(path);
-    bytesHeld_ += sizeof(std::string) + path.size();
+    ParsedScript parsed;
+    if (!wellFormed(text))
+        return parsed;
+    parsed.wellFormed = true;
+    std::unordered_set<std::string> seen;
     GameTokens tokens(text);
     while (true) {
         const std::string name = tokens.next();
@@ -111,18 +107,39 @@ void ShaderIndex::add(const std::string& path, std::string_view text)
         if (name.size() > kMaxGamePath)
             continue;
         std::string key = foldCase(name);
-        const auto known = definitions_.find(key);
-        if (known != definitions_.end() && known->second.script == script)
+        if (!seen.insert(key).second)
             continue; // within one script the first definition wins
         const std::size_t offset = body.position();
-        Definition definition{script, firstStageImage(body), offset};
+        std::optional<std::string> image = firstStageImage(body);
+        parsed.shaders.push_back({std::move(key), std::move(image), offset});
+    }
+    return parsed;
+}
+
+void ShaderIndex::add(const std::string& path, ParsedScript parsed)
+{
+    if (!parsed.wellFormed) {
+        ignored_.insert(ignored_.begin(), path); // named last first, as the game joins them
+        return;
+    }
+    if (bytesHeld_ >= kMaxShaderIndexBytes) {
+        skip(path, "the shader index is full");
+        return;
+    }
+    const std::size_t script = scriptPaths_.size();
+    scriptPaths_.push_back(path);
+    bytesHeld_ += sizeof(std::string) + path.size();
+    for (auto& shader : parsed.shaders) {
+        const auto known = definitions_.find(shader.key);
+        const std::size_t imageBytes = shader.image ? shader.image->size() : 0;
+        Definition definition{script, std::move(shader.image), shader.offset};
         if (known != definitions_.end()) {
             known->second = std::move(definition);
             continue;
         }
         // A map node, its name and its image.
-        bytesHeld_ += 96 + key.size() + (definition.image ? definition.image->size() : 0);
-        definitions_.emplace(std::move(key), std::move(definition));
+        bytesHeld_ += 96 + shader.key.size() + imageBytes;
+        definitions_.emplace(std::move(shader.key), std::move(definition));
         if (bytesHeld_ >= kMaxShaderIndexBytes) {
             skipped_.push_back(path + ": the shader index is full; the script's later shaders are left out");
             return;

@@ -32,8 +32,22 @@ public:
     // scripts in the order the game lists them.
     explicit ShaderIndex(const std::vector<ShaderScript>& scripts);
 
+    // A script's shaders as add() takes them, worked out apart from the index, so that several
+    // scripts can be read at once and then added in the game's order.
+    struct ParsedScript {
+        struct Shader {
+            std::string key; // the lower-cased name
+            std::optional<std::string> image;
+            std::size_t offset = 0;
+        };
+        bool wellFormed = false;
+        std::vector<Shader> shaders; // the first definition of each name in the script
+    };
+    static ParsedScript parse(std::string_view text);
+
     // Indexes the script the game lists after those added so far.
-    void add(const std::string& path, std::string_view text);
+    void add(const std::string& path, std::string_view text) { add(path, parse(text)); }
+    void add(const std::string& path, ParsedScript parsed);
     // Notes a script that was not read (see skippedScripts()).
     void skip(const std::string& path, const std::string& reason);
 

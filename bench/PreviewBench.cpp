@@ -8,6 +8,7 @@
 // in a window of its own, for 3 seconds: the frames it puts on the screen a second (give Xvfb a screen that large: -s
 // "-screen 0 1920x1200x24"). Both give the processor time a frame takes in this process, the widget also the X server's
 // (run under scripts/xvfb.sh, which names it).
+#include "ProcessTime.h"
 #include "player/PlayerAssembly.h"
 #include "ui/Preview.h"
 #include "ui/PreviewRenderer.h"
@@ -66,16 +67,7 @@ struct Gl {
     }
 };
 
-// Processor seconds of the whole process (every thread: the software renderer draws on threads of its own).
-double processorSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
+using fl::bench::processorSeconds;
 
 // Processor seconds of the X server so far, when scripts/xvfb.sh says which process it is (0
 // otherwise): it puts each frame on the screen.

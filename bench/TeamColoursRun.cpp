@@ -11,6 +11,7 @@
 // of the tinting and of the packing, the size of the PK3, the processor seconds of the tinting
 // and the size of each team copy.
 
+#include "ProcessTime.h"
 #include "base/Error.h"
 #include "base/Platform.h"
 #include "finish/Icon.h"
@@ -90,16 +91,7 @@ void make(const std::string& dir)
     writeBytes(joinPath(model, "icon_default.tga"), encodeTga(icon));
 }
 
-// Processor seconds of this process's threads so far (the archiver's are not in it).
-double processorSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
+using fl::bench::processorSeconds;
 
 double secondsSince(std::chrono::steady_clock::time_point start)
 {

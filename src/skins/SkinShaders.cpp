@@ -27,15 +27,6 @@ std::string skinValueOf(const WizardState& state, const std::vector<std::string>
     return {};
 }
 
-std::string lowered(std::string text)
-{
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
-
 std::vector<std::string> linesOf(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -64,7 +55,7 @@ SkinShaders skinShaders(const WizardState& state, const std::vector<std::string>
                         const GameFileSystem& game, const ShaderIndex& shaders, bool withTeams)
 {
     SkinShaders result;
-    const std::string ownScript = lowered(std::string(kShaderFolder) + "/" + skinShaderFileName(state.SkinName));
+    const std::string ownScript = foldCase(std::string(kShaderFolder) + "/" + skinShaderFileName(state.SkinName));
     // The shader names written so far, with the original each one follows.
     std::vector<std::pair<std::string, std::string>> written;
     for (const std::size_t m : imagesUpToFirstFree(state)) {
@@ -80,12 +71,12 @@ SkinShaders skinShaders(const WizardState& state, const std::vector<std::string>
         const std::string originalName = gameFileName(shaderLookupName(original.texture));
         // The game's own shader of that name (the author picked a file the model draws through
         // one) already draws it.
-        if (const auto defined = shaders.findImage(value); defined && lowered(defined->scriptPath) != ownScript)
+        if (const auto defined = shaders.findImage(value); defined && foldCase(defined->scriptPath) != ownScript)
             continue;
         const auto same = std::find_if(written.begin(), written.end(),
-                                       [&](const auto& w) { return lowered(w.first) == lowered(name); });
+                                       [&](const auto& w) { return foldCase(w.first) == foldCase(name); });
         if (same != written.end()) {
-            if (lowered(same->second) != lowered(original.texture))
+            if (foldCase(same->second) != foldCase(original.texture))
                 result.notes.push_back(state.ImageFile[m] + " takes the place of both "
                                        + gameFileName(shaderLookupName(same->second)) + " and " + originalName
                                        + ", which the model draws differently: it keeps the effects of "
@@ -108,7 +99,7 @@ SkinShaders skinShaders(const WizardState& state, const std::vector<std::string>
             const std::string folder =
                 value.substr(0, value.size() - std::min(value.size(), state.ImageFile[m].size()));
             if (std::none_of(written.begin(), written.end(), [&](const auto& w) {
-                    return lowered(w.first) == lowered(shaderLookupName(folder + file));
+                    return foldCase(w.first) == foldCase(shaderLookupName(folder + file));
                 })) {
                 written.emplace_back(shaderLookupName(folder + file), original.texture);
                 add(file, folder + file);

@@ -5,6 +5,7 @@
 #include "game/formats/Shader.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace fl {
 
@@ -339,20 +340,10 @@ ShaderEffects readDefinition(std::string_view script, const std::string& name, c
     return shader;
 }
 
-std::string lowered(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
 // An image path as the engine compares them: '\' as '/', no leading separator, no extension.
 std::string imageKey(std::string_view path)
 {
-    std::string key = lowered(shaderLookupName(path));
+    std::string key = foldCase(shaderLookupName(path));
     std::replace(key.begin(), key.end(), '\\', '/');
     while (!key.empty() && key.front() == '/')
         key.erase(0, 1);
@@ -364,7 +355,7 @@ std::string imageKey(std::string_view path)
 std::vector<ShaderEffects> readShaderEffects(std::string_view script)
 {
     std::vector<ShaderEffects> definitions;
-    std::vector<std::string> seen;
+    std::unordered_set<std::string> seen;
     GameTokens tokens(script);
     while (true) {
         const std::string name = tokens.next();
@@ -372,9 +363,7 @@ std::vector<ShaderEffects> readShaderEffects(std::string_view script)
             break;
         const GameTokens afterName = tokens;
         const std::size_t end = sectionEnd(tokens);
-        const std::string key = lowered(name);
-        if (std::find(seen.begin(), seen.end(), key) == seen.end()) {
-            seen.push_back(key);
+        if (seen.insert(foldCase(name)).second) {
             definitions.push_back(readDefinition(script, name, afterName, end));
         }
         if (end == std::string_view::npos)
@@ -385,7 +374,7 @@ std::vector<ShaderEffects> readShaderEffects(std::string_view script)
 
 std::optional<ShaderEffects> findShaderEffects(std::string_view script, std::string_view name)
 {
-    const std::string wanted = lowered(shaderLookupName(name));
+    const std::string wanted = foldCase(shaderLookupName(name));
     GameTokens tokens(script);
     while (true) {
         const std::string token = tokens.next();
@@ -393,7 +382,7 @@ std::optional<ShaderEffects> findShaderEffects(std::string_view script, std::str
             return std::nullopt;
         const GameTokens afterName = tokens;
         const std::size_t end = sectionEnd(tokens);
-        if (lowered(token) == wanted)
+        if (foldCase(token) == wanted)
             return readDefinition(script, token, afterName, end);
         if (end == std::string_view::npos)
             return std::nullopt;
